@@ -1,0 +1,31 @@
+// The device's web requests: status page, login, reset, upload status.
+#pragma once
+
+#include <cstdint>
+
+enum ResetMode : int {
+  ResetToUpgradeMode = 1,
+  ResetToNormalMode = 2,
+};
+
+inline constexpr int kPasswordMaxLength = 100;
+inline constexpr std::uint32_t kLoginPauseMs = 200;
+inline constexpr std::uint32_t kResetPauseMs = 1000;
+
+// The password the prompt fills, NUL-terminated.
+extern char g_password[kPasswordMaxLength + 1];
+
+// All addresses: IPv4, network byte order.
+[[nodiscard]] int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
+                                    unsigned char mac[6], int* passwordRequired,
+                                    int* addressIsDynamic);
+[[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
+[[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
+[[nodiscard]] int CheckUploadStatus(std::uint32_t addressNet);
+
+// The reading of a status page, on its own so that it can be tested and fuzzed without a
+// device: steps of QueryDeviceStatus after the exchange. `page` is NUL-terminated, `length`
+// its length. Returns the model check (0 / -1).
+[[nodiscard]] int ReadDeviceStatusPage(const char* page, int length, char* versionText,
+                                       int capacity, unsigned char mac[6],
+                                       int* passwordRequired, int* addressIsDynamic);

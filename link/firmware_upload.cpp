@@ -1,0 +1,1 @@
+#include "link/firmware_upload.h"

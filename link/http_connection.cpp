@@ -1,0 +1,1 @@
+#include "link/http_connection.h"

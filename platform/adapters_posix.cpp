@@ -1,0 +1,87 @@
+#include "platform/adapters.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// What kind of link an interface is, as far as the system tells (sysfs), in words.
+std::string LinkKind(const char* name) {
+  const std::string base = std::string("/sys/class/net/") + name;
+  auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
+  if (exists(base + "/wireless") || exists(base + "/phy80211/name")) {
+    return "Wireless network adapter";
+  }
+  if (exists(base + "/bridge/bridge_id")) {
+    return "Network bridge";
+  }
+  if (exists(base + "/tun_flags")) {
+    return "Virtual tunnel adapter";
+  }
+  std::ifstream typeFile(base + "/type");
+  int type = 0;
+  if (typeFile >> type) {
+    if (type == 1) {
+      // A virtual Ethernet interface has no device behind it.
+      return exists(base + "/device/uevent") ? "Ethernet adapter" : "Virtual Ethernet adapter";
+    }
+    if (type == 512) return "Point-to-point link";
+    if (type == 768 || type == 776) return "IP tunnel";
+  }
+  return "Network adapter";
+}
+
+}  // namespace
+
+int EnumerateAdapters(std::vector<AdapterInfo>* adapters) {
+  adapters->clear();
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) {
+    return -1;
+  }
+  // The order is the system's interface order (by index), stable across calls.
+  struct Entry {
+    unsigned index;
+    std::string name;
+    AdapterInfo info;
+  };
+  std::vector<Entry> entries;
+  for (const ifaddrs* item = list; item != nullptr; item = item->ifa_next) {
+    if (item->ifa_addr == nullptr || item->ifa_addr->sa_family != AF_INET ||
+        (item->ifa_flags & IFF_LOOPBACK) != 0 || item->ifa_name == nullptr) {
+      continue;
+    }
+    // Only an adapter's first address counts.
+    const bool seen = std::any_of(entries.begin(), entries.end(),
+                                  [&](const Entry& entry) { return entry.name == item->ifa_name; });
+    if (seen) {
+      continue;
+    }
+    Entry entry{};
+    entry.name = item->ifa_name;
+    entry.index = if_nametoindex(item->ifa_name);
+    const auto* address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr);
+    if (inet_ntop(AF_INET, &address->sin_addr, entry.info.address, sizeof entry.info.address) ==
+        nullptr) {
+      continue;
+    }
+    std::snprintf(entry.info.description, sizeof entry.info.description, "%s (%s)",
+                  item->ifa_name, LinkKind(item->ifa_name).c_str());
+    entries.push_back(entry);
+  }
+  freeifaddrs(list);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.index < b.index; });
+  for (const Entry& entry : entries) {
+    adapters->push_back(entry.info);
+  }
+  return 0;
+}

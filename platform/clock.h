@@ -1,0 +1,25 @@
+// The one clock. Every pause and every socket wait of the system goes through here.
+//
+// Tests may run the clock faster (SetClockRate): a pause of 2000 ms then takes 2000 / rate ms
+// of real time, socket time limits shrink the same way, and the wall clock runs `rate` times
+// as fast. The system's own figures (30 s, 2 s x 15, 1000 ms ...) stay as they are in the code.
+#pragma once
+
+#include <cstdint>
+
+// Pause the calling thread for the given number of milliseconds.
+void Sleep(std::uint32_t milliseconds);
+
+// Wall-clock time in whole seconds since 1970.
+[[nodiscard]] std::int64_t WallClockSeconds();
+
+// The real duration, in microseconds, of a wait of `microseconds` on this clock.
+[[nodiscard]] std::int64_t RealMicroseconds(std::int64_t microseconds);
+
+// For tests: 1 is real time (the default), N runs the clock N times as fast.
+void SetClockRate(int rate);
+[[nodiscard]] int ClockRate();
+
+// For tests: called with every Sleep's milliseconds, on the sleeping thread, before it sleeps.
+using PauseObserver = void (*)(std::uint32_t milliseconds);
+void SetPauseObserver(PauseObserver observer);

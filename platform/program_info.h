@@ -1,0 +1,10 @@
+// The program's own name and version.
+#pragma once
+
+#include <cstdint>
+
+// The executable's base file name (the title of every message box).
+[[nodiscard]] const char* ProgramName();
+
+// The program's four-part version (from the project version). 0, or -1 when unknown.
+[[nodiscard]] int ProgramVersion(std::uint16_t parts[4]);

@@ -1,0 +1,65 @@
+// Sockets, with the results the device link and the discovery code rely on.
+//
+// Handles are plain signed integers; kInvalidSocket (-1) is "no socket". Addresses are IPv4
+// in network byte order, ports in host byte order. Every call returns 0 (or a count) on
+// success and -1 on failure; below that, SocketLastFailure() tells the calling thread what
+// kind of failure the last call had, from a small closed set.
+#pragma once
+
+#include <cstdint>
+
+using SocketHandle = std::int32_t;
+inline constexpr SocketHandle kInvalidSocket = -1;
+
+enum class SocketFailure {
+  kNone,
+  kWouldBlock,  // a non-blocking call could not complete at once (a connect in progress)
+  kRefused,     // the peer refused the connection
+  kTimedOut,
+  kClosed,      // the peer closed the connection
+  kFailed,      // anything else
+};
+
+[[nodiscard]] SocketFailure SocketLastFailure();
+
+[[nodiscard]] SocketHandle SocketCreateTcp();
+[[nodiscard]] SocketHandle SocketCreateUdp();
+// Non-blocking mode on or off.
+int SocketSetNonBlocking(SocketHandle socket, bool nonBlocking);
+[[nodiscard]] int SocketBind(SocketHandle socket, std::uint32_t addressNet, std::uint16_t port);
+// 0 when connected at once; -1 with kWouldBlock when a non-blocking connect is under way.
+[[nodiscard]] int SocketConnect(SocketHandle socket, std::uint32_t addressNet, std::uint16_t port);
+
+struct SelectSets {
+  bool read = false;
+  bool write = false;
+  bool exception = false;
+};
+
+// One select over the sets asked for (each holding only this socket), with a time limit of
+// seconds + microseconds on the platform clock. Returns the number of sets the socket is in
+// (> 0), 0 on time-out, -1 on error; `ready` says which. A connect that failed is reported
+// in the exception set (the socket's pending error is asked for), so a refused connection is
+// seen at once instead of after the time limit.
+[[nodiscard]] int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready,
+                               long seconds, long microseconds);
+
+// One send of the whole length; never raises SIGPIPE on a closed peer. Returns the count sent.
+[[nodiscard]] int SocketSend(SocketHandle socket, const void* data, int length);
+// One receive of at most `capacity` bytes. Returns the count, 0 when the peer closed.
+[[nodiscard]] int SocketRecv(SocketHandle socket, void* buffer, int capacity);
+// One datagram. A multicast destination leaves through the adapter the socket is bound to.
+[[nodiscard]] int SocketSendTo(SocketHandle socket, const void* data, int length,
+                               std::uint32_t addressNet, std::uint16_t port);
+// One datagram, without waiting on a non-blocking socket. A datagram longer than `capacity`
+// is consumed and reported as a failure.
+[[nodiscard]] int SocketRecvFrom(SocketHandle socket, void* buffer, int capacity);
+void SocketClose(SocketHandle socket);
+
+// Byte order and address text helpers, so the logic needs no system header.
+[[nodiscard]] std::uint32_t HostToNet32(std::uint32_t value);
+[[nodiscard]] std::uint32_t NetToHost32(std::uint32_t value);
+[[nodiscard]] std::uint16_t HostToNet16(std::uint16_t value);
+[[nodiscard]] std::uint16_t NetToHost16(std::uint16_t value);
+// Dotted text to a network-order address, as inet_addr does; 0xFFFFFFFF when it is not one.
+[[nodiscard]] std::uint32_t ParseDottedAddress(const char* text);

@@ -1,0 +1,244 @@
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace {
+
+thread_local SocketFailure t_lastFailure = SocketFailure::kNone;
+
+int Fail(SocketFailure kind) {
+  t_lastFailure = kind;
+  return -1;
+}
+
+SocketFailure FailureOf(int error) {
+  switch (error) {
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+    case EINPROGRESS:
+      return SocketFailure::kWouldBlock;
+    case ECONNREFUSED:
+      return SocketFailure::kRefused;
+    case ETIMEDOUT:
+      return SocketFailure::kTimedOut;
+    case EPIPE:
+    case ECONNRESET:
+      return SocketFailure::kClosed;
+    default:
+      return SocketFailure::kFailed;
+  }
+}
+
+int FailFromErrno() { return Fail(FailureOf(errno)); }
+
+sockaddr_in MakeAddress(std::uint32_t addressNet, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = addressNet;
+  address.sin_port = htons(port);
+  return address;
+}
+
+SocketHandle Create(int type) {
+  const int socket = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  if (socket < 0) {
+    FailFromErrno();
+    return kInvalidSocket;
+  }
+  t_lastFailure = SocketFailure::kNone;
+  return socket;
+}
+
+bool IsMulticast(std::uint32_t addressNet) { return (ntohl(addressNet) >> 28) == 0xE; }
+
+}  // namespace
+
+SocketFailure SocketLastFailure() { return t_lastFailure; }
+
+SocketHandle SocketCreateTcp() { return Create(SOCK_STREAM); }
+
+SocketHandle SocketCreateUdp() { return Create(SOCK_DGRAM); }
+
+int SocketSetNonBlocking(SocketHandle socket, bool nonBlocking) {
+  const int flags = fcntl(socket, F_GETFL, 0);
+  if (flags < 0) {
+    return FailFromErrno();
+  }
+  const int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  if (fcntl(socket, F_SETFL, wanted) < 0) {
+    return FailFromErrno();
+  }
+  return 0;
+}
+
+int SocketBind(SocketHandle socket, std::uint32_t addressNet, std::uint16_t port) {
+  const sockaddr_in address = MakeAddress(addressNet, port);
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return FailFromErrno();
+  }
+  return 0;
+}
+
+int SocketConnect(SocketHandle socket, std::uint32_t addressNet, std::uint16_t port) {
+  const sockaddr_in address = MakeAddress(addressNet, port);
+  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return FailFromErrno();
+  }
+  return 0;
+}
+
+int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready, long seconds,
+                 long microseconds) {
+  *ready = SelectSets{};
+  pollfd entry{};
+  entry.fd = socket;
+  if (wanted.read) entry.events |= POLLIN;
+  if (wanted.write) entry.events |= POLLOUT;
+  if (wanted.exception) entry.events |= POLLPRI;
+
+  // poll takes milliseconds; round the wait up so that a short limit never becomes no wait.
+  const std::int64_t realMicros =
+      RealMicroseconds(std::int64_t{seconds} * 1000000 + std::int64_t{microseconds});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(realMicros);
+  int result = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    const int timeoutMs = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    result = ::poll(&entry, 1, timeoutMs);
+    if (result >= 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (result < 0) {
+    return FailFromErrno();
+  }
+  if (result == 0) {
+    t_lastFailure = SocketFailure::kTimedOut;
+    return 0;
+  }
+
+  // A connect that failed shows up as an error or hang-up on the socket: ask for the pending
+  // error so that the caller sees it in the exception set.
+  int pending = 0;
+  socklen_t pendingLength = sizeof pending;
+  const bool failedConnect =
+      (entry.revents & (POLLERR | POLLHUP | POLLOUT)) != 0 &&
+      getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0 && pending != 0;
+  if (failedConnect) {
+    t_lastFailure = FailureOf(pending);
+    ready->exception = wanted.exception;
+    if (!wanted.exception) {
+      // Without an exception set the failure is still visible: the socket reads as ready
+      // and the receive reports the error.
+      ready->read = wanted.read;
+    }
+  } else {
+    ready->read = wanted.read && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    ready->write = wanted.write && (entry.revents & POLLOUT) != 0;
+    ready->exception = wanted.exception && (entry.revents & POLLPRI) != 0;
+  }
+  const int count = int{ready->read} + int{ready->write} + int{ready->exception};
+  return count;
+}
+
+int SocketSend(SocketHandle socket, const void* data, int length) {
+  if (length < 0) {
+    return Fail(SocketFailure::kFailed);
+  }
+  ssize_t sent;
+  do {
+    sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) {
+    return FailFromErrno();
+  }
+  return static_cast<int>(sent);
+}
+
+int SocketRecv(SocketHandle socket, void* buffer, int capacity) {
+  if (capacity < 0) {
+    return Fail(SocketFailure::kFailed);
+  }
+  ssize_t received;
+  do {
+    received = ::recv(socket, buffer, static_cast<size_t>(capacity), 0);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) {
+    return FailFromErrno();
+  }
+  if (received == 0) {
+    t_lastFailure = SocketFailure::kClosed;
+  }
+  return static_cast<int>(received);
+}
+
+int SocketSendTo(SocketHandle socket, const void* data, int length, std::uint32_t addressNet,
+                 std::uint16_t port) {
+  if (length < 0) {
+    return Fail(SocketFailure::kFailed);
+  }
+  if (IsMulticast(addressNet)) {
+    // Binding alone does not choose the outgoing interface for multicast here: name the
+    // adapter whose address the socket is bound to.
+    sockaddr_in bound{};
+    socklen_t boundLength = sizeof bound;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0 &&
+        bound.sin_addr.s_addr != INADDR_ANY) {
+      in_addr outgoing = bound.sin_addr;
+      (void)setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &outgoing, sizeof outgoing);
+    }
+  }
+  const sockaddr_in address = MakeAddress(addressNet, port);
+  const ssize_t sent = ::sendto(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (sent < 0) {
+    return FailFromErrno();
+  }
+  return static_cast<int>(sent);
+}
+
+int SocketRecvFrom(SocketHandle socket, void* buffer, int capacity) {
+  if (capacity < 0) {
+    return Fail(SocketFailure::kFailed);
+  }
+  // MSG_TRUNC makes the call report the datagram's real length, so a datagram longer than the
+  // buffer can be told apart and refused.
+  const ssize_t received =
+      ::recvfrom(socket, buffer, static_cast<size_t>(capacity), MSG_TRUNC, nullptr, nullptr);
+  if (received < 0) {
+    return FailFromErrno();
+  }
+  if (received > capacity) {
+    return Fail(SocketFailure::kFailed);
+  }
+  return static_cast<int>(received);
+}
+
+void SocketClose(SocketHandle socket) {
+  if (socket >= 0) {
+    ::close(socket);
+  }
+}
+
+std::uint32_t HostToNet32(std::uint32_t value) { return htonl(value); }
+std::uint32_t NetToHost32(std::uint32_t value) { return ntohl(value); }
+std::uint16_t HostToNet16(std::uint16_t value) { return htons(value); }
+std::uint16_t NetToHost16(std::uint16_t value) { return ntohs(value); }
+
+std::uint32_t ParseDottedAddress(const char* text) {
+  return text == nullptr ? INADDR_NONE : inet_addr(text);
+}

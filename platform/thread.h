@@ -1,0 +1,6 @@
+// Worker threads: started at normal priority with the default stack, detached, ending
+// themselves by returning. The process may end while one runs.
+#pragma once
+
+// 0 when the thread runs; -1 when it could not be started.
+[[nodiscard]] int StartWorkerThread(void (*body)(void* parameter), void* parameter);

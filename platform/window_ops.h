@@ -1,0 +1,53 @@
+// The operations the system's logic performs on the main window.
+//
+// The window implements this interface. A call made on the GUI thread runs directly; a call
+// made from a worker thread is carried over to the GUI thread and the worker waits until it
+// has run (a blocking queued call). This cannot deadlock because the GUI thread never waits
+// for a worker: it starts workers and goes back to its event loop.
+#pragma once
+
+#include "platform/controls.h"
+
+enum class MessageButtons { kOk, kOkCancel };
+enum class MessageChoice { kOk = 1, kCancel = 2 };
+
+class WindowOps {
+ public:
+  virtual ~WindowOps() = default;
+
+  // Any control.
+  virtual void SetText(Control control, const char* text) = 0;
+  virtual void Show(Control control, bool show) = 0;
+  virtual void Enable(Control control, bool enable) = 0;
+  // Repaint the main window at once.
+  virtual void RepaintNow() = 0;
+
+  // Progress bar: position 0 to 100.
+  virtual void SetProgress(Control control, int position) = 0;
+
+  // List view.
+  virtual void ListDeleteAllRows(Control control) = 0;
+  virtual void ListInsertRow(Control control, int row, const char* text, int picture) = 0;
+  virtual void ListSetCellText(Control control, int row, int column, const char* text) = 0;
+  // Copies at most capacity - 1 characters and a NUL; returns the count copied.
+  virtual int ListGetCellText(Control control, int row, int column, char* buffer,
+                              int capacity) = 0;
+  virtual void ListSetRowPicture(Control control, int row, int picture) = 0;
+  virtual void ListSetRowState(Control control, int row, unsigned state, unsigned mask) = 0;
+
+  // Edit box: the first line, at most maxChars characters (not NUL-terminated past them;
+  // the buffer holds maxChars + 1); returns the count read.
+  virtual int EditGetLine(Control control, char* buffer, int maxChars) = 0;
+  // Select all text and replace the selection.
+  virtual void EditReplaceAll(Control control, const char* text) = 0;
+
+  // Radio button.
+  virtual void SetCheck(Control control, bool checked) = 0;
+
+  // The wait cursor over the whole window, or the arrow.
+  virtual void SetWaitCursor(bool on) = 0;
+
+  // Modal message box titled with the program's name, with the exclamation icon.
+  // Closing a question counts as Cancel.
+  virtual MessageChoice MessageBox(const char* text, MessageButtons buttons) = 0;
+};
