@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 #include "platform/clock.h"
@@ -66,4 +71,70 @@ TEST(Clock, AFasterClockShortensPausesAndWaits) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(RealMicroseconds(2000000), 20000);
   SetClockRate(1);
+}
+
+TEST(Sockets, AMulticastQueryFromABoundSocketReachesAGroupMemberAndTheAnswerComesBack) {
+  // The device's side, in plain POSIX: a member of the group on its own address.
+  const int member = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(member, 0);
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_port = htons(4444);
+  ASSERT_EQ(::bind(member, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ip_mreq join{};
+  join.imr_multiaddr.s_addr = ParseDottedAddress("224.0.1.149");
+  join.imr_interface.s_addr = kDevice;
+  ASSERT_EQ(setsockopt(member, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join), 0);
+
+  SocketGuard computer{SocketCreateUdp()};
+  ASSERT_EQ(SocketBind(computer.socket, kComputer, 5200), 0);
+  ASSERT_EQ(SocketSetNonBlocking(computer.socket, true), 0);
+  const char query[16] = {0, 0x41, 0, 0x10};
+  ASSERT_EQ(SocketSendTo(computer.socket, query, 16, ParseDottedAddress("224.0.1.149"), 4444), 16);
+
+  char received[64];
+  sockaddr_in from{};
+  socklen_t fromLength = sizeof from;
+  ASSERT_EQ(::recvfrom(member, received, sizeof received, 0, reinterpret_cast<sockaddr*>(&from),
+                       &fromLength),
+            16);
+  EXPECT_EQ(from.sin_addr.s_addr, kComputer);
+  EXPECT_EQ(ntohs(from.sin_port), 5200);
+
+  char answer[24] = {1};
+  ASSERT_EQ(::sendto(member, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from),
+                     fromLength),
+            24);
+  int got = -1;
+  for (int i = 0; i < 100 && got < 0; ++i) {
+    got = SocketRecvFrom(computer.socket, received, 540);
+    if (got < 0) Sleep(10);
+  }
+  EXPECT_EQ(got, 24);
+  ::close(member);
+}
+
+TEST(Sockets, SendingToAPeerThatHasGoneFailsWithoutEndingTheProcess) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in device{};
+  device.sin_family = AF_INET;
+  device.sin_addr.s_addr = kDevice;
+  device.sin_port = htons(80);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&device), sizeof device), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+
+  SocketGuard client{SocketCreateTcp()};
+  ASSERT_EQ(SocketBind(client.socket, kComputer, 0), 0);
+  ASSERT_EQ(SocketConnect(client.socket, kDevice, 80), 0);
+  ::close(::accept(listener, nullptr, nullptr));
+  ::close(listener);
+
+  char piece[1024] = {};
+  int result = 0;
+  for (int i = 0; i < 100 && result >= 0; ++i) {
+    result = SocketSend(client.socket, piece, sizeof piece);
+    Sleep(1);
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(SocketLastFailure(), SocketFailure::kClosed);
 }
