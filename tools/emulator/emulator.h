@@ -1,0 +1,231 @@
+// The VQ7310 emulator: plays one or many devices in one process, for the tests and the demo.
+//
+// Each device serves its small web interface on TCP port 80 of its own address ("GET
+// /main.htm", "GET /index.htm", "GET /dnldstat.htm", "POST /dummy.htm" with the login, reset
+// and upload forms) and answers VoIP discovery queries sent to 224.0.1.149, UDP port 4444.
+// It records everything it receives, so a test can check the requests byte for byte.
+//
+// The device closes the connection after each response (except in the keep-open fault). Every
+// pause the emulator makes on purpose (trickled pages, late discovery answers, the silence
+// after a reset) is a figure of the system's clock, made real with RealMicroseconds, so a test
+// that runs the clock faster (SetClockRate) sees the emulator's pauses shrink the same way.
+//
+// Threads: Start() runs one thread that accepts connections and answers discovery for every
+// device, and one thread per open connection. All records are guarded by one lock; the
+// accessors return copies, and the Wait... calls block on a condition variable for a bounded
+// time. Nothing here throws.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vq7310emu {
+
+using Clock = std::chrono::steady_clock;
+using MacAddress = std::array<std::uint8_t, 6>;
+
+// Which of the two forms the status page uses for the start of the MAC address cell.
+enum class MacMarker {
+  kNoBlank,    // "MAC Address:</td><td>"
+  kWithBlank,  // "MAC Address: </td><td>"
+};
+
+// What "GET /dnldstat.htm" says about the last upload.
+enum class UploadVerdict {
+  kSuccessful,           // carries "Successful"=="Successful"
+  kSuccessfulUpperCase,  // carries "SUCCESSFUL"=="SUCCESSFUL"
+  kFailed,               // carries neither
+  kOtherLetterCase,      // carries "successful"=="successful" (neither marker matches)
+  kChecked,              // kSuccessful when the last upload parsed with a non-empty file in the
+                         // field "HTTPFILE" and its body matched its Content-Length; else kFailed
+};
+
+// Faults of the web server.
+enum class HttpFault {
+  kNone,
+  kRefuse,            // port 80 is bound but not listening: every connection is refused
+  kNeverAnswer,       // accepts, reads and records, never answers, never closes
+  kCloseWithoutData,  // reads the request, then closes without sending anything
+  kKeepOpen,          // sends the response, then keeps the connection open until the client
+                      // closes it
+};
+
+// Faults of the discovery answers.
+enum class DiscoveryFault {
+  kNone,
+  kLate,   // each answer goes out discoveryDelayMs after its query
+  kNever,  // queries are recorded, never answered
+};
+
+// Which resets move the device to addressAfterReset.
+enum class ResetKind {
+  kAny,          // "RESET=STAGE1" or "RESET=NORMAL"
+  kUpgradeMode,  // "RESET=STAGE1" only
+  kNormalMode,   // "RESET=NORMAL" only
+};
+
+// One device: what it is, what its pages say, and how it misbehaves.
+struct DeviceScenario {
+  // Dotted IPv4 address of this machine on which the device lives.
+  std::string address = "10.213.0.2";
+  MacAddress mac = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x0C};
+  // The status page names exactly this model and carries "VQ7310" nowhere else.
+  std::string model = "VQ7310";
+  // The firmware banner; nullopt: the status page has no "<td>Application Code Version" row.
+  std::optional<std::string> banner = std::string("RVQN430 version 0.3.18 (US)");
+  // The quoted value of the banner row's script, `if("VALUE"=="")`; nullopt: the banner itself.
+  // An empty or one-character value makes the reader yield "Unknown".
+  std::optional<std::string> bannerValue;
+  // The MAC row: whether it exists, its marker, and its cell text (nullopt: `mac` formatted as
+  // 00:16:E3:0A:0B:0C).
+  bool macRow = true;
+  MacMarker macMarker = MacMarker::kNoBlank;
+  std::optional<std::string> macCell;
+  // Empty: no password (the page carries `if(""=="Y")document.write("Password...`).
+  std::string password;
+  // The status page shows "(Dynamic)" behind the address.
+  bool dynamicAddress = false;
+  UploadVerdict verdict = UploadVerdict::kSuccessful;
+  // When set, "GET /main.htm" is answered with exactly these bytes (status line, headers and
+  // body as given; nothing is added).
+  std::optional<std::string> mainPageOverride;
+
+  HttpFault httpFault = HttpFault::kNone;
+  // When trickleBytes > 0, every response goes out in pieces of that many bytes with a pause of
+  // tricklePauseMs (system clock) before each piece after the first.
+  std::size_t trickleBytes = 0;
+  std::uint32_t tricklePauseMs = 0;
+
+  DiscoveryFault discoveryFault = DiscoveryFault::kNone;
+  std::uint32_t discoveryDelayMs = 0;  // with DiscoveryFault::kLate, system clock
+  // When set, every discovery answer is exactly these bytes (any length, also short or long).
+  std::optional<std::vector<std::uint8_t>> answerOverride;
+
+  // After a reset (of the kind moveOnReset) the device lives at this dotted address: it stops
+  // serving the old one, and serves and answers discovery from the new one.
+  std::optional<std::string> addressAfterReset;
+  ResetKind moveOnReset = ResetKind::kAny;
+  // After every reset, the device is silent for this long (system clock): connections are
+  // refused and discovery queries are recorded but not answered.
+  std::uint32_t silentAfterResetMs = 0;
+};
+
+// Who ended a connection first.
+enum class Closer {
+  kClient,    // the client's end (FIN or reset) came before the emulator closed its side
+  kEmulator,  // the emulator closed its side first (after its response, a fault, or Stop)
+};
+
+// One TCP connection a device accepted.
+struct ConnectionRecord {
+  std::string bytes;  // every byte received, in order (at most kMaxRecordedBytes)
+  std::size_t bytesReceived = 0;  // all bytes received, also past kMaxRecordedBytes
+  std::string requestLine;        // e.g. "GET /main.htm HTTP/1.1" (empty if none came)
+  Clock::time_point opened{};
+  std::optional<Clock::time_point> lastByte;   // when the last received byte arrived
+  std::optional<Clock::time_point> clientEnd;  // when the client's FIN or reset was seen
+  std::optional<Clock::time_point> closed;     // when the emulator closed the socket
+  bool isClosed = false;
+  Closer closedBy = Closer::kEmulator;
+  std::size_t bytesSent = 0;  // response bytes the emulator sent
+};
+
+// One login form (".PASSWORD=...") a device received.
+struct LoginRecord {
+  std::string password;  // the text after ".PASSWORD=", without the trailing CR LF
+  bool accepted = false;
+};
+
+// One multipart upload a device received with "POST /dummy.htm".
+struct UploadRecord {
+  bool parsed = false;  // the multipart structure (boundary, one part, closing delimiter) parsed
+  std::string boundary;  // from the Content-Type header
+  std::string fieldName;    // name="..." of the part
+  std::string fileName;     // filename="..." of the part
+  std::string contentType;  // the part's Content-Type
+  std::int64_t declaredLength = -1;  // the request's Content-Length (-1 if missing)
+  std::size_t bodyLength = 0;        // bytes of body actually received behind the headers
+  std::string file;                  // the file bytes
+  std::uint32_t fileCrc32 = 0;       // CRC-32 (as zlib) of the file bytes
+};
+
+// One discovery datagram a device received.
+struct QueryRecord {
+  std::vector<std::uint8_t> bytes;
+  Clock::time_point received{};
+  bool answered = false;  // an answer was (or, when late, will be) sent
+};
+
+// Most bytes recorded per connection and most body bytes parsed per request.
+inline constexpr std::size_t kMaxRecordedBytes = 8u * 1024u * 1024u;
+
+// The body of the status page that a device of this scenario serves for "GET /main.htm"
+// (without the HTTP status line and headers; mainPageOverride is not looked at).
+[[nodiscard]] std::string MainPageBody(const DeviceScenario& scenario);
+[[nodiscard]] std::string FormatMac(const MacAddress& mac);  // "00:16:E3:0A:0B:0C"
+[[nodiscard]] bool ParseMac(const std::string& text, MacAddress* mac);
+[[nodiscard]] std::uint32_t Crc32(const void* data, std::size_t size);
+
+class Emulator {
+ public:
+  Emulator();
+  ~Emulator();  // Stop()
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // Adds a device before Start(); returns its index (0, 1, ...), or -1 after Start().
+  int AddDevice(const DeviceScenario& scenario);
+
+  // Binds every device's TCP port 80 on its address and a discovery socket on UDP 4444 joined
+  // to 224.0.1.149 on the device's address, and starts serving. 0 on success; -1 if anything
+  // cannot be bound or an address does not parse (then nothing runs).
+  [[nodiscard]] int Start();
+
+  // Stops serving, ends every connection, joins the threads, closes every socket. Safe to call
+  // twice; the records stay readable.
+  void Stop();
+
+  // Called with one line per request served and per reset, login and upload (never with a
+  // password). Set before Start(); called from the emulator's threads, one call at a time.
+  void SetLog(std::function<void(const std::string&)> log);
+
+  [[nodiscard]] std::size_t DeviceCount() const;
+  [[nodiscard]] DeviceScenario Scenario(std::size_t device) const;
+  // Where the device lives now (addressAfterReset after a move).
+  [[nodiscard]] std::string CurrentAddress(std::size_t device) const;
+
+  // Copies of the records, in the order in which they happened.
+  [[nodiscard]] std::vector<ConnectionRecord> Connections(std::size_t device) const;
+  [[nodiscard]] std::vector<std::string> Resets(std::size_t device) const;  // "RESET=STAGE1"...
+  [[nodiscard]] std::vector<LoginRecord> Logins(std::size_t device) const;
+  [[nodiscard]] bool LoggedIn(std::size_t device) const;  // a correct login since the last reset
+  [[nodiscard]] std::vector<UploadRecord> Uploads(std::size_t device) const;
+  [[nodiscard]] std::vector<QueryRecord> Queries(std::size_t device) const;
+
+  // Bounded waits: true once the device has that many records, false after `timeout` (real
+  // time). WaitForConnections counts connections that are closed (complete records).
+  [[nodiscard]] bool WaitForConnections(std::size_t device, std::size_t count,
+                                        std::chrono::milliseconds timeout) const;
+  [[nodiscard]] bool WaitForQueries(std::size_t device, std::size_t count,
+                                    std::chrono::milliseconds timeout) const;
+  [[nodiscard]] bool WaitForResets(std::size_t device, std::size_t count,
+                                   std::chrono::milliseconds timeout) const;
+  [[nodiscard]] bool WaitForUploads(std::size_t device, std::size_t count,
+                                    std::chrono::milliseconds timeout) const;
+
+  // Forgets every record of every device (not the login state).
+  void ClearRecords();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vq7310emu
