@@ -27,5 +27,5 @@ extern char g_password[kPasswordMaxLength + 1];
 // device: steps of QueryDeviceStatus after the exchange. `page` is NUL-terminated, `length`
 // its length. Returns the model check (0 / -1).
 [[nodiscard]] int ReadDeviceStatusPage(const char* page, int length, char* versionText,
-                                       int capacity, unsigned char mac[6],
-                                       int* passwordRequired, int* addressIsDynamic);
+                                       int capacity, unsigned char mac[6], int* passwordRequired,
+                                       int* addressIsDynamic);

@@ -1,1 +1,160 @@
 #include "link/http_connection.h"
+
+#include <cstring>
+#include <new>
+
+#include "link/link_texts.h"
+#include "platform/message_box.h"
+
+SocketHandle g_httpSocket = kInvalidSocket;
+int g_httpConnected = 0;
+std::uint32_t g_localAddress = 0;
+
+namespace {
+
+// Closes a half-made connection unless the connect got all the way through.
+class ConnectAttempt {
+ public:
+  ConnectAttempt() = default;
+  ConnectAttempt(const ConnectAttempt&) = delete;
+  ConnectAttempt& operator=(const ConnectAttempt&) = delete;
+  ~ConnectAttempt() {
+    if (!succeeded_) {
+      HttpClose();
+    }
+  }
+  void Succeeded() { succeeded_ = true; }
+
+ private:
+  bool succeeded_ = false;
+};
+
+}  // namespace
+
+int HttpIsConnected() {
+  return g_httpConnected == 1 && g_httpSocket >= 0 ? 1 : 0;
+}
+
+int HttpConnect(std::uint32_t addressNet) {
+  if (HttpIsConnected()) {
+    // A connection is never reused and never opened twice.
+    HttpClose();
+    return -1;
+  }
+  ConnectAttempt attempt;
+
+  g_httpSocket = SocketCreateTcp();
+  if (g_httpSocket < 0) {
+    return -1;
+  }
+  (void)SocketSetNonBlocking(g_httpSocket, true);
+
+  if (SocketBind(g_httpSocket, HostToNet32(g_localAddress), 0) != 0) {
+    ShowMessageBox(kBindFailedText);
+    return -1;
+  }
+
+  if (SocketConnect(g_httpSocket, addressNet, kHttpPort) != 0 &&
+      SocketLastFailure() != SocketFailure::kWouldBlock) {
+    return -1;
+  }
+
+  // A refused or otherwise failed attempt shows in the exception set.
+  SelectSets ready;
+  const int selected =
+      SocketSelect(g_httpSocket, SelectSets{true, true, true}, &ready, kConnectTimeoutSeconds, 0);
+  if (selected <= 0 || ready.exception || !(ready.read || ready.write)) {
+    return -1;
+  }
+
+  g_httpConnected = 1;
+  (void)SocketSetNonBlocking(g_httpSocket, false);
+  attempt.Succeeded();
+  return 0;
+}
+
+int HttpSend(const void* data, std::int32_t length) {
+  if (!HttpIsConnected() || data == nullptr || length <= 0) {
+    return -1;
+  }
+  // One send of the whole request; a partial send is a failure and is not continued.
+  return SocketSend(g_httpSocket, data, length) == length ? 0 : -1;
+}
+
+int HttpTransact(const char* request, char* response, int capacity) {
+  if (request == nullptr || response == nullptr || capacity <= 0) {
+    return -1;
+  }
+  if (HttpSend(request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
+    return -1;
+  }
+  if (!HttpIsConnected()) {
+    return -1;
+  }
+
+  // The response ends only when the device closes the connection. Bytes that do not fit are
+  // read on and dropped, so that the device can finish sending and close.
+  char discarded[kReceivePieceSize];
+  const int storable = capacity - 1;
+  int stored = 0;
+  int idleWaitsLeft = kIdleWaitCount;
+  response[0] = '\0';
+  while (idleWaitsLeft > 0) {
+    SelectSets ready;
+    const int selected =
+        SocketSelect(g_httpSocket, SelectSets{true, false, true}, &ready, kIdleWaitSeconds, 0);
+    if (selected > 0 && !ready.exception) {
+      const int room = storable - stored;
+      const bool full = room <= 0;
+      const int wanted =
+          full ? kReceivePieceSize : (room < kReceivePieceSize ? room : kReceivePieceSize);
+      const int received = SocketRecv(g_httpSocket, full ? discarded : response + stored, wanted);
+      if (received <= 0) {
+        // Closed by the device, or a receive error: the response is complete.
+        response[stored] = '\0';
+        return 0;
+      }
+      if (!full) {
+        stored += received;
+        response[stored] = '\0';
+      }
+      idleWaitsLeft = kIdleWaitCount;
+    } else {
+      --idleWaitsLeft;
+    }
+  }
+  return -1;
+}
+
+void HttpClose() {
+  g_httpConnected = 0;
+  if (g_httpSocket >= 0) {
+    SocketClose(g_httpSocket);
+    g_httpSocket = kInvalidSocket;
+  }
+}
+
+ResponseBuffer::ResponseBuffer() : bytes_(new (std::nothrow) char[kResponseBufferSize]()) {}
+
+ResponseBuffer::~ResponseBuffer() {
+  if (bytes_ != nullptr && wipe_) {
+    WipeBytes(bytes_, kResponseBufferSize);
+  }
+  delete[] bytes_;
+}
+
+int ResponseBuffer::TextLength() const {
+  if (bytes_ == nullptr) {
+    return 0;
+  }
+  const void* end = std::memchr(bytes_, '\0', kResponseBufferSize);
+  return end == nullptr ? kResponseBufferSize
+                        : static_cast<int>(static_cast<const char*>(end) - bytes_);
+}
+
+void WipeBytes(void* bytes, int size) {
+  volatile unsigned char* cursor = static_cast<volatile unsigned char*>(bytes);
+  for (int i = 0; i < size; ++i) {
+    cursor[i] = 0;
+  }
+}

@@ -26,3 +26,38 @@ extern std::uint32_t g_localAddress;
 [[nodiscard]] int HttpSend(const void* data, std::int32_t length);
 [[nodiscard]] int HttpTransact(const char* request, char* response, int capacity);
 void HttpClose();
+
+// Closes the connection when it goes out of scope, so that every path out of an exchange
+// closes it.
+class HttpConnectionGuard {
+ public:
+  HttpConnectionGuard() = default;
+  HttpConnectionGuard(const HttpConnectionGuard&) = delete;
+  HttpConnectionGuard& operator=(const HttpConnectionGuard&) = delete;
+  ~HttpConnectionGuard() { HttpClose(); }
+};
+
+// One zero-filled response buffer of kResponseBufferSize bytes, freed when it goes out of
+// scope. A buffer that held a secret (the login request) is wiped before it is freed.
+class ResponseBuffer {
+ public:
+  ResponseBuffer();
+  ~ResponseBuffer();
+  ResponseBuffer(const ResponseBuffer&) = delete;
+  ResponseBuffer& operator=(const ResponseBuffer&) = delete;
+
+  // False when the allocation failed.
+  [[nodiscard]] explicit operator bool() const { return bytes_ != nullptr; }
+  [[nodiscard]] char* data() const { return bytes_; }
+  [[nodiscard]] static constexpr int capacity() { return kResponseBufferSize; }
+  // The length of the NUL-terminated text the buffer holds.
+  [[nodiscard]] int TextLength() const;
+  void WipeOnFree() { wipe_ = true; }
+
+ private:
+  char* bytes_;
+  bool wipe_ = false;
+};
+
+// Overwrites `size` bytes with zeros in a way the compiler does not drop as a dead store.
+void WipeBytes(void* bytes, int size);
