@@ -1,0 +1,329 @@
+#include "link/device_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "link/link_texts.h"
+#include "tests/link/link_test_support.h"
+
+using namespace linktest;
+using vq7310emu::DeviceScenario;
+using vq7310emu::HttpFault;
+using vq7310emu::UploadVerdict;
+
+namespace {
+
+using Mac = std::array<unsigned char, 6>;
+constexpr Mac kDeviceMac = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x0C};
+constexpr Mac kCallerMac = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+constexpr Mac kZeroMac = {};
+constexpr char kCallerVersion[] = "as the caller left it";
+const std::string kBanner = "RVQN430 version 0.3.18 (US)";
+
+constexpr char kStatusRequest[] = "GET /main.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
+constexpr char kLoginCheckRequest[] = "GET /index.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
+constexpr char kUploadStatusRequest[] = "GET /dnldstat.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
+constexpr char kResetHead[] =
+    "POST /dummy.htm HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: 12\r\n\r\n";
+
+void SetPassword(const char* password) {
+  std::memset(g_password, 0, sizeof g_password);
+  std::strncpy(g_password, password, kPasswordMaxLength);
+}
+
+std::string LoginRequest(int contentLength, const std::string& password) {
+  return "POST /dummy.htm HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: " +
+         std::to_string(contentLength) + "\r\n\r\n.PASSWORD=" + password + "\r\n";
+}
+
+// ---- The requests on the wire.
+
+struct RequestCase {
+  const char* name;
+  std::function<void()> run;      // the operation, against device 10.213.0.2
+  const char* password;           // of the device and in g_password
+  std::vector<std::string> bytes;  // what each connection carried, in order
+  std::vector<std::size_t> sizes;  // their lengths as the protocol counts them
+};
+void PrintTo(const RequestCase& row, std::ostream* out) { *out << row.name; }
+
+
+class DeviceRequestBytes : public LinkTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(DeviceRequestBytes, GoOnTheWireByteForByte) {
+  const RequestCase& row = GetParam();
+  DeviceScenario device;
+  device.password = row.password;
+  SetPassword(row.password);
+  StartDevice(device);
+  row.run();
+  const auto connections = Connections(row.bytes.size());
+  ASSERT_EQ(connections.size(), row.bytes.size());
+  for (std::size_t i = 0; i < row.bytes.size(); ++i) {
+    EXPECT_EQ(row.bytes[i].size(), row.sizes[i]) << "connection " << i;
+    EXPECT_EQ(connections[i].bytes, row.bytes[i]) << "connection " << i;
+    EXPECT_EQ(connections[i].bytesReceived, row.sizes[i]) << "connection " << i;
+  }
+}
+
+const std::uint32_t kDevice = DeviceAddress(2);
+
+void Query() {
+  char version[100] = {};
+  unsigned char mac[6] = {};
+  int password = -1;
+  int dynamic = -1;
+  (void)QueryDeviceStatus(kDevice, version, sizeof version, mac, &password, &dynamic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DeviceRequestBytes,
+    ::testing::Values(
+        RequestCase{"StatusPage", Query, "", {kStatusRequest}, {48}},
+        RequestCase{"UploadStatusPage", [] { (void)CheckUploadStatus(kDevice); }, "",
+                    {kUploadStatusRequest}, {52}},
+        RequestCase{"ResetIntoUpgradeMode", [] { (void)ResetDevice(ResetToUpgradeMode, kDevice); },
+                    "", {std::string(kResetHead) + "RESET=STAGE1\r\n"}, {86}},
+        RequestCase{"ResetIntoNormalMode", [] { (void)ResetDevice(ResetToNormalMode, kDevice); },
+                    "", {std::string(kResetHead) + "RESET=NORMAL\r\n"}, {86}},
+        RequestCase{"ResetWithAnyOtherModeIsNormal", [] { (void)ResetDevice(0, kDevice); }, "",
+                    {std::string(kResetHead) + "RESET=NORMAL\r\n"}, {86}},
+        RequestCase{"LoginWithEmptyPassword", [] { (void)SendDevicePassword(kDevice); }, "",
+                    {LoginRequest(10, ""), kLoginCheckRequest}, {82 + 2, 49}},
+        RequestCase{"LoginWithEightCharacters", [] { (void)SendDevicePassword(kDevice); },
+                    "secret12", {LoginRequest(18, "secret12"), kLoginCheckRequest}, {92, 49}},
+        RequestCase{"LoginAsTyped", [] { (void)SendDevicePassword(kDevice); }, "a b&c%20=\"d\"",
+                    {LoginRequest(22, "a b&c%20=\"d\""), kLoginCheckRequest}, {82 + 2 + 12, 49}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// ---- The status page.
+
+struct PageCase {
+  const char* name;
+  std::function<void(DeviceScenario&)> page;
+  int result;
+  std::string version;
+  Mac mac;
+  int passwordRequired;
+  int addressIsDynamic;
+};
+void PrintTo(const PageCase& row, std::ostream* out) { *out << row.name; }
+
+
+class StatusPage : public LinkTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(StatusPage, IsReadIntoTheOutputs) {
+  const PageCase& row = GetParam();
+  DeviceScenario device;
+  row.page(device);
+  StartDevice(device);
+  char version[100] = {};
+  std::strcpy(version, kCallerVersion);
+  Mac mac = kCallerMac;
+  int passwordRequired = -1;
+  int addressIsDynamic = -1;
+  EXPECT_EQ(QueryDeviceStatus(kDevice, version, sizeof version, mac.data(), &passwordRequired,
+                              &addressIsDynamic),
+            row.result);
+  EXPECT_EQ(version, row.version);
+  EXPECT_EQ(mac, row.mac);
+  EXPECT_EQ(passwordRequired, row.passwordRequired);
+  EXPECT_EQ(addressIsDynamic, row.addressIsDynamic);
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StatusPage,
+    ::testing::Values(
+        PageCase{"MacCellBehindTheMarkerWithoutBlank", [](DeviceScenario&) {}, 0, kBanner,
+                 kDeviceMac, 0, 0},
+        PageCase{"MacCellBehindTheMarkerWithBlankInLowerCase",
+                 [](DeviceScenario& d) {
+                   d.macMarker = vq7310emu::MacMarker::kWithBlank;
+                   d.macCell = " 00:16:e3:0a:0b:0c";
+                 },
+                 0, kBanner, kDeviceMac, 0, 0},
+        PageCase{"MacCellThatIsNotSixHexNumbersGivesZeros",
+                 [](DeviceScenario& d) { d.macCell = "00:16:E3:0A:0B"; }, 0, kBanner, kZeroMac,
+                 0, 0},
+        PageCase{"MacCellWithThreeDigitNumbersGivesZeros",
+                 [](DeviceScenario& d) { d.macCell = "000:16:E3:0A:0B:0C"; }, 0, kBanner,
+                 kZeroMac, 0, 0},
+        PageCase{"NoMacRowLeavesTheCallersBytes", [](DeviceScenario& d) { d.macRow = false; }, 0,
+                 kBanner, kCallerMac, 0, 0},
+        PageCase{"EmptyBannerValueIsUnknown", [](DeviceScenario& d) { d.bannerValue = ""; }, 0,
+                 "Unknown", kDeviceMac, 0, 0},
+        PageCase{"OneCharacterBannerValueIsUnknown",
+                 [](DeviceScenario& d) { d.bannerValue = "R"; }, 0, "Unknown", kDeviceMac, 0, 0},
+        PageCase{"BannerLongerThanTheBufferIsCut",
+                 [](DeviceScenario& d) { d.banner = std::string(150, 'B'); }, 0,
+                 std::string(99, 'B'), kDeviceMac, 0, 0},
+        PageCase{"NoBannerRowLeavesTheVersionText",
+                 [](DeviceScenario& d) { d.banner = std::nullopt; }, 0, kCallerVersion,
+                 kDeviceMac, 0, 0},
+        PageCase{"OtherModelFailsButFillsTheOutputs",
+                 [](DeviceScenario& d) {
+                   d.model = "VQ7320";
+                   d.dynamicAddress = true;
+                 },
+                 -1, kBanner, kDeviceMac, 0, 1},
+        PageCase{"PasswordSetMeansPasswordRequired",
+                 [](DeviceScenario& d) { d.password = "secret"; }, 0, kBanner, kDeviceMac, 1, 0},
+        PageCase{"DynamicAddress", [](DeviceScenario& d) { d.dynamicAddress = true; }, 0,
+                 kBanner, kDeviceMac, 0, 1},
+        PageCase{"PageWithoutAnyScriptCountsAsPasswordProtected",
+                 [](DeviceScenario& d) {
+                   d.mainPageOverride = "HTTP/1.1 200 OK\r\n\r\n<html>VQ7310</html>";
+                 },
+                 0, kCallerVersion, kCallerMac, 1, 0},
+        PageCase{"ErrorStatusLineIsReadLikeAnyOther",
+                 [](DeviceScenario& d) {
+                   d.mainPageOverride =
+                       "HTTP/1.1 500 Internal Server Error\r\n\r\n" + vq7310emu::MainPageBody(d);
+                 },
+                 0, kBanner, kDeviceMac, 0, 0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+class DeviceRequests : public LinkTest {};
+
+TEST_F(DeviceRequests, AStatusPageThatCannotBeReadTouchesNoOutput) {
+  DeviceScenario device;
+  device.httpFault = HttpFault::kKeepOpen;
+  StartDevice(device);
+  char version[100] = "kept";
+  Mac mac = kCallerMac;
+  int passwordRequired = -1;
+  int addressIsDynamic = -1;
+  EXPECT_EQ(QueryDeviceStatus(kDevice, version, sizeof version, mac.data(), &passwordRequired,
+                              &addressIsDynamic),
+            -1);
+  EXPECT_STREQ(version, "kept");
+  EXPECT_EQ(mac, kCallerMac);
+  EXPECT_EQ(passwordRequired, -1);
+  EXPECT_EQ(addressIsDynamic, -1);
+}
+
+// ---- The login.
+
+struct LoginCase {
+  const char* name;
+  const char* devicePassword;
+  const char* typed;
+  HttpFault fault;
+  int result;
+  std::vector<std::string> messages;
+};
+void PrintTo(const LoginCase& row, std::ostream* out) { *out << row.name; }
+
+
+class Login : public LinkTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(Login, EndsAsTheDeviceAnswers) {
+  const LoginCase& row = GetParam();
+  DeviceScenario device;
+  device.password = row.devicePassword;
+  device.httpFault = row.fault;
+  StartDevice(device);
+  SetPassword(row.typed);
+  EXPECT_EQ(SendDevicePassword(kDevice), row.result);
+  EXPECT_EQ(window_.Messages(), row.messages);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Login,
+    ::testing::Values(
+        LoginCase{"RightPassword", "secret12", "secret12", HttpFault::kNone, 0, {}},
+        LoginCase{"WrongPassword", "secret12", "guess", HttpFault::kNone, -1, {kAccessDeniedText}},
+        LoginCase{"DeviceRefuses", "secret12", "secret12", HttpFault::kRefuse, -1,
+                  {kConnectFailedText}},
+        LoginCase{"CheckPageNeverEnds", "secret12", "secret12", HttpFault::kKeepOpen, -1,
+                  {kConnectFailedText}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) {
+  SetClockRate(5);  // a pause long enough to be seen between the two connections
+  DeviceScenario device;
+  device.password = "secret12";
+  StartDevice(device);
+  SetPassword("secret12");
+  EXPECT_EQ(SendDevicePassword(kDevice), 0);
+  EXPECT_TRUE(emulator_.LoggedIn(0));
+  const auto pauses = PauseLog::All();
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_EQ(pauses[0].milliseconds, kLoginPauseMs);
+  EXPECT_FALSE(pauses[0].connected) << "closed at once, before the pause";
+  const auto connections = Connections(2);
+  ASSERT_EQ(connections.size(), 2u);
+  ASSERT_TRUE(connections[0].clientEnd.has_value());
+  EXPECT_EQ(connections[0].closedBy, vq7310emu::Closer::kClient);
+  EXPECT_GE(SystemSeconds(connections[1].opened - *connections[0].clientEnd), 0.15);
+  EXPECT_EQ(connections[1].requestLine, "GET /index.htm HTTP/1.1");
+}
+
+// ---- Resets.
+
+TEST_F(DeviceRequests, AResetIsSentThenTheConnectionStaysOpenForTheResetPause) {
+  StartDevice();
+  EXPECT_EQ(ResetDevice(ResetToUpgradeMode, kDevice), 0);
+  const auto pauses = PauseLog::All();
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_EQ(pauses[0].milliseconds, kResetPauseMs);
+  EXPECT_TRUE(pauses[0].connected) << "the pause comes before the close";
+  ASSERT_TRUE(emulator_.WaitForResets(0, 1, std::chrono::seconds(5)));
+  EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>{"RESET=STAGE1"});
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+}
+
+TEST_F(DeviceRequests, AResetToADeviceThatDoesNotAnswerFailsAfterTheTimeLimitAndStillPauses) {
+  UnansweredAddress silent("10.213.0.3");
+  ASSERT_TRUE(silent.Ready());
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(ResetDevice(ResetToNormalMode, DeviceAddress(3)), -1);
+  const auto pauses = PauseLog::All();
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_EQ(pauses[0].milliseconds, kResetPauseMs);
+  EXPECT_GE(SystemSeconds(pauses[0].at - start), kConnectTimeoutSeconds - 1.0);
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+// ---- The upload status.
+
+struct VerdictCase {
+  const char* name;
+  UploadVerdict verdict;
+  int result;
+};
+void PrintTo(const VerdictCase& row, std::ostream* out) { *out << row.name; }
+
+
+class UploadStatus : public LinkTest, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(UploadStatus, IsReadFromTheSuccessMarkers) {
+  DeviceScenario device;
+  device.verdict = GetParam().verdict;
+  StartDevice(device);
+  EXPECT_EQ(CheckUploadStatus(kDevice), GetParam().result);
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, UploadStatus,
+    ::testing::Values(VerdictCase{"Successful", UploadVerdict::kSuccessful, 0},
+                      VerdictCase{"SuccessfulInUpperCase", UploadVerdict::kSuccessfulUpperCase, 0},
+                      VerdictCase{"Failed", UploadVerdict::kFailed, -1},
+                      VerdictCase{"OtherLetterCase", UploadVerdict::kOtherLetterCase, -1}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(DeviceRequests, AnUploadStatusThatCannotBeReadFails) {
+  DeviceScenario device;
+  device.httpFault = HttpFault::kRefuse;
+  StartDevice(device);
+  EXPECT_EQ(CheckUploadStatus(kDevice), -1);
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "link/http_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "link/link_texts.h"
+#include "tests/link/link_test_support.h"
+
+using namespace linktest;
+using vq7310emu::DeviceScenario;
+using vq7310emu::HttpFault;
+
+namespace {
+
+constexpr char kStatusRequest[] = "GET /main.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
+
+DeviceScenario WithFault(HttpFault fault) {
+  DeviceScenario device;
+  device.httpFault = fault;
+  return device;
+}
+
+class HttpConnection : public LinkTest {
+ protected:
+  // One exchange with device 0 into a buffer first filled with 'x', so that the NUL shows.
+  int Transact(std::string* text) {
+    buffer_.assign(kResponseBufferSize, 'x');
+    EXPECT_EQ(HttpConnect(DeviceAddress(2)), 0);
+    const int result = HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize);
+    *text = std::string(buffer_.data(), strnlen(buffer_.data(), buffer_.size()));
+    HttpClose();
+    return result;
+  }
+  std::string buffer_;
+};
+
+}  // namespace
+
+TEST_F(HttpConnection, ARefusedConnectionFailsAtOnceWithNoMessage) {
+  StartDevice(WithFault(HttpFault::kRefuse));
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  EXPECT_LT(SystemSeconds(SteadyClock::now() - start), 5.0);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpIsConnected(), 0);
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+TEST_F(HttpConnection, AnUnansweredConnectionAttemptFailsAfterTheConnectTimeLimitWithNoMessage) {
+  UnansweredAddress silent("10.213.0.3");
+  ASSERT_TRUE(silent.Ready());
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(HttpConnect(DeviceAddress(3)), -1);
+  const double waited = SystemSeconds(SteadyClock::now() - start);
+  EXPECT_GE(waited, kConnectTimeoutSeconds - 1.0);
+  EXPECT_LT(waited, kConnectTimeoutSeconds + 20.0);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+TEST_F(HttpConnection, BindingToAnAddressThatIsNotThisMachinesShowsTheMessageOncePerAttempt) {
+  StartDevice();
+  g_localAddress = (10u << 24) | (99u << 16) | 1u;
+  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{kBindFailedText});
+  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  EXPECT_EQ(window_.Messages(), (std::vector<std::string>{kBindFailedText, kBindFailedText}));
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_TRUE(emulator_.Connections(0).empty());
+}
+
+TEST_F(HttpConnection, ConnectingWhileConnectedClosesTheOpenConnectionAndFails) {
+  StartDevice();
+  ASSERT_EQ(HttpConnect(DeviceAddress(2)), 0);
+  EXPECT_EQ(HttpIsConnected(), 1);
+  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  EXPECT_EQ(HttpIsConnected(), 0);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  const auto connections = Connections(1);
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].closedBy, vq7310emu::Closer::kClient);
+}
+
+TEST_F(HttpConnection, SendingNothingOrFromNullFailsAndLeavesTheConnectionOpen) {
+  StartDevice();
+  ASSERT_EQ(HttpConnect(DeviceAddress(2)), 0);
+  EXPECT_EQ(HttpSend("x", 0), -1);
+  EXPECT_EQ(HttpSend("x", -1), -1);
+  EXPECT_EQ(HttpSend(nullptr, 4), -1);
+  EXPECT_EQ(HttpIsConnected(), 1);
+  EXPECT_EQ(HttpSend("x", 1), 0);
+  HttpClose();
+  EXPECT_EQ(HttpSend("x", 1), -1);
+}
+
+TEST_F(HttpConnection, ADeviceThatClosesWithoutSendingGivesAnEmptyResponse) {
+  StartDevice(WithFault(HttpFault::kCloseWithoutData));
+  std::string text;
+  EXPECT_EQ(Transact(&text), 0);
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(HttpConnection, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThirtySeconds) {
+  StartDevice(WithFault(HttpFault::kKeepOpen));
+  const auto start = SteadyClock::now();
+  std::string text;
+  EXPECT_EQ(Transact(&text), -1);
+  const double waited = SystemSeconds(SteadyClock::now() - start);
+  EXPECT_GE(waited, kIdleWaitSeconds * kIdleWaitCount - 1.0);
+  EXPECT_LT(waited, kIdleWaitSeconds * kIdleWaitCount + 20.0);
+  EXPECT_NE(text.find("VQ7310"), std::string::npos) << "the page did arrive";
+}
+
+TEST_F(HttpConnection, APageTrickledWithShortPausesKeepsTheExchangeGoingPastThirtySeconds) {
+  // About 45 pieces, each after a pause shorter than one idle wait: 45 s in all.
+  DeviceScenario device;
+  device.trickleBytes = vq7310emu::MainPageBody(device).size() / 45;
+  device.tricklePauseMs = 1000;
+  ASSERT_GT(device.trickleBytes, 0u);
+  StartDevice(device);
+  const auto start = SteadyClock::now();
+  std::string text;
+  EXPECT_EQ(Transact(&text), 0);
+  EXPECT_GT(SystemSeconds(SteadyClock::now() - start), 40.0);
+  EXPECT_NE(text.find(vq7310emu::MainPageBody(device)), std::string::npos);
+}
+
+class HttpLongResponse : public HttpConnection, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitReadsOnToTheEndAndSucceeds) {
+  std::string page(static_cast<std::size_t>(GetParam()), '\0');
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    page[i] = static_cast<char>('a' + i % 26);
+  }
+  DeviceScenario device;
+  device.mainPageOverride = page;
+  StartDevice(device);
+  std::string text;
+  EXPECT_EQ(Transact(&text), 0);
+  EXPECT_EQ(text, page.substr(0, kResponseBufferSize - 1));
+  EXPECT_EQ(buffer_[kResponseBufferSize - 1], '\0');
+  const auto connections = Connections(1);
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].bytesSent, page.size());
+  EXPECT_EQ(connections[0].closedBy, vq7310emu::Closer::kEmulator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HttpLongResponse,
+                         ::testing::Values(kResponseBufferSize - 1, kResponseBufferSize, 15000,
+                                           70000),
+                         [](const auto& testCase) { return std::to_string(testCase.param) + "Bytes"; });

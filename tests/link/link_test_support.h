@@ -1,0 +1,129 @@
+// What the device link tests share: the emulated devices on the test namespace's addresses, a
+// faster clock, the recording window as the owner of message boxes, and a record of pauses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/http_connection.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/socket.h"
+#include "platform/testing/recording_window.h"
+#include "tools/emulator/emulator.h"
+
+namespace linktest {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The computer, host byte order, as the adapter page stores it.
+inline constexpr std::uint32_t kComputerAddress = (10u << 24) | (213u << 16) | 1u;
+// 30-second limits take 0.6 s.
+inline constexpr int kClockRate = 50;
+
+// A device address of the test namespace, network byte order: 10.213.0.<last>.
+inline std::uint32_t DeviceAddress(int last) {
+  return HostToNet32((10u << 24) | (213u << 16) | static_cast<std::uint32_t>(last));
+}
+
+// Real time expressed on the system clock.
+inline double SystemSeconds(SteadyClock::duration real) {
+  return std::chrono::duration<double>(real).count() * ClockRate();
+}
+
+struct Pause {
+  std::uint32_t milliseconds;
+  SteadyClock::time_point at;
+  bool connected;  // whether the HTTP connection was open while pausing
+};
+
+class PauseLog {
+ public:
+  static void Observe(std::uint32_t milliseconds) {
+    std::lock_guard lock(Mutex());
+    Entries().push_back({milliseconds, SteadyClock::now(), HttpIsConnected() == 1});
+  }
+  static std::vector<Pause> All() {
+    std::lock_guard lock(Mutex());
+    return Entries();
+  }
+  static std::vector<std::uint32_t> Milliseconds() {
+    std::vector<std::uint32_t> result;
+    for (const Pause& pause : All()) result.push_back(pause.milliseconds);
+    return result;
+  }
+  static void Clear() {
+    std::lock_guard lock(Mutex());
+    Entries().clear();
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<Pause>& Entries() {
+    static std::vector<Pause> entries;
+    return entries;
+  }
+};
+
+// A port 80 that never answers a connection attempt: a listener whose accept queue is already
+// full, so the kernel drops every further attempt unanswered.
+class UnansweredAddress {
+ public:
+  explicit UnansweredAddress(const char* dotted);
+  ~UnansweredAddress();
+  UnansweredAddress(const UnansweredAddress&) = delete;
+  UnansweredAddress& operator=(const UnansweredAddress&) = delete;
+  [[nodiscard]] bool Ready() const { return ready_; }
+
+ private:
+  int listener_ = -1;
+  std::vector<int> fillers_;
+  bool ready_ = false;
+};
+
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClockRate(kClockRate);
+    g_localAddress = kComputerAddress;
+    SetMessageBoxOwner(&window_);
+    PauseLog::Clear();
+    SetPauseObserver(&PauseLog::Observe);
+  }
+  void TearDown() override {
+    HttpClose();
+    emulator_.Stop();
+    SetPauseObserver(nullptr);
+    SetMessageBoxOwner(nullptr);
+    SetClockRate(1);
+  }
+
+  // Starts the emulator with these devices; the test fails when it cannot start.
+  void StartDevices(std::initializer_list<vq7310emu::DeviceScenario> devices) {
+    for (const auto& device : devices) {
+      ASSERT_GE(emulator_.AddDevice(device), 0);
+    }
+    ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+  }
+  void StartDevice(const vq7310emu::DeviceScenario& device = {}) { StartDevices({device}); }
+
+  // The connections device 0 saw, once `count` of them are complete.
+  std::vector<vq7310emu::ConnectionRecord> Connections(std::size_t count) {
+    EXPECT_TRUE(emulator_.WaitForConnections(0, count, std::chrono::seconds(5)));
+    return emulator_.Connections(0);
+  }
+
+  RecordingWindow window_;
+  vq7310emu::Emulator emulator_;
+};
+
+}  // namespace linktest
