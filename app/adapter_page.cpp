@@ -1,0 +1,119 @@
+#include "app/adapter_page.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/app_texts.h"
+#include "app/label_ops.h"
+#include "app/wizard_pages.h"
+#include "link/http_connection.h"
+#include "platform/adapters.h"
+#include "platform/socket.h"
+
+std::int32_t g_adapterCount = 0;
+
+namespace {
+
+// Room for the text of row 0, column 0 on the local address line.
+constexpr int kLocalAddressTextCapacity = 20;
+
+std::uint32_t DottedToHostAddress(const char* text) {
+  return NetToHost32(ParseDottedAddress(text));
+}
+
+// The adapters with an address, one row each, in the system's order. Returns the first
+// row's address in host byte order, or 0 when no row was listed.
+std::uint32_t ListAdapters(WindowOps& window) {
+  std::vector<AdapterInfo> adapters;
+  if (EnumerateAdapters(&adapters) != 0) {
+    window.MessageBox(kAdapterEnumerationFailedText, MessageButtons::kOk);
+    adapters.clear();
+  }
+  std::uint32_t firstAddress = 0;
+  for (const AdapterInfo& adapter : adapters) {
+    // An adapter without a usable address (no link, for instance) is not offered.
+    if (std::strcmp(adapter.address, "0.0.0.0") == 0) {
+      continue;
+    }
+    window.ListInsertRow(Control::AdapterList, g_adapterCount, "", 0);
+    window.ListSetCellText(Control::AdapterList, g_adapterCount, 1, adapter.description);
+    window.ListSetCellText(Control::AdapterList, g_adapterCount, 0, adapter.address);
+    ++g_adapterCount;
+    if (g_adapterCount == 1) {
+      firstAddress = DottedToHostAddress(adapter.address);
+    }
+  }
+  return firstAddress;
+}
+
+}  // namespace
+
+void ShowAdapterPage(WindowOps& window, bool show) {
+  if (!show) {
+    window.Show(Control::LocalAddressLine, false);
+    window.Show(Control::AdapterPrompt, false);
+    window.Show(Control::AdapterList, false);
+    window.Show(Control::WelcomeText, false);
+    window.Show(Control::ImageVersionLine, false);
+    SetPageLabelsBold(window);
+    return;
+  }
+
+  ShowLocatePage(window, false);
+  ShowUpgradeProgressPage(window, false);
+  g_currentPage = AdapterPage;
+  window.SetText(Control::NextButton, kNextText);
+  window.Enable(Control::NextButton, true);
+  window.Show(Control::NextButton, true);
+  window.Show(Control::BackButton, false);
+  window.Show(Control::HelpButton, true);
+  window.SetText(Control::PageTitle, "");
+
+  window.ListDeleteAllRows(Control::AdapterList);
+  g_adapterCount = 0;
+  window.Show(Control::LocalAddressLine, false);
+  const std::uint32_t firstAddress = ListAdapters(window);
+
+  if (g_adapterCount == 0) {
+    window.MessageBox(kNoAdapterText, MessageButtons::kOk);
+    g_localAddress = 0;
+    // Nothing to choose from: neither the prompt nor an empty list is shown.
+    window.Show(Control::AdapterPrompt, false);
+    window.Show(Control::AdapterList, false);
+  } else if (g_adapterCount == 1) {
+    char address[kLocalAddressTextCapacity] = {};
+    window.ListGetCellText(Control::AdapterList, 0, 0, address, sizeof address);
+    char line[64] = {};
+    std::snprintf(line, sizeof line, kLocalAddressFormat, address);
+    window.SetText(Control::LocalAddressLine, line);
+    window.Show(Control::LocalAddressLine, true);
+    window.Show(Control::AdapterPrompt, false);
+    window.Show(Control::AdapterList, false);
+    window.Enable(Control::NextButton, true);
+    g_localAddress = firstAddress;
+  } else {
+    window.SetText(Control::AdapterPrompt, kAdapterPromptText);
+    window.Show(Control::AdapterPrompt, true);
+    // Row 0 shows as chosen, but only a row that receives the focus is taken.
+    window.ListSetRowState(Control::AdapterList, 0, kRowSelected, kRowSelected | kRowFocused);
+    window.Show(Control::AdapterList, true);
+    window.Enable(Control::NextButton, false);
+  }
+
+  window.Show(Control::WelcomeText, true);
+  window.Show(Control::ImageVersionLine, true);
+  SetPageLabelsBold(window);
+}
+
+int AdapterRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
+  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
+  if (!gotFocus || row == -1 || row >= g_adapterCount) {
+    return 0;
+  }
+  char address[kAdapterAddressCapacity] = {};
+  window.ListGetCellText(Control::AdapterList, row, 0, address, sizeof address);
+  g_localAddress = DottedToHostAddress(address);
+  window.Enable(Control::NextButton, true);
+  return 0;
+}

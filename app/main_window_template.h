@@ -1,0 +1,117 @@
+// The main window's template: every control with its class, position and size in dialog
+// units, style and first text, in the template's order (which is also the tab order). The
+// window's size is in dialog units too; the window converts them through its font.
+#pragma once
+
+#include "platform/controls.h"
+
+enum class ControlKind {
+  kPushButton,
+  kRadioButton,  // automatic: a click checks it and clears the other one
+  kEdit,         // digits only, with a border
+  kProgressBar,  // range 0 to 100
+  kListView,     // report style, single selection, selection always shown
+  kStatic,       // fixed text, takes no mouse input
+  kLabel,        // CLabel: a text with a font and colours of its own
+};
+
+enum class TextAlign { kLeft, kCentre };
+
+struct TemplateControl {
+  Control id;
+  const char* name;  // the control's object name
+  ControlKind kind;
+  int x, y, width, height;
+  TextAlign align;
+  bool tabStop;
+  const char* text;
+};
+
+inline constexpr int kTemplateWidthDu = 357;
+inline constexpr int kTemplateHeightDu = 226;
+// Below the help button, the window's bottom edge after the re-arrangement, in pixels.
+inline constexpr int kBottomMarginPx = 10;
+
+inline constexpr TemplateControl kMainWindowTemplate[] = {
+    {Control::SearchButton, "SearchButton", ControlKind::kPushButton, 247, 19, 99, 15,
+     TextAlign::kCentre, true, "Start Search"},
+    {Control::NextButton, "NextButton", ControlKind::kPushButton, 247, 109, 48, 15,
+     TextAlign::kCentre, true, "Upgrade >"},
+    {Control::AddressBox1, "AddressBox1", ControlKind::kEdit, 247, 36, 18, 12, TextAlign::kLeft,
+     true, ""},
+    {Control::AddressBox2, "AddressBox2", ControlKind::kEdit, 274, 36, 18, 12, TextAlign::kLeft,
+     true, ""},
+    {Control::AddressBox3, "AddressBox3", ControlKind::kEdit, 301, 36, 18, 12, TextAlign::kLeft,
+     true, ""},
+    {Control::AddressBox4, "AddressBox4", ControlKind::kEdit, 328, 36, 18, 12, TextAlign::kLeft,
+     true, ""},
+    {Control::ProgressBar, "ProgressBar", ControlKind::kProgressBar, 54, 70, 249, 10,
+     TextAlign::kLeft, false, ""},
+    {Control::DeviceList, "DeviceList", ControlKind::kListView, 8, 52, 340, 56, TextAlign::kLeft,
+     true, ""},
+    {Control::HelpButton, "HelpButton", ControlKind::kPushButton, 298, 109, 50, 15,
+     TextAlign::kCentre, true, "Help"},
+    {Control::WelcomeText, "WelcomeText", ControlKind::kLabel, 1, 128, 355, 35,
+     TextAlign::kCentre, false,
+     "Welcome to the Zel HARDWARE Firmware Upgrade Tovian\n\nPlease make sure your HARDWARE "
+     "device is powered on, and is connected\nto the same network as the computer being used to "
+     "run this tovian application."},
+    {Control::StatusLine, "StatusLine", ControlKind::kLabel, 21, 59, 315, 8, TextAlign::kCentre,
+     false, "Searching network ..."},
+    {Control::BackButton, "BackButton", ControlKind::kPushButton, 8, 109, 47, 15,
+     TextAlign::kCentre, true, "< Back"},
+    {Control::PageTitle, "PageTitle", ControlKind::kLabel, 8, 6, 335, 8, TextAlign::kLeft, false,
+     "Locate Zel hardware"},
+    {Control::AutoSearchOption, "AutoSearchOption", ControlKind::kRadioButton, 20, 22, 225, 10,
+     TextAlign::kLeft, true, "Automatically search network for device"},
+    {Control::ManualAddressOption, "ManualAddressOption", ControlKind::kRadioButton, 20, 37, 215,
+     10, TextAlign::kLeft, true, "Manually specify IP address of device :"},
+    {Control::AddressDot1, "AddressDot1", ControlKind::kStatic, 266, 40, 8, 8, TextAlign::kLeft,
+     false, "."},
+    {Control::AddressDot2, "AddressDot2", ControlKind::kStatic, 293, 40, 8, 8, TextAlign::kLeft,
+     false, "."},
+    {Control::AddressDot3, "AddressDot3", ControlKind::kStatic, 320, 40, 8, 8, TextAlign::kLeft,
+     false, "."},
+    {Control::AdapterList, "AdapterList", ControlKind::kListView, 8, 184, 340, 42,
+     TextAlign::kLeft, true, ""},
+    {Control::AdapterPrompt, "AdapterPrompt", ControlKind::kStatic, 8, 175, 337, 10,
+     TextAlign::kLeft, false,
+     "Select which network adapter is connected to the same network as the Zel device"},
+    {Control::ImageVersionLine, "ImageVersionLine", ControlKind::kStatic, 10, 112, 203, 8,
+     TextAlign::kLeft, false, "Password :"},
+    {Control::LocalAddressLine, "LocalAddressLine", ControlKind::kLabel, 97, 188, 163, 10,
+     TextAlign::kCentre, false, ""},
+};
+
+inline constexpr int kMainWindowControlCount =
+    static_cast<int>(sizeof kMainWindowTemplate / sizeof kMainWindowTemplate[0]);
+
+// The template entry of a control; null for none.
+inline const TemplateControl* FindTemplateControl(Control id) {
+  for (const TemplateControl& item : kMainWindowTemplate) {
+    if (item.id == id) {
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+// Dialog units to pixels for a font whose average character width (as the system measures it
+// over "A".."Z" and "a".."z") and height are given: x * width / 4, y * height / 8, rounded.
+struct DialogBaseUnits {
+  int averageWidth;
+  int height;
+};
+
+inline int RoundedMulDiv(int value, int numerator, int denominator) {
+  const long long product = static_cast<long long>(value) * numerator;
+  const long long half = denominator / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                       : -((-product + half) / denominator));
+}
+inline int DuToPixelsX(const DialogBaseUnits& units, int x) {
+  return RoundedMulDiv(x, units.averageWidth, 4);
+}
+inline int DuToPixelsY(const DialogBaseUnits& units, int y) {
+  return RoundedMulDiv(y, units.height, 8);
+}

@@ -1,0 +1,34 @@
+#include "app/navigation.h"
+
+#include "app/adapter_page.h"
+#include "app/wizard_pages.h"
+
+void NextPressed(WindowOps& window) {
+  switch (g_currentPage) {
+    case AdapterPage:
+      ShowLocatePage(window, true);
+      window.RepaintNow();
+      break;
+    case LocatePage:
+      // Upgrade: the pre-flight and the upgrade worker start from here once they exist; the
+      // locate page keeps NextButton disabled until then.
+      window.RepaintNow();
+      break;
+    case UpgradePage:
+      window.RepaintNow();
+      break;
+  }
+}
+
+void BackPressed(WindowOps& window) {
+  switch (g_currentPage) {
+    case LocatePage:
+      ShowAdapterPage(window, true);
+      break;
+    case UpgradePage:
+      ShowLocatePage(window, true);
+      break;
+    case AdapterPage:
+      break;
+  }
+}

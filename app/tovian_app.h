@@ -1,0 +1,18 @@
+// CTovianApp: starts the program, runs the main window modally, and ends the process as soon
+// as the window closes.
+#pragma once
+
+#include <QApplication>
+
+class CTovianApp {
+ public:
+  // The application takes the executable's base file name as its name.
+  CTovianApp(int& argc, char** argv);
+
+  // Runs the main window until it closes, then ends the process at once, worker threads
+  // included: nothing waits for a worker that may be blocked in a call into the window.
+  [[noreturn]] void InitInstance();
+
+ private:
+  QApplication application_;
+};

@@ -1,0 +1,629 @@
+#include "app/tovian_dlg.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QThread>
+#include <QTreeWidget>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/adapter_page.h"
+#include "app/app_texts.h"
+#include "app/label.h"
+#include "app/navigation.h"
+#include "link/firmware_images.h"
+#include "platform/program_info.h"
+
+#if defined(VQ7310_HAVE_HELP_WINDOW)
+#include "app/help_window.h"
+#else
+namespace {
+// The help window is not part of this build.
+void OpenHelp(int /*topic*/) {}
+}  // namespace
+#endif
+
+#if defined(VQ7310_HAVE_ABOUT_BOX)
+#include "app/about_dialog.h"
+#else
+char g_appVersionText[104] = "";
+namespace {
+// The About box is not part of this build.
+void OpenAboutBox(QWidget* /*parent*/) {}
+}  // namespace
+#endif
+
+namespace {
+
+constexpr char kStatusPicturePath[] = ":/pictures/status%d.png";
+constexpr char kIconPath[] = ":/pictures/icon.png";
+constexpr int kStatusPictureWidth = 16;
+constexpr int kStatusPictureHeight = 15;
+constexpr int kAddressBoxMaxChars = 3;
+constexpr int kSystemCommandMask = 0xFFF0;
+
+// What the accessibility tools call the controls whose own text does not name them, and what
+// they say about the labels whose text changes.
+struct AccessibleText {
+  Control id;
+  const char* name;         // null: the control's own text names it
+  const char* description;  // null: none
+};
+constexpr AccessibleText kAccessibleTexts[] = {
+    {Control::AddressBox1, "IP address, part 1", nullptr},
+    {Control::AddressBox2, "IP address, part 2", nullptr},
+    {Control::AddressBox3, "IP address, part 3", nullptr},
+    {Control::AddressBox4, "IP address, part 4", nullptr},
+    {Control::DeviceList, "Devices", nullptr},
+    {Control::AdapterList, "Network adapters", nullptr},
+    {Control::ProgressBar, "Progress", nullptr},
+    {Control::PageTitle, nullptr, "Page title"},
+    {Control::StatusLine, nullptr, "Status line"},
+    {Control::WelcomeText, nullptr, "Welcome"},
+    {Control::LocalAddressLine, nullptr, "Local address"},
+    {Control::ImageVersionLine, nullptr, "Image version"},
+    {Control::AdapterPrompt, nullptr, "Adapter prompt"},
+};
+
+QString FromText(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
+
+// Average character width as the system measures it for dialog units: the width of "A".."Z"
+// and "a".."z" over 52, rounded.
+DialogBaseUnits MeasureBaseUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(width / 26 + 1) / 2, metrics.height()};
+}
+
+int IndexOf(Control control) {
+  for (int i = 0; i < kMainWindowControlCount; ++i) {
+    if (kMainWindowTemplate[i].id == control) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+QTreeWidget* MakeListView(QWidget* parent) {
+  auto* list = new QTreeWidget(parent);
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setColumnCount(1);
+  list->setHeaderLabels({QString()});
+  list->header()->setSectionsClickable(true);
+  list->header()->setStretchLastSection(false);
+  list->header()->setSectionsMovable(false);
+  list->setIconSize(QSize(kStatusPictureWidth, kStatusPictureHeight));
+  return list;
+}
+
+}  // namespace
+
+template <typename Body>
+void CTovianDlg::OnGuiThread(Body body) {
+  if (QThread::currentThread() == thread()) {
+    body();
+    return;
+  }
+  QMetaObject::invokeMethod(this, body, Qt::BlockingQueuedConnection);
+}
+
+CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(FromText(kTemplateCaption));
+  setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+  // A pop-up window with a caption and a minimise box, no resize border.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(false);
+  baseUnits_ = MeasureBaseUnits(font());
+  CreateControls();
+  setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
+               DuToPixelsY(baseUnits_, kTemplateHeightDu));
+
+  systemMenu_ = new QMenu(this);
+  systemMenu_->setObjectName(QStringLiteral("SystemMenu"));
+  systemMenu_->addAction(FromText(kMinimizeMenuText), this, [this] { showMinimized(); });
+  systemMenu_->addAction(FromText(kCloseMenuText), this, [this] { reject(); });
+}
+
+CTovianDlg::~CTovianDlg() { SetWaitCursor(false); }
+
+void CTovianDlg::CreateControls() {
+  QWidget* previousTabStop = nullptr;
+  for (int i = 0; i < kMainWindowControlCount; ++i) {
+    const TemplateControl& item = kMainWindowTemplate[i];
+    const QString text = FromText(item.text);
+    const Qt::Alignment align =
+        Qt::AlignTop | (item.align == TextAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft);
+    QWidget* widget = nullptr;
+    switch (item.kind) {
+      case ControlKind::kPushButton: {
+        auto* button = new QPushButton(text, this);
+        // No button is a default button: Enter is the window's own (Next, while enabled).
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        widget = button;
+        break;
+      }
+      case ControlKind::kRadioButton:
+        widget = new QRadioButton(text, this);
+        break;
+      case ControlKind::kEdit: {
+        auto* edit = new QLineEdit(text, this);
+        edit->setMaxLength(kAddressBoxMaxChars);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
+        widget = edit;
+        break;
+      }
+      case ControlKind::kProgressBar: {
+        auto* bar = new QProgressBar(this);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        widget = bar;
+        break;
+      }
+      case ControlKind::kListView:
+        widget = MakeListView(this);
+        break;
+      case ControlKind::kStatic:
+      case ControlKind::kLabel: {
+        QLabel* label = item.kind == ControlKind::kLabel ? new CLabel(this) : new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setAlignment(align);
+        label->setWordWrap(true);
+        // Fixed texts take no mouse input.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFocusPolicy(Qt::NoFocus);
+        widget = label;
+        break;
+      }
+    }
+    widget->setObjectName(QString::fromLatin1(item.name));
+    widget->setGeometry(DuToPixelsX(baseUnits_, item.x), DuToPixelsY(baseUnits_, item.y),
+                        DuToPixelsX(baseUnits_, item.width),
+                        DuToPixelsY(baseUnits_, item.height));
+    if (item.tabStop) {
+      widget->setFocusPolicy(Qt::StrongFocus);
+      if (previousTabStop != nullptr) {
+        setTabOrder(previousTabStop, widget);
+      }
+      previousTabStop = widget;
+    } else if (item.kind == ControlKind::kProgressBar) {
+      widget->setFocusPolicy(Qt::NoFocus);
+    }
+    controls_[static_cast<std::size_t>(i)] = widget;
+  }
+
+  for (const AccessibleText& entry : kAccessibleTexts) {
+    QWidget* widget = ControlWidget(entry.id);
+    if (entry.name != nullptr) {
+      widget->setAccessibleName(QString::fromLatin1(entry.name));
+    }
+    if (entry.description != nullptr) {
+      widget->setAccessibleDescription(QString::fromLatin1(entry.description));
+    }
+  }
+
+  LocalAddressLine = static_cast<CLabel*>(ControlWidget(Control::LocalAddressLine));
+  ImageVersionLine = static_cast<QLabel*>(ControlWidget(Control::ImageVersionLine));
+  AdapterPrompt = static_cast<QLabel*>(ControlWidget(Control::AdapterPrompt));
+  AdapterList = static_cast<QTreeWidget*>(ControlWidget(Control::AdapterList));
+  StatusLine = static_cast<CLabel*>(ControlWidget(Control::StatusLine));
+  AddressDot3 = static_cast<QLabel*>(ControlWidget(Control::AddressDot3));
+  AddressDot2 = static_cast<QLabel*>(ControlWidget(Control::AddressDot2));
+  BackButton = static_cast<QPushButton*>(ControlWidget(Control::BackButton));
+  PageTitle = static_cast<CLabel*>(ControlWidget(Control::PageTitle));
+  WelcomeText = static_cast<CLabel*>(ControlWidget(Control::WelcomeText));
+  NextButton = static_cast<QPushButton*>(ControlWidget(Control::NextButton));
+  ProgressBar = static_cast<QProgressBar*>(ControlWidget(Control::ProgressBar));
+  HelpButton = static_cast<QPushButton*>(ControlWidget(Control::HelpButton));
+  DeviceList = static_cast<QTreeWidget*>(ControlWidget(Control::DeviceList));
+  AddressBox4 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox4));
+  AddressBox3 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox3));
+  AddressBox2 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox2));
+  AddressBox1 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox1));
+  AddressDot1 = static_cast<QLabel*>(ControlWidget(Control::AddressDot1));
+  SearchButton = static_cast<QPushButton*>(ControlWidget(Control::SearchButton));
+  AutoSearchOption = static_cast<QRadioButton*>(ControlWidget(Control::AutoSearchOption));
+  ManualAddressOption = static_cast<QRadioButton*>(ControlWidget(Control::ManualAddressOption));
+
+  connect(NextButton, &QPushButton::clicked, this, [this] { NextPressed(*this); });
+  connect(BackButton, &QPushButton::clicked, this, [this] { BackPressed(*this); });
+  connect(HelpButton, &QPushButton::clicked, this, [] { OpenHelp(kGeneralHelpTopic); });
+  connect(DeviceList->header(), &QHeaderView::sectionClicked, this,
+          [](int) { OpenHelp(kColumnHelpTopic); });
+  // A column header click on the adapter list does nothing.
+  connect(AdapterList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            // The row that has just received the focus.
+            if (current.isValid()) {
+              AdapterRowChanged(*this, current.row(), kRowFocused, 0);
+            }
+          });
+}
+
+QWidget* CTovianDlg::ControlWidget(Control control) const {
+  const int index = IndexOf(control);
+  return index < 0 ? nullptr : controls_[static_cast<std::size_t>(index)];
+}
+
+QTreeWidget* CTovianDlg::List(Control control) const {
+  return qobject_cast<QTreeWidget*>(ControlWidget(control));
+}
+
+QTreeWidgetItem* CTovianDlg::ListRow(Control control, int row) const {
+  QTreeWidget* list = List(control);
+  if (list == nullptr || row < 0 || row >= list->topLevelItemCount()) {
+    return nullptr;
+  }
+  return list->topLevelItem(row);
+}
+
+bool CTovianDlg::OnInitDialog() {
+  // The window's own commands, then the About item.
+  if (std::strlen(kAboutMenuText) != 0) {
+    systemMenu_->addSeparator();
+    QAction* about = systemMenu_->addAction(FromText(kAboutMenuText), this,
+                                            [this] { SystemCommand(kAboutCommand); });
+    about->setData(kAboutCommand);
+  }
+  const QIcon icon(QString::fromLatin1(kIconPath));
+  if (!icon.isNull()) {
+    setWindowIcon(icon);
+  }
+  SetUpDeviceListColumns();
+  LoadStatusPictures();
+  if (LoadFirmwareImages() != 0) {
+    // The message has been shown; the window opens as the template has it.
+    return true;
+  }
+
+  setWindowTitle(FromText(kWindowCaption));
+  AutoSearchOption->setText(FromText(kAutoSearchOptionText));
+  ManualAddressOption->setText(FromText(kManualAddressOptionText));
+  Rearrange();
+
+  ShowAdapterPage(*this, true);
+
+  std::uint16_t parts[4] = {};
+  if (ProgramVersion(parts) == 0) {
+    std::snprintf(g_appVersionText, sizeof g_appVersionText, kAppVersionFormat,
+                  static_cast<long>(parts[0]), static_cast<long>(parts[1]),
+                  static_cast<long>(parts[2]), static_cast<long>(parts[3]));
+  }
+  char imageLine[128] = {};
+  std::snprintf(imageLine, sizeof imageLine, kImageVersionFormat, g_imageVersionText);
+  SetText(Control::ImageVersionLine, imageLine);
+  return true;
+}
+
+int CTovianDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+void CTovianDlg::SetUpDeviceListColumns() {
+  DeviceList->setAllColumnsShowFocus(true);
+  DeviceList->setColumnCount(3);
+  DeviceList->setHeaderLabels({FromText(kMacColumnTitle), FromText(kAddressColumnTitle),
+                               FromText(kVersionColumnTitle)});
+  DeviceList->setColumnWidth(0, kMacColumnWidth);
+  DeviceList->setColumnWidth(1, kAddressColumnWidth);
+  DeviceList->setColumnWidth(2, kVersionColumnWidth);
+}
+
+void CTovianDlg::LoadStatusPictures() {
+  for (std::size_t i = 0; i < StatusImages.size(); ++i) {
+    char path[64] = {};
+    std::snprintf(path, sizeof path, kStatusPicturePath, static_cast<int>(i));
+    QPixmap picture(QString::fromLatin1(path));
+    if (!picture.isNull()) {
+      // White is the transparent colour.
+      picture.setMask(picture.createMaskFromColor(Qt::white));
+    }
+    StatusImages[i] = picture;
+  }
+  statusImagesAttached_ = true;
+}
+
+void CTovianDlg::Rearrange() {
+  const int top = PageTitle->geometry().top();
+  WelcomeText->setText(FromText(kWelcomeText));
+  const int distance = WelcomeText->geometry().top() - top;
+  auto moveUp = [distance](QWidget* widget) {
+    widget->move(widget->x(), widget->y() - distance);
+    widget->update();
+  };
+  moveUp(WelcomeText);
+  moveUp(AdapterList);
+  AdapterList->setAllColumnsShowFocus(true);
+  AdapterList->setColumnCount(2);
+  AdapterList->setHeaderLabels(
+      {FromText(kAdapterAddressColumnTitle), FromText(kAdapterDescriptionColumnTitle)});
+  AdapterList->setColumnWidth(0, kAdapterAddressColumnWidth);
+  AdapterList->setColumnWidth(1, AdapterList->width() - kAdapterDescriptionColumnMargin);
+  AdapterPrompt->setText(FromText(kAdapterPromptSetupText));
+  moveUp(AdapterPrompt);
+  moveUp(LocalAddressLine);
+  // The window ends a little below the help button; the design surface below it is gone.
+  setFixedSize(width(), HelpButton->geometry().bottom() + 1 + kBottomMarginPx);
+}
+
+// WindowOps.
+
+void CTovianDlg::SetText(Control control, const char* text) {
+  OnGuiThread([&] {
+    const QString value = FromText(text);
+    QWidget* widget = ControlWidget(control);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      label->setText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      button->setText(value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      edit->setText(value);
+    } else if (widget != nullptr) {
+      widget->setWindowTitle(value);
+    }
+  });
+}
+
+void CTovianDlg::Show(Control control, bool show) {
+  OnGuiThread([&] {
+    if (QWidget* widget = ControlWidget(control)) {
+      widget->setVisible(show);
+    }
+  });
+}
+
+void CTovianDlg::Enable(Control control, bool enable) {
+  OnGuiThread([&] {
+    if (QWidget* widget = ControlWidget(control)) {
+      widget->setEnabled(enable);
+    }
+  });
+}
+
+void CTovianDlg::RepaintNow() {
+  OnGuiThread([&] { repaint(); });
+}
+
+void CTovianDlg::SetProgress(Control control, int position) {
+  OnGuiThread([&] {
+    if (auto* bar = qobject_cast<QProgressBar*>(ControlWidget(control))) {
+      bar->setValue(position);
+    }
+  });
+}
+
+void CTovianDlg::ListDeleteAllRows(Control control) {
+  OnGuiThread([&] {
+    if (QTreeWidget* list = List(control)) {
+      list->clear();
+    }
+  });
+}
+
+void CTovianDlg::ApplyRowPicture(Control control, QTreeWidgetItem* item, int picture) {
+  item->setData(0, Qt::UserRole, picture);
+  // Only the device list has a picture list.
+  if (control != Control::DeviceList || !statusImagesAttached_ || picture < 0 ||
+      picture >= static_cast<int>(StatusImages.size())) {
+    return;
+  }
+  const QPixmap& image = StatusImages[static_cast<std::size_t>(picture)];
+  item->setIcon(0, image.isNull() ? QIcon() : QIcon(image));
+  item->setData(0, Qt::AccessibleDescriptionRole,
+                QString::fromLatin1(kStatusPictureMeanings[picture]));
+}
+
+void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int picture) {
+  OnGuiThread([&] {
+    QTreeWidget* list = List(control);
+    if (list == nullptr) {
+      return;
+    }
+    const int at = row < 0 || row > list->topLevelItemCount() ? list->topLevelItemCount() : row;
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, FromText(text));
+    ApplyRowPicture(control, item, picture);
+    list->insertTopLevelItem(at, item);
+  });
+}
+
+void CTovianDlg::ListSetCellText(Control control, int row, int column, const char* text) {
+  OnGuiThread([&] {
+    if (QTreeWidgetItem* item = ListRow(control, row); item != nullptr && column >= 0) {
+      item->setText(column, FromText(text));
+    }
+  });
+}
+
+int CTovianDlg::ListGetCellText(Control control, int row, int column, char* buffer,
+                                int capacity) {
+  int copied = 0;
+  OnGuiThread([&] {
+    if (buffer == nullptr || capacity <= 0) {
+      return;
+    }
+    buffer[0] = '\0';
+    QTreeWidgetItem* item = ListRow(control, row);
+    if (item == nullptr || column < 0) {
+      return;
+    }
+    const QByteArray text = item->text(column).toUtf8();
+    copied = static_cast<int>(std::min<qsizetype>(text.size(), capacity - 1));
+    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(copied));
+    buffer[copied] = '\0';
+  });
+  return copied;
+}
+
+void CTovianDlg::ListSetRowPicture(Control control, int row, int picture) {
+  OnGuiThread([&] {
+    if (QTreeWidgetItem* item = ListRow(control, row)) {
+      ApplyRowPicture(control, item, picture);
+    }
+  });
+}
+
+void CTovianDlg::ListSetRowState(Control control, int row, unsigned state, unsigned mask) {
+  OnGuiThread([&] {
+    QTreeWidget* list = List(control);
+    QTreeWidgetItem* item = ListRow(control, row);
+    if (item == nullptr) {
+      return;
+    }
+    QItemSelectionModel* selection = list->selectionModel();
+    const QModelIndex index = list->model()->index(row, 0);
+    if ((mask & kRowSelected) != 0) {
+      // One row at most is selected.
+      selection->select(index, (state & kRowSelected) != 0
+                                   ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                   : QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    if ((mask & kRowFocused) != 0) {
+      if ((state & kRowFocused) != 0) {
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      } else if (selection->currentIndex().row() == row) {
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+      }
+    }
+  });
+}
+
+int CTovianDlg::EditGetLine(Control control, char* buffer, int maxChars) {
+  int copied = 0;
+  OnGuiThread([&] {
+    auto* edit = qobject_cast<QLineEdit*>(ControlWidget(control));
+    if (edit == nullptr || buffer == nullptr || maxChars <= 0) {
+      return;
+    }
+    const QByteArray text = edit->text().section(QLatin1Char('\n'), 0, 0).toUtf8();
+    copied = static_cast<int>(std::min<qsizetype>(text.size(), maxChars));
+    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(copied));
+    buffer[copied] = '\0';
+  });
+  return copied;
+}
+
+void CTovianDlg::EditReplaceAll(Control control, const char* text) {
+  OnGuiThread([&] {
+    if (auto* edit = qobject_cast<QLineEdit*>(ControlWidget(control))) {
+      edit->selectAll();
+      edit->insert(FromText(text));
+    }
+  });
+}
+
+void CTovianDlg::SetCheck(Control control, bool checked) {
+  OnGuiThread([&] {
+    auto* button = qobject_cast<QAbstractButton*>(ControlWidget(control));
+    if (button == nullptr) {
+      return;
+    }
+    // An automatic radio button that is checked cannot be cleared while it is exclusive.
+    const bool exclusive = button->autoExclusive();
+    button->setAutoExclusive(false);
+    button->setChecked(checked);
+    button->setAutoExclusive(exclusive);
+  });
+}
+
+void CTovianDlg::SetWaitCursor(bool on) {
+  OnGuiThread([&] {
+    if (on && !waitCursorOn_) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      waitCursorOn_ = true;
+    } else if (!on && waitCursorOn_) {
+      QApplication::restoreOverrideCursor();
+      waitCursorOn_ = false;
+    }
+  });
+}
+
+MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
+  MessageChoice choice = MessageChoice::kCancel;
+  OnGuiThread([&] { choice = RunMessageBox(text, buttons); });
+  return choice;
+}
+
+MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
+  const bool question = buttons == MessageButtons::kOkCancel;
+  QMessageBox box(QMessageBox::Warning, FromText(ProgramName()), FromText(text),
+                  question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(question ? QMessageBox::Cancel : QMessageBox::Ok);
+  const int result = box.exec();
+  if (!question) {
+    return MessageChoice::kOk;
+  }
+  // Closing the question counts as Cancel.
+  return result == QMessageBox::Ok ? MessageChoice::kOk : MessageChoice::kCancel;
+}
+
+void CTovianDlg::SetLabelBold(Control control, bool bold) {
+  OnGuiThread([&] {
+    if (auto* label = qobject_cast<CLabel*>(ControlWidget(control))) {
+      label->SetBold(bold);
+    }
+  });
+}
+
+// Keys and the window's menu.
+
+void CTovianDlg::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // Enter is Next/Upgrade while that button is enabled, and never closes the window.
+    if (NextButton->isEnabled()) {
+      NextPressed(*this);
+    }
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
+    OpenSystemMenuAt(focus->mapToGlobal(focus->rect().center()));
+    event->accept();
+    return;
+  }
+  // Escape: the window closes and the program ends.
+  QDialog::keyPressEvent(event);
+}
+
+void CTovianDlg::contextMenuEvent(QContextMenuEvent* event) {
+  OpenSystemMenuAt(event->globalPos());
+  event->accept();
+}
+
+void CTovianDlg::OpenSystemMenuAt(const QPoint& globalPosition) {
+  systemMenu_->popup(globalPosition);
+}
+
+void CTovianDlg::SystemCommand(int command) {
+  if ((command & kSystemCommandMask) == kAboutCommand) {
+    OpenAboutBox(this);
+  }
+}

@@ -1,0 +1,131 @@
+// CTovianDlg: the wizard's one window. Its controls are those of the main window's template,
+// shown and hidden as pages; the logic drives them through WindowOps.
+//
+// Threads: the window lives on the GUI thread. A WindowOps call made on the GUI thread runs
+// directly. A call made from a worker thread is carried over to the GUI thread as a blocking
+// queued call: the worker waits until the GUI thread has run it, so the calls of one worker
+// reach the window in order. Deadlock rule: the GUI thread never waits for a worker (it starts
+// workers and goes back to its event loop), so a worker's blocking call always finds the GUI
+// thread free to run it. When the window closes the process ends at once, also while a worker
+// is still blocked in such a call (CTovianApp).
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <array>
+
+#include "app/label_ops.h"
+#include "app/main_window_template.h"
+#include "platform/window_ops.h"
+
+class CLabel;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The program's own version for the About box, "Application Version: a.b.c.d"; empty until
+// the window's set-up fills it.
+extern char g_appVersionText[104];
+
+class CTovianDlg : public QDialog, public WindowOps, public LabelOps {
+  Q_OBJECT
+
+ public:
+  explicit CTovianDlg(QWidget* parent = nullptr);
+  ~CTovianDlg() override;
+
+  // The one-time set-up, before the window is shown: texts, list columns, status pictures,
+  // the carried image's version, the re-arrangement, the adapter page, the versions.
+  bool OnInitDialog();
+  // The set-up, then the modal run until the window closes.
+  int DoModal();
+
+  // WindowOps.
+  void SetText(Control control, const char* text) override;
+  void Show(Control control, bool show) override;
+  void Enable(Control control, bool enable) override;
+  void RepaintNow() override;
+  void SetProgress(Control control, int position) override;
+  void ListDeleteAllRows(Control control) override;
+  void ListInsertRow(Control control, int row, const char* text, int picture) override;
+  void ListSetCellText(Control control, int row, int column, const char* text) override;
+  int ListGetCellText(Control control, int row, int column, char* buffer, int capacity) override;
+  void ListSetRowPicture(Control control, int row, int picture) override;
+  void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override;
+  int EditGetLine(Control control, char* buffer, int maxChars) override;
+  void EditReplaceAll(Control control, const char* text) override;
+  void SetCheck(Control control, bool checked) override;
+  void SetWaitCursor(bool on) override;
+  MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
+
+  // LabelOps.
+  void SetLabelBold(Control control, bool bold) override;
+
+  // The control with that identifier.
+  [[nodiscard]] QWidget* ControlWidget(Control control) const;
+  // The dialog units of the window's font.
+  [[nodiscard]] DialogBaseUnits BaseUnits() const { return baseUnits_; }
+  // The window's own commands (its stand-in for a system menu), opened by a right click, the
+  // menu key or Shift+F10.
+  [[nodiscard]] QMenu* SystemMenu() const { return systemMenu_; }
+  // A command of that menu, by its identifier (kAboutCommand opens the About box).
+  void SystemCommand(int command);
+
+ protected:
+  // The message box itself, on the GUI thread: modal, titled with the program's name, with
+  // the exclamation icon; closing a question counts as Cancel.
+  virtual MessageChoice RunMessageBox(const char* text, MessageButtons buttons);
+
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  template <typename Body>
+  void OnGuiThread(Body body);
+
+  void CreateControls();
+  void SetUpDeviceListColumns();
+  void LoadStatusPictures();
+  void Rearrange();
+  void OpenSystemMenuAt(const QPoint& globalPosition);
+  [[nodiscard]] QTreeWidget* List(Control control) const;
+  [[nodiscard]] QTreeWidgetItem* ListRow(Control control, int row) const;
+  void ApplyRowPicture(Control control, QTreeWidgetItem* item, int picture);
+
+  DialogBaseUnits baseUnits_{};
+  // The controls, in the order of the window's members.
+  CLabel* LocalAddressLine = nullptr;
+  QLabel* ImageVersionLine = nullptr;
+  QLabel* AdapterPrompt = nullptr;
+  QTreeWidget* AdapterList = nullptr;
+  CLabel* StatusLine = nullptr;
+  QLabel* AddressDot3 = nullptr;
+  QLabel* AddressDot2 = nullptr;
+  QPushButton* BackButton = nullptr;
+  CLabel* PageTitle = nullptr;
+  CLabel* WelcomeText = nullptr;
+  QPushButton* NextButton = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QPushButton* HelpButton = nullptr;
+  QTreeWidget* DeviceList = nullptr;
+  QLineEdit* AddressBox4 = nullptr;
+  QLineEdit* AddressBox3 = nullptr;
+  QLineEdit* AddressBox2 = nullptr;
+  QLineEdit* AddressBox1 = nullptr;
+  QLabel* AddressDot1 = nullptr;
+  QPushButton* SearchButton = nullptr;
+  QRadioButton* AutoSearchOption = nullptr;
+  QRadioButton* ManualAddressOption = nullptr;
+  // The four status pictures of the device list; empty ones when they cannot be loaded.
+  std::array<QPixmap, 4> StatusImages;
+  bool statusImagesAttached_ = false;
+
+  std::array<QWidget*, kMainWindowControlCount> controls_{};
+  QMenu* systemMenu_ = nullptr;
+  bool waitCursorOn_ = false;
+};
