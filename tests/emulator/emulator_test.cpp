@@ -368,7 +368,7 @@ TEST_F(EmulatorTest, AnUploadIsParsedAndTheStatusPageFollowsIt) {
   DeviceScenario bad = good;
   bad.address = "10.213.0.3";
   StartWith({good, bad});
-  const std::string file = TestFile(3000);
+  const std::string file = TestFile(465352);  // the size of the carried image
   for (const auto& [device, field] : {std::pair{0, "HTTPFILE"}, std::pair{1, "OTHER"}}) {
     const DeviceScenario& d = device == 0 ? good : bad;
     Fd c(Connect(d.address));
@@ -382,8 +382,8 @@ TEST_F(EmulatorTest, AnUploadIsParsedAndTheStatusPageFollowsIt) {
   EXPECT_EQ(u.fieldName, "HTTPFILE");
   EXPECT_EQ(u.fileName, "current");
   EXPECT_EQ(u.contentType, "application/octet-stream");
-  EXPECT_EQ(u.declaredLength, 209 + 3000);
-  EXPECT_EQ(u.bodyLength, 209u + 3000u);
+  EXPECT_EQ(u.declaredLength, 465561);
+  EXPECT_EQ(u.bodyLength, 465561u);
   EXPECT_EQ(u.file, file);
   EXPECT_EQ(u.fileCrc32, vq7310emu::Crc32(file.data(), file.size()));
   EXPECT_NE(Exchange(good.address, kUploadStatusRequest).find("\"Successful\"==\"Successful\""),
@@ -528,7 +528,7 @@ TEST_F(EmulatorTest, AfterAResetTheDeviceMovesAndStaysSilentForAWhile) {
   std::this_thread::sleep_until(reset + 400ms);
   EXPECT_EQ(Connect(d.address), -1) << "still serves the old address";
   EXPECT_EQ(emulator.CurrentAddress(0), "10.213.0.9");
-  EXPECT_NE(Exchange("10.213.0.9", kStatusRequest).find("MAC Address:"), std::string::npos);
+  EXPECT_NE(Exchange("10.213.0.9", kStatusRequest).find("<td>10.213.0.9</td>"), std::string::npos);
   SendQuery(listener.fd, Query(kComputer, 5200));
   const std::vector<Datagram> answers = Receive(listener.fd, 1, 1000ms);
   ASSERT_EQ(answers.size(), 1u);

@@ -664,6 +664,7 @@ std::string Emulator::Impl::Handle(std::size_t index, const std::string& request
   {
     std::lock_guard<std::mutex> guard(mutex);
     s = devices[index]->scenario;
+    s.address = AddressText(devices[index]->address.s_addr);  // where it lives now
     uploads = devices[index]->uploads;
     loggedIn = devices[index]->loggedIn;
   }
