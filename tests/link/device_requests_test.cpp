@@ -43,13 +43,14 @@ std::string LoginRequest(int contentLength, const std::string& password) {
 
 struct RequestCase {
   const char* name;
-  std::function<void()> run;      // the operation, against device 10.213.0.2
-  const char* password;           // of the device and in g_password
+  std::function<void()> run;       // the operation, against device 10.213.0.2
+  const char* password;            // of the device and in g_password
   std::vector<std::string> bytes;  // what each connection carried, in order
   std::vector<std::size_t> sizes;  // their lengths as the protocol counts them
 };
-void PrintTo(const RequestCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const RequestCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class DeviceRequestBytes : public LinkTest, public ::testing::WithParamInterface<RequestCase> {};
 
@@ -81,22 +82,42 @@ void Query() {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, DeviceRequestBytes,
-    ::testing::Values(
-        RequestCase{"StatusPage", Query, "", {kStatusRequest}, {48}},
-        RequestCase{"UploadStatusPage", [] { (void)CheckUploadStatus(kDevice); }, "",
-                    {kUploadStatusRequest}, {52}},
-        RequestCase{"ResetIntoUpgradeMode", [] { (void)ResetDevice(ResetToUpgradeMode, kDevice); },
-                    "", {std::string(kResetHead) + "RESET=STAGE1\r\n"}, {86}},
-        RequestCase{"ResetIntoNormalMode", [] { (void)ResetDevice(ResetToNormalMode, kDevice); },
-                    "", {std::string(kResetHead) + "RESET=NORMAL\r\n"}, {86}},
-        RequestCase{"ResetWithAnyOtherModeIsNormal", [] { (void)ResetDevice(0, kDevice); }, "",
-                    {std::string(kResetHead) + "RESET=NORMAL\r\n"}, {86}},
-        RequestCase{"LoginWithEmptyPassword", [] { (void)SendDevicePassword(kDevice); }, "",
-                    {LoginRequest(10, ""), kLoginCheckRequest}, {82 + 2, 49}},
-        RequestCase{"LoginWithEightCharacters", [] { (void)SendDevicePassword(kDevice); },
-                    "secret12", {LoginRequest(18, "secret12"), kLoginCheckRequest}, {92, 49}},
-        RequestCase{"LoginAsTyped", [] { (void)SendDevicePassword(kDevice); }, "a b&c%20=\"d\"",
-                    {LoginRequest(22, "a b&c%20=\"d\""), kLoginCheckRequest}, {82 + 2 + 12, 49}}),
+    ::testing::Values(RequestCase{"StatusPage", Query, "", {kStatusRequest}, {48}},
+                      RequestCase{"UploadStatusPage",
+                                  [] { (void)CheckUploadStatus(kDevice); },
+                                  "",
+                                  {kUploadStatusRequest},
+                                  {52}},
+                      RequestCase{"ResetIntoUpgradeMode",
+                                  [] { (void)ResetDevice(ResetToUpgradeMode, kDevice); },
+                                  "",
+                                  {std::string(kResetHead) + "RESET=STAGE1\r\n"},
+                                  {86}},
+                      RequestCase{"ResetIntoNormalMode",
+                                  [] { (void)ResetDevice(ResetToNormalMode, kDevice); },
+                                  "",
+                                  {std::string(kResetHead) + "RESET=NORMAL\r\n"},
+                                  {86}},
+                      RequestCase{"ResetWithAnyOtherModeIsNormal",
+                                  [] { (void)ResetDevice(0, kDevice); },
+                                  "",
+                                  {std::string(kResetHead) + "RESET=NORMAL\r\n"},
+                                  {86}},
+                      RequestCase{"LoginWithEmptyPassword",
+                                  [] { (void)SendDevicePassword(kDevice); },
+                                  "",
+                                  {LoginRequest(10, ""), kLoginCheckRequest},
+                                  {82 + 2, 49}},
+                      RequestCase{"LoginWithEightCharacters",
+                                  [] { (void)SendDevicePassword(kDevice); },
+                                  "secret12",
+                                  {LoginRequest(18, "secret12"), kLoginCheckRequest},
+                                  {92, 49}},
+                      RequestCase{"LoginAsTyped",
+                                  [] { (void)SendDevicePassword(kDevice); },
+                                  "a b&c%20=\"d\"",
+                                  {LoginRequest(22, "a b&c%20=\"d\""), kLoginCheckRequest},
+                                  {82 + 2 + 12, 49}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- The status page.
@@ -110,8 +131,9 @@ struct PageCase {
   int passwordRequired;
   int addressIsDynamic;
 };
-void PrintTo(const PageCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const PageCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class StatusPage : public LinkTest, public ::testing::WithParamInterface<PageCase> {};
 
@@ -147,23 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0, kBanner, kDeviceMac, 0, 0},
         PageCase{"MacCellThatIsNotSixHexNumbersGivesZeros",
-                 [](DeviceScenario& d) { d.macCell = "00:16:E3:0A:0B"; }, 0, kBanner, kZeroMac,
-                 0, 0},
+                 [](DeviceScenario& d) { d.macCell = "00:16:E3:0A:0B"; }, 0, kBanner, kZeroMac, 0,
+                 0},
         PageCase{"MacCellWithThreeDigitNumbersGivesZeros",
-                 [](DeviceScenario& d) { d.macCell = "000:16:E3:0A:0B:0C"; }, 0, kBanner,
-                 kZeroMac, 0, 0},
+                 [](DeviceScenario& d) { d.macCell = "000:16:E3:0A:0B:0C"; }, 0, kBanner, kZeroMac,
+                 0, 0},
         PageCase{"NoMacRowLeavesTheCallersBytes", [](DeviceScenario& d) { d.macRow = false; }, 0,
                  kBanner, kCallerMac, 0, 0},
         PageCase{"EmptyBannerValueIsUnknown", [](DeviceScenario& d) { d.bannerValue = ""; }, 0,
                  "Unknown", kDeviceMac, 0, 0},
-        PageCase{"OneCharacterBannerValueIsUnknown",
-                 [](DeviceScenario& d) { d.bannerValue = "R"; }, 0, "Unknown", kDeviceMac, 0, 0},
+        PageCase{"OneCharacterBannerValueIsUnknown", [](DeviceScenario& d) { d.bannerValue = "R"; },
+                 0, "Unknown", kDeviceMac, 0, 0},
         PageCase{"BannerLongerThanTheBufferIsCut",
                  [](DeviceScenario& d) { d.banner = std::string(150, 'B'); }, 0,
                  std::string(99, 'B'), kDeviceMac, 0, 0},
         PageCase{"NoBannerRowLeavesTheVersionText",
-                 [](DeviceScenario& d) { d.banner = std::nullopt; }, 0, kCallerVersion,
-                 kDeviceMac, 0, 0},
+                 [](DeviceScenario& d) { d.banner = std::nullopt; }, 0, kCallerVersion, kDeviceMac,
+                 0, 0},
         PageCase{"OtherModelFailsButFillsTheOutputs",
                  [](DeviceScenario& d) {
                    d.model = "VQ7320";
@@ -172,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                  -1, kBanner, kDeviceMac, 0, 1},
         PageCase{"PasswordSetMeansPasswordRequired",
                  [](DeviceScenario& d) { d.password = "secret"; }, 0, kBanner, kDeviceMac, 1, 0},
-        PageCase{"DynamicAddress", [](DeviceScenario& d) { d.dynamicAddress = true; }, 0,
-                 kBanner, kDeviceMac, 0, 1},
+        PageCase{"DynamicAddress", [](DeviceScenario& d) { d.dynamicAddress = true; }, 0, kBanner,
+                 kDeviceMac, 0, 1},
         PageCase{"PageWithoutAnyScriptCountsAsPasswordProtected",
                  [](DeviceScenario& d) {
                    d.mainPageOverride = "HTTP/1.1 200 OK\r\n\r\n<html>VQ7310</html>";
@@ -216,8 +238,9 @@ struct LoginCase {
   int result;
   std::vector<std::string> messages;
 };
-void PrintTo(const LoginCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const LoginCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class Login : public LinkTest, public ::testing::WithParamInterface<LoginCase> {};
 
@@ -238,9 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoginCase{"RightPassword", "secret12", "secret12", HttpFault::kNone, 0, {}},
         LoginCase{"WrongPassword", "secret12", "guess", HttpFault::kNone, -1, {kAccessDeniedText}},
-        LoginCase{"DeviceRefuses", "secret12", "secret12", HttpFault::kRefuse, -1,
-                  {kConnectFailedText}},
-        LoginCase{"CheckPageNeverEnds", "secret12", "secret12", HttpFault::kKeepOpen, -1,
+        LoginCase{
+            "DeviceRefuses", "secret12", "secret12", HttpFault::kRefuse, -1, {kConnectFailedText}},
+        LoginCase{"CheckPageNeverEnds",
+                  "secret12",
+                  "secret12",
+                  HttpFault::kKeepOpen,
+                  -1,
                   {kConnectFailedText}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -297,8 +324,9 @@ struct VerdictCase {
   UploadVerdict verdict;
   int result;
 };
-void PrintTo(const VerdictCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const VerdictCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class UploadStatus : public LinkTest, public ::testing::WithParamInterface<VerdictCase> {};
 

@@ -53,23 +53,24 @@ std::vector<unsigned char> Image(std::size_t size, const std::string& version) {
 struct LoadCase {
   const char* name;
   std::vector<unsigned char> bytes;
-  bool missing;        // the program has no such resource
-  bool withoutBytes;   // the resource is there but cannot be loaded
-  std::int32_t size;   // the size the resource declares
+  bool missing;       // the program has no such resource
+  bool withoutBytes;  // the resource is there but cannot be loaded
+  std::int32_t size;  // the size the resource declares
   int result;
   std::vector<std::string> messages;
   const char* version;  // both texts; null: they keep "????" and empty
 };
-void PrintTo(const LoadCase& row, std::ostream* out) { *out << row.name; }
-
+void PrintTo(const LoadCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class ImageResources : public ImageLoading, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(ImageResources, AreLoadedOrReported) {
   const LoadCase& row = GetParam();
-  const ProgramResource table[] = {
-      {row.missing ? "K9RFIRMWAREM" : "K9RFIRMWARE", row.missing ? 183 : 182,
-       row.withoutBytes ? nullptr : row.bytes.data(), row.size}};
+  const ProgramResource table[] = {{row.missing ? "K9RFIRMWAREM" : "K9RFIRMWARE",
+                                    row.missing ? 183 : 182,
+                                    row.withoutBytes ? nullptr : row.bytes.data(), row.size}};
   SetProgramResourcesForTesting(table, 1);
   EXPECT_EQ(LoadFirmwareImages(), row.result);
   EXPECT_EQ(window_.Messages(), row.messages);
@@ -90,16 +91,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"EmptyVersionText", Image(100, ""), false, false, 100, 0, {}, ""},
         LoadCase{"VersionTextLongerThanFifteenCharactersIsCut",
-                 Image(100, "1.22.333.4444-rc5"), false, false, 100, 0, {}, "1.22.333.4444-r"},
-        LoadCase{"ImageShorterThanItsHeaderIsReadAsFarAsItGoes", Image(40, "1.2.3.4"), false,
-                 false, 40, 0, {}, "1.2."},
+                 Image(100, "1.22.333.4444-rc5"),
+                 false,
+                 false,
+                 100,
+                 0,
+                 {},
+                 "1.22.333.4444-r"},
+        LoadCase{"ImageShorterThanItsHeaderIsReadAsFarAsItGoes",
+                 Image(40, "1.2.3.4"),
+                 false,
+                 false,
+                 40,
+                 0,
+                 {},
+                 "1.2."},
         LoadCase{"ImageThatEndsBeforeTheVersion", Image(20, ""), false, false, 20, 0, {}, ""},
-        LoadCase{"NoImageResource", Image(100, "1.0"), true, false, 100, -1, {kNoImageText},
-                 nullptr},
-        LoadCase{"SizeZero", Image(100, "1.0"), false, false, 0, -1, {kImageSizeInvalidText},
-                 nullptr},
-        LoadCase{"ResourceThatCannotBeLoaded", Image(100, "1.0"), false, true, 100, -1,
-                 {kImageLoadFailedText}, nullptr}),
+        LoadCase{
+            "NoImageResource", Image(100, "1.0"), true, false, 100, -1, {kNoImageText}, nullptr},
+        LoadCase{
+            "SizeZero", Image(100, "1.0"), false, false, 0, -1, {kImageSizeInvalidText}, nullptr},
+        LoadCase{"ResourceThatCannotBeLoaded",
+                 Image(100, "1.0"),
+                 false,
+                 true,
+                 100,
+                 -1,
+                 {kImageLoadFailedText},
+                 nullptr}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ImageLoading, AFailedLoadLeavesTheSizeWithoutData) {

@@ -72,8 +72,8 @@ TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBa
   const auto connections = Connections(1);
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(connections[0].bytesReceived, 465726u);
-  const std::string expected = std::string(kHead) + "465561\r\n\r\n" + kPartHead +
-                               Bytes(g_primaryImage) + kClosing;
+  const std::string expected =
+      std::string(kHead) + "465561\r\n\r\n" + kPartHead + Bytes(g_primaryImage) + kClosing;
   EXPECT_TRUE(connections[0].bytes == expected) << "the request differs";
 
   // One position per piece of 1024 bytes (the last one 456 bytes), then 100 at the end.
@@ -107,8 +107,9 @@ struct SizeCase {
   std::int32_t size;
   std::vector<int> positions;
 };
-void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.size; }
-
+void PrintTo(const SizeCase& row, std::ostream* out) {
+  *out << row.size;
+}
 
 class UploadSizes : public FirmwareUpload, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -128,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Images, UploadSizes,
                          ::testing::Values(SizeCase{1024, {100, 100}},
                                            SizeCase{1025, {99, 100, 100}},
                                            SizeCase{3000, {34, 68, 100, 100}}),
-                         [](const auto& testCase) { return std::to_string(testCase.param.size) + "Bytes"; });
+                         [](const auto& testCase) {
+                           return std::to_string(testCase.param.size) + "Bytes";
+                         });
 
 TEST_F(FirmwareUpload, TheSecondOfTwoFilesShowsItsNumberAndFillsTheUpperHalf) {
   StartDevice();

@@ -150,4 +150,6 @@ TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitReadsOnToTheEndAndSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Sizes, HttpLongResponse,
                          ::testing::Values(kResponseBufferSize - 1, kResponseBufferSize, 15000,
                                            70000),
-                         [](const auto& testCase) { return std::to_string(testCase.param) + "Bytes"; });
+                         [](const auto& testCase) {
+                           return std::to_string(testCase.param) + "Bytes";
+                         });
