@@ -1,0 +1,181 @@
+// The adapter page over the recording window: the one, several and no-adapter cases, the row
+// handler, and the page operations it calls.
+#include "app/adapter_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/app_texts.h"
+#include "app/navigation.h"
+#include "app/wizard_pages.h"
+#include "link/http_connection.h"
+#include "platform/testing/recording_window.h"
+#include "tests/app/adapter_fixture.h"
+
+namespace {
+
+constexpr std::uint32_t kEarlierAddress = 0x7F000009u;
+
+struct AdapterCase {
+  const char* name;
+  int adapters;
+  std::vector<std::string> messages;
+  std::uint32_t localAddress;
+  bool listShown;
+  bool promptShown;
+  bool addressLineShown;
+  const char* addressLine;
+  bool nextEnabled;
+};
+
+void PrintTo(const AdapterCase& c, std::ostream* out) { *out << c.name; }
+
+class AdapterPageTest : public testing::TestWithParam<AdapterCase> {
+ protected:
+  void SetUp() override {
+    g_localAddress = kEarlierAddress;
+    g_currentPage = LocatePage;
+  }
+  RecordingWindow window_;
+};
+
+TEST_P(AdapterPageTest, ShowsThePageForTheAdaptersThereAre) {
+  const AdapterCase& c = GetParam();
+  ASSERT_TRUE(MakeAdapters(c.adapters));
+  ShowAdapterPage(window_, true);
+
+  EXPECT_EQ(window_.Messages(), c.messages);
+  EXPECT_EQ(g_adapterCount, c.adapters);
+  EXPECT_EQ(window_.RowCount(Control::AdapterList), c.adapters);
+  EXPECT_EQ(g_localAddress, c.localAddress);
+  EXPECT_EQ(window_.Visible(Control::AdapterList), c.listShown);
+  EXPECT_EQ(window_.Visible(Control::AdapterPrompt), c.promptShown);
+  EXPECT_EQ(window_.Visible(Control::LocalAddressLine), c.addressLineShown);
+  if (c.addressLine != nullptr) {
+    EXPECT_EQ(window_.Text(Control::LocalAddressLine), c.addressLine);
+  }
+  EXPECT_EQ(window_.Enabled(Control::NextButton), c.nextEnabled);
+
+  // What every showing of the page leaves.
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_EQ(window_.Text(Control::NextButton), kNextText);
+  EXPECT_TRUE(window_.Visible(Control::NextButton));
+  EXPECT_FALSE(window_.Visible(Control::BackButton));
+  EXPECT_TRUE(window_.Visible(Control::HelpButton));
+  EXPECT_EQ(window_.Text(Control::PageTitle), "");
+  EXPECT_FALSE(window_.Visible(Control::PageTitle));
+  EXPECT_TRUE(window_.Visible(Control::WelcomeText));
+  EXPECT_TRUE(window_.Visible(Control::ImageVersionLine));
+  for (Control hidden : {Control::SearchButton, Control::DeviceList, Control::AddressBox1,
+                         Control::AutoSearchOption, Control::ProgressBar, Control::StatusLine}) {
+    EXPECT_FALSE(window_.Visible(hidden)) << ControlName(hidden);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, AdapterPageTest,
+    testing::Values(
+        AdapterCase{"no adapter: the message, local address 0, Next usable", 0, {kNoAdapterText},
+                    0, false, false, false, nullptr, true},
+        AdapterCase{"one adapter is taken at once, the list stays hidden", 1, {},
+                    kFirstAdapterHost, false, false, true,
+                    "Your computer's IP Address: 10.214.0.1", true},
+        AdapterCase{"several adapters are offered, Next waits for a choice", 2, {},
+                    kEarlierAddress, true, true, false, nullptr, false}),
+    [](const testing::TestParamInfo<AdapterCase>& param) {
+      std::string name;
+      for (const char* p = param.param.name; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
+
+TEST(AdapterPage, SeveralAdaptersAreListedWithAddressAndDescriptionAndRowZeroSelected) {
+  ASSERT_TRUE(MakeAdapters(2));
+  RecordingWindow window;
+  ShowAdapterPage(window, true);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 0, 0), kFirstAdapterAddress);
+  // The description: the interface's name and its kind of link.
+  EXPECT_EQ(window.Cell(Control::AdapterList, 0, 1).rfind("vqa0 (", 0), 0u);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 1, 0), kSecondAdapterAddress);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 1, 1).rfind("vqa1 (", 0), 0u);
+  EXPECT_EQ(window.RowState(Control::AdapterList, 0), kRowSelected);
+  EXPECT_EQ(window.Text(Control::AdapterPrompt), kAdapterPromptText);
+}
+
+struct RowCase {
+  const char* name;
+  int row;
+  unsigned newState;
+  unsigned oldState;
+  bool taken;
+};
+
+TEST(AdapterPage, OnlyARowThatHasJustReceivedTheFocusIsTaken) {
+  ASSERT_TRUE(MakeAdapters(2));
+  const RowCase cases[] = {
+      {"second row receives the focus", 1, kRowFocused | kRowSelected, kRowSelected, true},
+      {"first row receives the focus", 0, kRowFocused, 0, true},
+      {"selection alone changes", 1, kRowSelected, 0, false},
+      {"row keeps the focus", 1, kRowFocused, kRowFocused, false},
+      {"no row", -1, kRowFocused, 0, false},
+      {"row past the adapters", 2, kRowFocused, 0, false},
+  };
+  for (const RowCase& c : cases) {
+    RecordingWindow window;
+    ShowAdapterPage(window, true);
+    g_localAddress = kEarlierAddress;
+    EXPECT_EQ(AdapterRowChanged(window, c.row, c.newState, c.oldState), 0) << c.name;
+    const std::uint32_t expected =
+        !c.taken ? kEarlierAddress : (c.row == 0 ? kFirstAdapterHost : kSecondAdapterHost);
+    EXPECT_EQ(g_localAddress, expected) << c.name;
+    EXPECT_EQ(window.Enabled(Control::NextButton), c.taken) << c.name;
+  }
+}
+
+TEST(AdapterPage, HidingThePageHidesOnlyItsOwnControls) {
+  ASSERT_TRUE(MakeAdapters(2));
+  RecordingWindow window;
+  ShowAdapterPage(window, true);
+  window.Clear();
+  ShowAdapterPage(window, false);
+  const std::vector<std::string> expected = {
+      "Show LocalAddressLine 0", "Show AdapterPrompt 0", "Show AdapterList 0",
+      "Show WelcomeText 0", "Show ImageVersionLine 0"};
+  EXPECT_EQ(window.Log(), expected);
+}
+
+TEST(AdapterPage, BackFromTheLocatePageListsTheAdaptersAgainAndRepeatsTheMessage) {
+  RecordingWindow window;
+  ShowAdapterPage(window, true);
+  NextPressed(window);
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(window.Text(Control::PageTitle), kLocatePageTitle);
+  EXPECT_TRUE(window.Visible(Control::PageTitle));
+  EXPECT_FALSE(window.Visible(Control::WelcomeText));
+  EXPECT_TRUE(window.Visible(Control::BackButton));
+  EXPECT_EQ(window.Text(Control::NextButton), kUpgradeText);
+
+  // Enter on the locate page while Upgrade is disabled goes nowhere.
+  EXPECT_FALSE(window.Enabled(Control::NextButton));
+
+  BackPressed(window);
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  const std::vector<std::string> messages = {kNoAdapterText, kNoAdapterText};
+  EXPECT_EQ(window.Messages(), messages);
+  EXPECT_FALSE(window.Visible(Control::BackButton));
+  EXPECT_FALSE(window.Visible(Control::PageTitle));
+}
+
+TEST(AdapterPage, BackOnTheAdapterPageDoesNothing) {
+  RecordingWindow window;
+  g_currentPage = AdapterPage;
+  BackPressed(window);
+  EXPECT_TRUE(window.Calls().empty());
+}
+
+}  // namespace
