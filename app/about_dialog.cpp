@@ -1,0 +1,119 @@
+#include "app/about_dialog.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRect>
+#include <QString>
+#include <cstdio>
+
+#include "link/firmware_images.h"
+
+char g_appVersionText[104] = {};
+
+namespace {
+
+// The box's design, in dialog units (x, y, width, height).
+constexpr int kAboutWidthDu = 217;
+constexpr int kAboutHeightDu = 60;
+struct DuRect {
+  int x, y, width, height;
+};
+constexpr DuRect kTitleLineDu{35, 8, 175, 8};
+constexpr DuRect kAppVersionLineDu{35, 19, 175, 8};
+constexpr DuRect kOkButtonDu{179, 42, 32, 14};
+constexpr DuRect kNoticeLineDu{35, 47, 119, 8};
+constexpr DuRect kIconDu{7, 7, 21, 20};
+constexpr DuRect kFirmwareVersionLineDu{35, 30, 175, 8};
+
+constexpr int kTitleLineId = 1072;
+constexpr int kAppVersionLineId = 1026;
+constexpr int kOkButtonId = 1;
+constexpr int kNoticeLineId = 1027;
+constexpr int kFirmwareVersionLineId = 1028;
+
+// A horizontal dialog unit is a quarter of the font's average character width, a vertical one
+// an eighth of its height.
+QRect DuToPixels(const QFontMetrics& metrics, const DuRect& du) {
+  const int cx = metrics.averageCharWidth();
+  const int cy = metrics.height();
+  return {du.x * cx / 4, du.y * cy / 8, du.width * cx / 4, du.height * cy / 8};
+}
+
+QLabel* AddLine(QWidget* parent, const QFontMetrics& metrics, const DuRect& du, int id,
+                const char* objectName, const char* text) {
+  auto* line = new QLabel(QString::fromLatin1(text), parent);
+  line->setObjectName(QString::fromLatin1(objectName));
+  line->setProperty("controlId", id);
+  line->setTextFormat(Qt::PlainText);
+  line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  line->setGeometry(DuToPixels(metrics, du));
+  return line;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QString::fromLatin1(kAboutCaption));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+
+  const QFontMetrics metrics(font());
+  const QRect box = DuToPixels(metrics, {0, 0, kAboutWidthDu, kAboutHeightDu});
+  setFixedSize(box.width(), box.height());
+
+  titleLine_ =
+      AddLine(this, metrics, kTitleLineDu, kTitleLineId, "TitleLine", kAboutTitleTemplateText);
+  appVersionLine_ = AddLine(this, metrics, kAppVersionLineDu, kAppVersionLineId,
+                            "AppVersionLine", kAboutAppVersionTemplateText);
+  AddLine(this, metrics, kNoticeLineDu, kNoticeLineId, "NoticeLine", kAboutNoticeText);
+  firmwareVersionLine_ = AddLine(this, metrics, kFirmwareVersionLineDu, kFirmwareVersionLineId,
+                                 "FirmwareVersionLine", kAboutFirmwareVersionTemplateText);
+
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("Icon"));
+  const QRect iconRect = DuToPixels(metrics, kIconDu);
+  icon->setGeometry(iconRect);
+  icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  const int side = qMin(iconRect.width(), iconRect.height());
+  icon->setPixmap(QPixmap(QStringLiteral(":/pictures/icon.png"))
+                      .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("OkButton"));
+  ok->setProperty("controlId", kOkButtonId);
+  ok->setGeometry(DuToPixels(metrics, kOkButtonDu));
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  ok->setFocus();
+}
+
+void CAboutDlg::RefreshTexts() {
+  // Read afresh every time: the box keeps nothing of its own.
+  appVersionLine_->setText(QString::fromLatin1(g_appVersionText));
+  titleLine_->setText(QString::fromLatin1(kAboutTitleText));
+  char firmwareLine[sizeof g_imageVersionText + sizeof kAboutFirmwareVersionFormat] = {};
+  std::snprintf(firmwareLine, sizeof firmwareLine, kAboutFirmwareVersionFormat,
+                g_imageVersionText);
+  firmwareVersionLine_->setText(QString::fromLatin1(firmwareLine));
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+  RefreshTexts();
+  QDialog::showEvent(event);
+}
+
+void CAboutDlg::paintEvent(QPaintEvent* event) {
+  // Setting an unchanged text does nothing, so this causes no further paint.
+  RefreshTexts();
+  QDialog::paintEvent(event);
+}
+
+void OpenAboutBox(QWidget* parent) {
+  CAboutDlg box(parent);
+  box.exec();
+}
