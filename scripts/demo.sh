@@ -1,13 +1,99 @@
 #!/usr/bin/env bash
-# Starts an emulated VQ7310 in a private network namespace, and the wizard next to it when
-# the wizard is built. Stop with Ctrl+C.
+# Opens the wizard on the user's display next to an emulated VQ7310, both in private network
+# namespaces joined by a virtual cable: the computer's side (vq7310-pc, 10.213.0.1) and the
+# device's side (vq7310-dev, 10.213.0.2). Nothing touches the machine's own networks. The
+# namespaces go away when the wizard closes, or on Ctrl+C.
 set -euo pipefail
 build=${1:-build/release}
 emulator="$build/tools/emulator/vq7310-emulator"
-if [ ! -x "$emulator" ]; then
-  echo "The emulator has not been built yet ($emulator)." >&2
+wizard="$build/app/vq7310-upgrade"
+
+pc_ns=vq7310-pc
+dev_ns=vq7310-dev
+pc_if=vq7310-pc0
+dev_if=vq7310-dev0
+pc_address=10.213.0.1
+dev_address=10.213.0.2
+
+for program in "$emulator" "$wizard"; do
+  if [ ! -x "$program" ]; then
+    echo "Not built yet: $program (run ./run, or build the preset first)." >&2
+    exit 1
+  fi
+done
+
+# The wizard needs an X display it can reach. Its socket under /tmp/.X11-unix is reachable
+# from inside the namespace.
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+  cat >&2 <<'TEXT'
+No X display is reachable (DISPLAY is unset, or its server does not answer), so the wizard
+window cannot open. To get one:
+  - run ./run from a terminal of a desktop session (X11, or Wayland with Xwayland);
+  - over ssh, log in with X forwarding: ssh -X user@host, then ./run;
+  - without any screen, use a virtual one: xvfb-run -a ./scripts/demo.sh build/release
+TEXT
+  exit 2
+fi
+xauthority=${XAUTHORITY:-$HOME/.Xauthority}
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+
+emulator_pid=
+wizard_pid=
+cleanup() {
+  trap - EXIT INT TERM
+  if [ -n "$wizard_pid" ]; then
+    $sudo kill "$wizard_pid" 2>/dev/null || true
+    wait "$wizard_pid" 2>/dev/null || true
+  fi
+  if [ -n "$emulator_pid" ]; then
+    $sudo kill "$emulator_pid" 2>/dev/null || true
+    wait "$emulator_pid" 2>/dev/null || true
+  fi
+  $sudo ip netns del "$pc_ns" 2>/dev/null || true
+  $sudo ip netns del "$dev_ns" 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Leftovers of a run that was killed outright.
+$sudo ip netns del "$pc_ns" 2>/dev/null || true
+$sudo ip netns del "$dev_ns" 2>/dev/null || true
+
+$sudo ip netns add "$pc_ns"
+$sudo ip netns add "$dev_ns"
+$sudo ip link add "$pc_if" netns "$pc_ns" type veth peer name "$dev_if" netns "$dev_ns"
+$sudo ip -n "$pc_ns" addr add "$pc_address/24" dev "$pc_if"
+$sudo ip -n "$pc_ns" link set "$pc_if" up
+$sudo ip -n "$pc_ns" link set lo up
+$sudo ip -n "$pc_ns" route add 224.0.0.0/4 dev "$pc_if"
+$sudo ip -n "$dev_ns" addr add "$dev_address/24" dev "$dev_if"
+$sudo ip -n "$dev_ns" link set "$dev_if" up
+$sudo ip -n "$dev_ns" link set lo up
+$sudo ip -n "$dev_ns" route add 224.0.0.0/4 dev "$dev_if"
+
+echo "Emulated VQ7310 at $dev_address; the wizard's computer side is $pc_address."
+$sudo ip netns exec "$dev_ns" "$emulator" --address "$dev_address" &
+emulator_pid=$!
+sleep 0.5
+if ! kill -0 "$emulator_pid" 2>/dev/null; then
+  emulator_pid=
+  echo "The emulator did not start." >&2
   exit 1
 fi
-echo "Starting an emulated VQ7310 at 10.213.0.2 in a private network namespace (Ctrl+C stops it)."
-echo "The wizard window is not built yet: only the emulator runs."
-exec ./tests/run_in_netns.sh "$emulator" --address 10.213.0.2
+
+echo "Opening the wizard on display $DISPLAY (close it to end the demo)."
+# In the background, so that a signal to this script is handled at once, not after the window.
+# The accessibility bus, where the session has one on a path socket, comes along too.
+$sudo ip netns exec "$pc_ns" env DISPLAY="$DISPLAY" XAUTHORITY="$xauthority" QT_QPA_PLATFORM=xcb \
+  ${DBUS_SESSION_BUS_ADDRESS:+DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"} \
+  ${AT_SPI_BUS_ADDRESS:+AT_SPI_BUS_ADDRESS="$AT_SPI_BUS_ADDRESS"} "$wizard" &
+wizard_pid=$!
+status=0
+wait "$wizard_pid" || status=$?
+wizard_pid=
+exit "$status"
