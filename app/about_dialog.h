@@ -12,7 +12,7 @@ class QShowEvent;
 inline constexpr char kAboutCaption[] = "Zel Firmware Upgrade Tovian";
 inline constexpr char kAboutTitleText[] = "Meridel VQ7310 Firmware Upgrade Tovian";
 inline constexpr char kAboutFirmwareVersionFormat[] = "Firmware Version: %s for VQ7310";
-inline constexpr char kAboutNoticeText[] = "Provided as is, without any warranty.";
+inline constexpr char kAboutNoticeText[] = "Provided without warranty.";
 
 // What the lines hold before the box first shows.
 inline constexpr char kAboutTitleTemplateText[] = "Firmware Upgrade Tovian";
