@@ -51,8 +51,8 @@ inline constexpr TemplateControl kMainWindowTemplate[] = {
      true, ""},
     {Control::HelpButton, "HelpButton", ControlKind::kPushButton, 298, 109, 50, 15,
      TextAlign::kCentre, true, "Help"},
-    {Control::WelcomeText, "WelcomeText", ControlKind::kLabel, 1, 128, 355, 35,
-     TextAlign::kCentre, false,
+    {Control::WelcomeText, "WelcomeText", ControlKind::kLabel, 1, 128, 355, 35, TextAlign::kCentre,
+     false,
      "Welcome to the Zel HARDWARE Firmware Upgrade Tovian\n\nPlease make sure your HARDWARE "
      "device is powered on, and is connected\nto the same network as the computer being used to "
      "run this tovian application."},
@@ -72,8 +72,8 @@ inline constexpr TemplateControl kMainWindowTemplate[] = {
      false, "."},
     {Control::AddressDot3, "AddressDot3", ControlKind::kStatic, 320, 40, 8, 8, TextAlign::kLeft,
      false, "."},
-    {Control::AdapterList, "AdapterList", ControlKind::kListView, 8, 184, 340, 42,
-     TextAlign::kLeft, true, ""},
+    {Control::AdapterList, "AdapterList", ControlKind::kListView, 8, 184, 340, 42, TextAlign::kLeft,
+     true, ""},
     {Control::AdapterPrompt, "AdapterPrompt", ControlKind::kStatic, 8, 175, 337, 10,
      TextAlign::kLeft, false,
      "Select which network adapter is connected to the same network as the Zel device"},

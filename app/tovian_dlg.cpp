@@ -78,7 +78,9 @@ constexpr AccessibleText kAccessibleTexts[] = {
     {Control::AdapterPrompt, nullptr, "Adapter prompt"},
 };
 
-QString FromText(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
+QString FromText(const char* text) {
+  return QString::fromUtf8(text != nullptr ? text : "");
+}
 
 // Average character width as the system measures it for dialog units: the width of "A".."Z"
 // and "a".."z" over 52, rounded.
@@ -144,7 +146,9 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   systemMenu_->addAction(FromText(kCloseMenuText), this, [this] { reject(); });
 }
 
-CTovianDlg::~CTovianDlg() { SetWaitCursor(false); }
+CTovianDlg::~CTovianDlg() {
+  SetWaitCursor(false);
+}
 
 void CTovianDlg::CreateControls() {
   QWidget* previousTabStop = nullptr;
@@ -201,8 +205,7 @@ void CTovianDlg::CreateControls() {
     }
     widget->setObjectName(QString::fromLatin1(item.name));
     widget->setGeometry(DuToPixelsX(baseUnits_, item.x), DuToPixelsY(baseUnits_, item.y),
-                        DuToPixelsX(baseUnits_, item.width),
-                        DuToPixelsY(baseUnits_, item.height));
+                        DuToPixelsX(baseUnits_, item.width), DuToPixelsY(baseUnits_, item.height));
     if (item.tabStop) {
       widget->setFocusPolicy(Qt::StrongFocus);
       if (previousTabStop != nullptr) {
@@ -326,8 +329,8 @@ int CTovianDlg::DoModal() {
 void CTovianDlg::SetUpDeviceListColumns() {
   DeviceList->setAllColumnsShowFocus(true);
   DeviceList->setColumnCount(3);
-  DeviceList->setHeaderLabels({FromText(kMacColumnTitle), FromText(kAddressColumnTitle),
-                               FromText(kVersionColumnTitle)});
+  DeviceList->setHeaderLabels(
+      {FromText(kMacColumnTitle), FromText(kAddressColumnTitle), FromText(kVersionColumnTitle)});
   DeviceList->setColumnWidth(0, kMacColumnWidth);
   DeviceList->setColumnWidth(1, kAddressColumnWidth);
   DeviceList->setColumnWidth(2, kVersionColumnWidth);
@@ -459,8 +462,7 @@ void CTovianDlg::ListSetCellText(Control control, int row, int column, const cha
   });
 }
 
-int CTovianDlg::ListGetCellText(Control control, int row, int column, char* buffer,
-                                int capacity) {
+int CTovianDlg::ListGetCellText(Control control, int row, int column, char* buffer, int capacity) {
   int copied = 0;
   OnGuiThread([&] {
     if (buffer == nullptr || capacity <= 0) {

@@ -11,10 +11,10 @@ namespace {
 
 // The locate page's own controls, in the order they are shown or hidden.
 constexpr Control kLocatePageControls[] = {
-    Control::PageTitle,   Control::AutoSearchOption, Control::ManualAddressOption,
-    Control::SearchButton, Control::AddressDot1,     Control::AddressDot2,
-    Control::AddressDot3, Control::AddressBox1,      Control::AddressBox2,
-    Control::AddressBox3, Control::AddressBox4,      Control::DeviceList,
+    Control::PageTitle,    Control::AutoSearchOption, Control::ManualAddressOption,
+    Control::SearchButton, Control::AddressDot1,      Control::AddressDot2,
+    Control::AddressDot3,  Control::AddressBox1,      Control::AddressBox2,
+    Control::AddressBox3,  Control::AddressBox4,      Control::DeviceList,
 };
 
 // Brings the locate page to the front as far as it exists so far: the other pages go, the

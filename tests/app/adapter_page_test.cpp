@@ -32,7 +32,9 @@ struct AdapterCase {
   bool nextEnabled;
 };
 
-void PrintTo(const AdapterCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AdapterCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AdapterPageTest : public testing::TestWithParam<AdapterCase> {
  protected:
@@ -78,14 +80,33 @@ TEST_P(AdapterPageTest, ShowsThePageForTheAdaptersThereAre) {
 
 INSTANTIATE_TEST_SUITE_P(
     Adapters, AdapterPageTest,
-    testing::Values(
-        AdapterCase{"no adapter: the message, local address 0, Next usable", 0, {kNoAdapterText},
-                    0, false, false, false, nullptr, true},
-        AdapterCase{"one adapter is taken at once, the list stays hidden", 1, {},
-                    kFirstAdapterHost, false, false, true,
-                    "Your computer's IP Address: 10.214.0.1", true},
-        AdapterCase{"several adapters are offered, Next waits for a choice", 2, {},
-                    kEarlierAddress, true, true, false, nullptr, false}),
+    testing::Values(AdapterCase{"no adapter: the message, local address 0, Next usable",
+                                0,
+                                {kNoAdapterText},
+                                0,
+                                false,
+                                false,
+                                false,
+                                nullptr,
+                                true},
+                    AdapterCase{"one adapter is taken at once, the list stays hidden",
+                                1,
+                                {},
+                                kFirstAdapterHost,
+                                false,
+                                false,
+                                true,
+                                "Your computer's IP Address: 10.214.0.1",
+                                true},
+                    AdapterCase{"several adapters are offered, Next waits for a choice",
+                                2,
+                                {},
+                                kEarlierAddress,
+                                true,
+                                true,
+                                false,
+                                nullptr,
+                                false}),
     [](const testing::TestParamInfo<AdapterCase>& param) {
       std::string name;
       for (const char* p = param.param.name; *p != '\0'; ++p) {
@@ -143,9 +164,9 @@ TEST(AdapterPage, HidingThePageHidesOnlyItsOwnControls) {
   ShowAdapterPage(window, true);
   window.Clear();
   ShowAdapterPage(window, false);
-  const std::vector<std::string> expected = {
-      "Show LocalAddressLine 0", "Show AdapterPrompt 0", "Show AdapterList 0",
-      "Show WelcomeText 0", "Show ImageVersionLine 0"};
+  const std::vector<std::string> expected = {"Show LocalAddressLine 0", "Show AdapterPrompt 0",
+                                             "Show AdapterList 0", "Show WelcomeText 0",
+                                             "Show ImageVersionLine 0"};
   EXPECT_EQ(window.Log(), expected);
 }
 
