@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct VersionCase {
   const char* imageVersion;
   const char* firmwareLine;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
 
 class AboutBoxTest : public ::testing::TestWithParam<VersionCase> {
  protected:

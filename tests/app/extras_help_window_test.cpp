@@ -7,6 +7,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <ostream>
 #include <string>
 
 #include "app/help_window.h"
@@ -51,6 +52,8 @@ struct TopicCase {
   const char* firstLine;
   const char* alsoShown;
 };
+
+void PrintTo(const TopicCase& c, std::ostream* out) { *out << "topic " << c.topic; }
 
 class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterface<TopicCase> {};
 

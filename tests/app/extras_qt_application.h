@@ -1,4 +1,5 @@
 // One QApplication per test program, on the offscreen platform unless a platform is set.
+// Include it in one source file of the program only.
 #pragma once
 
 #include <QApplication>
@@ -12,4 +13,10 @@ inline QApplication& ExtrasTestApplication() {
   }
   static QApplication* application = new QApplication(argc, argv);
   return *application;
+}
+
+// fontconfig keeps its configuration for the life of the process, which LeakSanitizer reports
+// at exit; the leak is the library's, not ours.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
 }
