@@ -67,8 +67,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   titleLine_ =
       AddLine(this, metrics, kTitleLineDu, kTitleLineId, "TitleLine", kAboutTitleTemplateText);
-  appVersionLine_ = AddLine(this, metrics, kAppVersionLineDu, kAppVersionLineId,
-                            "AppVersionLine", kAboutAppVersionTemplateText);
+  appVersionLine_ = AddLine(this, metrics, kAppVersionLineDu, kAppVersionLineId, "AppVersionLine",
+                            kAboutAppVersionTemplateText);
   AddLine(this, metrics, kNoticeLineDu, kNoticeLineId, "NoticeLine", kAboutNoticeText);
   firmwareVersionLine_ = AddLine(this, metrics, kFirmwareVersionLineDu, kFirmwareVersionLineId,
                                  "FirmwareVersionLine", kAboutFirmwareVersionTemplateText);
@@ -97,8 +97,7 @@ void CAboutDlg::RefreshTexts() {
   appVersionLine_->setText(QString::fromLatin1(g_appVersionText));
   titleLine_->setText(QString::fromLatin1(kAboutTitleText));
   char firmwareLine[sizeof g_imageVersionText + sizeof kAboutFirmwareVersionFormat] = {};
-  std::snprintf(firmwareLine, sizeof firmwareLine, kAboutFirmwareVersionFormat,
-                g_imageVersionText);
+  std::snprintf(firmwareLine, sizeof firmwareLine, kAboutFirmwareVersionFormat, g_imageVersionText);
   firmwareVersionLine_->setText(QString::fromLatin1(firmwareLine));
 }
 

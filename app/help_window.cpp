@@ -35,7 +35,9 @@ QPointer<QWidget> g_helpOwner;
 int DuToPixelsX(const QFontMetrics& metrics, int du) {
   return du * metrics.averageCharWidth() / 4;
 }
-int DuToPixelsY(const QFontMetrics& metrics, int du) { return du * metrics.height() / 8; }
+int DuToPixelsY(const QFontMetrics& metrics, int du) {
+  return du * metrics.height() / 8;
+}
 
 // The resource that holds a topic's text, or null for a topic the program has no text for.
 const char* HelpResourcePath(int topic) {
@@ -92,7 +94,9 @@ QTextEdit* CHelp::TextControl() const {
   return findChild<QTextBrowser*>(QString::fromLatin1(kHelpTextObjectName));
 }
 
-void CHelp::reject() { close(); }
+void CHelp::reject() {
+  close();
+}
 
 void CHelp::closeEvent(QCloseEvent* event) {
   // The window goes away (WA_DeleteOnClose); the next OpenHelp builds and loads a new one.
@@ -103,7 +107,9 @@ void CHelp::closeEvent(QCloseEvent* event) {
   }
 }
 
-void SetHelpOwner(QWidget* owner) { g_helpOwner = owner; }
+void SetHelpOwner(QWidget* owner) {
+  g_helpOwner = owner;
+}
 
 void OpenHelp(int topic) {
   if (g_helpWindow != nullptr && topic != g_helpTopic) {

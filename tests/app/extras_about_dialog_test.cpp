@@ -61,7 +61,9 @@ struct VersionCase {
   const char* firmwareLine;
 };
 
-void PrintTo(const VersionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class AboutBoxTest : public ::testing::TestWithParam<VersionCase> {
  protected:
@@ -80,10 +82,10 @@ TEST_P(AboutBoxTest, the_about_box_shows_the_versions_of_the_moment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, AboutBoxTest,
-    ::testing::Values(
-        VersionCase{"known_versions", "Application Version: 1.0.0.0", "0.3.19",
-                    "Firmware Version: 0.3.19 for VQ7310"},
-        VersionCase{"no_version_known", "", "????", "Firmware Version: ???? for VQ7310"}),
+    ::testing::Values(VersionCase{"known_versions", "Application Version: 1.0.0.0", "0.3.19",
+                                  "Firmware Version: 0.3.19 for VQ7310"},
+                      VersionCase{"no_version_known", "", "????",
+                                  "Firmware Version: ???? for VQ7310"}),
     [](const ::testing::TestParamInfo<VersionCase>& param) { return param.param.name; });
 
 TEST_F(AboutBoxTest, nothing_is_kept_between_openings_or_paints) {

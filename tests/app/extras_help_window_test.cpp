@@ -53,7 +53,9 @@ struct TopicCase {
   const char* alsoShown;
 };
 
-void PrintTo(const TopicCase& c, std::ostream* out) { *out << "topic " << c.topic; }
+void PrintTo(const TopicCase& c, std::ostream* out) {
+  *out << "topic " << c.topic;
+}
 
 class HelpTopicTest : public HelpWindowTest, public ::testing::WithParamInterface<TopicCase> {};
 
@@ -84,14 +86,13 @@ TEST_P(HelpTopicTest, help_shows_the_topic_from_its_first_line_with_every_placeh
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Topics, HelpTopicTest,
-    ::testing::Values(
-        TopicCase{140, "Meridel VQ7310 Firmware Upgrade Tovian", "Step 4: Upgrade"},
-        TopicCase{171, "MAC Address:", "Version:"}),
-    [](const ::testing::TestParamInfo<TopicCase>& param) {
-      return "topic_" + std::to_string(param.param.topic);
-    });
+INSTANTIATE_TEST_SUITE_P(Topics, HelpTopicTest,
+                         ::testing::Values(TopicCase{140, "Meridel VQ7310 Firmware Upgrade Tovian",
+                                                     "Step 4: Upgrade"},
+                                           TopicCase{171, "MAC Address:", "Version:"}),
+                         [](const ::testing::TestParamInfo<TopicCase>& param) {
+                           return "topic_" + std::to_string(param.param.topic);
+                         });
 
 TEST_F(HelpWindowTest, the_general_help_title_is_bold_underlined_and_centred) {
   OpenHelp(140);
@@ -147,7 +148,8 @@ TEST_F(HelpWindowTest, closing_the_window_forgets_it_and_the_next_request_loads_
   EXPECT_EQ(ShownText().find("$$"), std::string::npos);
 }
 
-TEST_F(HelpWindowTest, a_topic_without_a_text_reports_on_every_request_and_leaves_the_window_empty) {
+TEST_F(HelpWindowTest,
+       a_topic_without_a_text_reports_on_every_request_and_leaves_the_window_empty) {
   OpenHelp(999);
   ASSERT_NE(g_helpWindow, nullptr);
   EXPECT_EQ(g_helpLoaded, 0);
@@ -164,17 +166,17 @@ TEST_F(HelpWindowTest, a_topic_without_a_text_reports_on_every_request_and_leave
 
 TEST_F(HelpWindowTest, replacement_keeps_the_format_and_leaves_other_letter_case_alone) {
   QTextDocument document;
-  document.setHtml(QStringLiteral(
-      "<p><b>$$APPLICATION$$$$HARDWARE$$</b> $$hardware$$ <i>$$MACPREFIXES$$</i>"
-      " <font color=\"#ff0000\">$$MACPREFIX$$</font> $$Application$$</p>"));
+  document.setHtml(
+      QStringLiteral("<p><b>$$APPLICATION$$$$HARDWARE$$</b> $$hardware$$ <i>$$MACPREFIXES$$</i>"
+                     " <font color=\"#ff0000\">$$MACPREFIX$$</font> $$Application$$</p>"));
   ReplaceHelpPlaceholders(&document);
 
   EXPECT_EQ(document.toPlainText().toStdString(),
             "Meridel VQ7310 $$hardware$$ 0016E3 or 0011F5 or 009096 or 001B9E 0016E3 "
             "$$Application$$");
   const auto formatOf = [&document](const char* text) {
-    QTextCursor found = document.find(QString::fromLatin1(text), 0,
-                                      QTextDocument::FindCaseSensitively);
+    QTextCursor found =
+        document.find(QString::fromLatin1(text), 0, QTextDocument::FindCaseSensitively);
     EXPECT_FALSE(found.isNull()) << text;
     // The format of the found text's first character.
     QTextCursor first(&document);
