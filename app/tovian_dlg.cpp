@@ -32,6 +32,7 @@
 #else
 namespace {
 // The help window is not part of this build.
+void SetHelpOwner(QWidget* /*owner*/) {}
 void OpenHelp(int /*topic*/) {}
 }  // namespace
 #endif
@@ -137,6 +138,7 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   setSizeGripEnabled(false);
   baseUnits_ = MeasureBaseUnits(font());
   CreateControls();
+  SetHelpOwner(this);
   setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
                DuToPixelsY(baseUnits_, kTemplateHeightDu));
 

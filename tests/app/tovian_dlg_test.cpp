@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app/adapter_page.h"
+#include "app/help_window.h"
 #include "app/app_texts.h"
 #include "app/label.h"
 #include "app/wizard_pages.h"
@@ -238,6 +239,31 @@ TEST_F(MainWindowTest, TheWindowMenuHoldsItsCommandsAndOneAboutItem) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
   EXPECT_TRUE(window.SystemMenu()->isVisible());
   window.SystemMenu()->hide();
+}
+
+TEST_F(MainWindowTest, HelpOpensTheGeneralHelpAndADeviceColumnHeaderTheColumnHelp) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* adapters = Widget<QTreeWidget>(window, Control::AdapterList);
+  auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+  adapters->show();
+  devices->show();
+  auto clickHeader = [](QTreeWidget* list, int column) {
+    QHeaderView* header = list->header();
+    const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  };
+
+  QTest::mouseClick(Widget(window, Control::HelpButton), Qt::LeftButton);
+  ASSERT_NE(g_helpWindow, nullptr);
+  EXPECT_EQ(g_helpTopic, kGeneralHelpTopic);
+  clickHeader(adapters, 1);
+  EXPECT_EQ(g_helpTopic, kGeneralHelpTopic);
+  clickHeader(devices, 2);
+  EXPECT_EQ(g_helpTopic, kColumnHelpTopic);
+  delete g_helpWindow;
 }
 
 TEST_F(MainWindowTest, AddressBoxesTakeAtMostThreeDigits) {
