@@ -20,32 +20,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/about_dialog.h"
 #include "app/adapter_page.h"
 #include "app/app_texts.h"
+#include "app/help_window.h"
 #include "app/label.h"
 #include "app/navigation.h"
 #include "link/firmware_images.h"
 #include "platform/program_info.h"
-
-#if defined(VQ7310_HAVE_HELP_WINDOW)
-#include "app/help_window.h"
-#else
-namespace {
-// The help window is not part of this build.
-void SetHelpOwner(QWidget* /*owner*/) {}
-void OpenHelp(int /*topic*/) {}
-}  // namespace
-#endif
-
-#if defined(VQ7310_HAVE_ABOUT_BOX)
-#include "app/about_dialog.h"
-#else
-char g_appVersionText[104] = "";
-namespace {
-// The About box is not part of this build.
-void OpenAboutBox(QWidget* /*parent*/) {}
-}  // namespace
-#endif
 
 namespace {
 

@@ -28,10 +28,6 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The program's own version for the About box, "Application Version: a.b.c.d"; empty until
-// the window's set-up fills it.
-extern char g_appVersionText[104];
-
 class CTovianDlg : public QDialog, public WindowOps, public LabelOps {
   Q_OBJECT
 

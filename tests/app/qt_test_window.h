@@ -2,24 +2,13 @@
 // platform, and the main window with its message boxes answered from a queue.
 #pragma once
 
-#include <QApplication>
 #include <QThread>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "app/tovian_dlg.h"
-
-inline QApplication& TestApplication() {
-  static int argc = 1;
-  static char name[] = "vq7310-upgrade";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
+#include "qt_test_application.h"
 
 // The main window whose message boxes are answered without showing them; it records each
 // text and whether the box ran on the GUI thread.

@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: its set-up, the re-arrangement, the adapter page
 // in real controls, the keys, the window's menu, and calls from a worker thread.
+#include "app/about_dialog.h"
 #include "app/tovian_dlg.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/help_window.h"
-#include "extras_qt_application.h"
+#include "qt_test_application.h"
 #include "platform/message_box.h"
 #include "platform/testing/recording_window.h"
 
@@ -20,7 +20,7 @@ namespace {
 class HelpWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ExtrasTestApplication();
+    TestApplication();
     SetMessageBoxOwner(&messages_);
   }
   void TearDown() override {

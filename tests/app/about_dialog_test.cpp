@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/about_dialog.h"
-#include "extras_qt_application.h"
+#include "qt_test_application.h"
 #include "link/firmware_images.h"
 
 namespace {
@@ -67,7 +67,7 @@ void PrintTo(const VersionCase& c, std::ostream* out) {
 
 class AboutBoxTest : public ::testing::TestWithParam<VersionCase> {
  protected:
-  void SetUp() override { ExtrasTestApplication(); }
+  void SetUp() override { TestApplication(); }
 };
 
 TEST_P(AboutBoxTest, the_about_box_shows_the_versions_of_the_moment) {
