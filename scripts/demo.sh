@@ -36,11 +36,7 @@ TEXT
 fi
 xauthority=${XAUTHORITY:-$HOME/.Xauthority}
 
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/netns-pair.sh"
 
 emulator_pid=
 wizard_pid=
@@ -54,27 +50,12 @@ cleanup() {
     $sudo kill "$emulator_pid" 2>/dev/null || true
     wait "$emulator_pid" 2>/dev/null || true
   fi
-  $sudo ip netns del "$pc_ns" 2>/dev/null || true
-  $sudo ip netns del "$dev_ns" 2>/dev/null || true
+  netns_pair_remove
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# Leftovers of a run that was killed outright.
-$sudo ip netns del "$pc_ns" 2>/dev/null || true
-$sudo ip netns del "$dev_ns" 2>/dev/null || true
-
-$sudo ip netns add "$pc_ns"
-$sudo ip netns add "$dev_ns"
-$sudo ip link add "$pc_if" netns "$pc_ns" type veth peer name "$dev_if" netns "$dev_ns"
-$sudo ip -n "$pc_ns" addr add "$pc_address/24" dev "$pc_if"
-$sudo ip -n "$pc_ns" link set "$pc_if" up
-$sudo ip -n "$pc_ns" link set lo up
-$sudo ip -n "$pc_ns" route add 224.0.0.0/4 dev "$pc_if"
-$sudo ip -n "$dev_ns" addr add "$dev_address/24" dev "$dev_if"
-$sudo ip -n "$dev_ns" link set "$dev_if" up
-$sudo ip -n "$dev_ns" link set lo up
-$sudo ip -n "$dev_ns" route add 224.0.0.0/4 dev "$dev_if"
+netns_pair_create
 
 echo "Emulated VQ7310 at $dev_address; the wizard's computer side is $pc_address."
 $sudo ip netns exec "$dev_ns" "$emulator" --address "$dev_address" &

@@ -32,11 +32,7 @@ dev_if=vq7310-shotd0
 pc_address=10.213.0.1
 dev_address=10.213.0.2
 
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/netns-pair.sh"
 
 xvfb_pid=
 wizard_pid=
@@ -50,8 +46,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
-  $sudo ip netns del "$pc_ns" 2>/dev/null || true
-  $sudo ip netns del "$dev_ns" 2>/dev/null || true
+  netns_pair_remove
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -83,18 +78,7 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-# Leftovers of a run that was killed outright.
-$sudo ip netns del "$pc_ns" 2>/dev/null || true
-$sudo ip netns del "$dev_ns" 2>/dev/null || true
-$sudo ip netns add "$pc_ns"
-$sudo ip netns add "$dev_ns"
-$sudo ip link add "$pc_if" netns "$pc_ns" type veth peer name "$dev_if" netns "$dev_ns"
-$sudo ip -n "$pc_ns" addr add "$pc_address/24" dev "$pc_if"
-$sudo ip -n "$pc_ns" link set "$pc_if" up
-$sudo ip -n "$pc_ns" link set lo up
-$sudo ip -n "$dev_ns" addr add "$dev_address/24" dev "$dev_if"
-$sudo ip -n "$dev_ns" link set "$dev_if" up
-$sudo ip -n "$dev_ns" link set lo up
+netns_pair_create
 
 # The display's socket under /tmp/.X11-unix is reachable from inside the namespace.
 $sudo ip netns exec "$pc_ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$wizard" >/dev/null 2>&1 &
