@@ -278,6 +278,8 @@ struct Emulator::Impl {
   }
 
   void Loop();
+  // The listeners, the discovery sockets and the wake-up pipes.
+  void CloseSockets();
   void AcceptAll(std::size_t index);
   void ReadQueries(std::size_t index);
   void TendListeners(Clock::time_point now);
@@ -392,14 +394,7 @@ int Emulator::Start() {
     }
   }
   if (!ok) {
-    for (auto& device : impl.devices) {
-      CloseFd(device->listener);
-      CloseFd(device->discovery);
-    }
-    for (int* fds : {impl.stopPipe, impl.wakePipe}) {
-      CloseFd(fds[0]);
-      CloseFd(fds[1]);
-    }
+    impl.CloseSockets();
     return -1;
   }
   std::lock_guard<std::mutex> guard(impl.mutex);
@@ -420,11 +415,15 @@ void Emulator::Stop() {
   for (Worker& worker : impl.workers) worker.thread.join();
   impl.workers.clear();
   impl.answers.clear();
-  for (auto& device : impl.devices) {
+  impl.CloseSockets();
+}
+
+void Emulator::Impl::CloseSockets() {
+  for (auto& device : devices) {
     CloseFd(device->listener);
     CloseFd(device->discovery);
   }
-  for (int* fds : {impl.stopPipe, impl.wakePipe}) {
+  for (int* fds : {stopPipe, wakePipe}) {
     CloseFd(fds[0]);
     CloseFd(fds[1]);
   }
