@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/app_texts.h"
-#include "app/label_ops.h"
 #include "app/wizard_pages.h"
 #include "link/http_connection.h"
 #include "platform/adapters.h"
@@ -45,6 +44,13 @@ std::uint32_t ListAdapters(WindowOps& window) {
     }
   }
   return firstAddress;
+}
+
+// The page title, the welcome text and the status line are drawn in bold.
+void SetPageLabelsBold(WindowOps& window) {
+  window.SetLabelBold(Control::PageTitle, true);
+  window.SetLabelBold(Control::WelcomeText, true);
+  window.SetLabelBold(Control::StatusLine, true);
 }
 
 }  // namespace

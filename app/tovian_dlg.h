@@ -14,7 +14,6 @@
 #include <QPixmap>
 #include <array>
 
-#include "app/label_ops.h"
 #include "app/main_window_template.h"
 #include "platform/window_ops.h"
 
@@ -28,7 +27,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CTovianDlg : public QDialog, public WindowOps, public LabelOps {
+class CTovianDlg : public QDialog, public WindowOps {
   Q_OBJECT
 
  public:
@@ -55,12 +54,11 @@ class CTovianDlg : public QDialog, public WindowOps, public LabelOps {
   void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override;
   int EditGetLine(Control control, char* buffer, int maxChars) override;
   void EditReplaceAll(Control control, const char* text) override;
+  void SetLabelBold(Control control, bool bold) override;
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
 
-  // LabelOps.
-  void SetLabelBold(Control control, bool bold) override;
 
   // The control with that identifier.
   [[nodiscard]] QWidget* ControlWidget(Control control) const;

@@ -41,6 +41,9 @@ class WindowOps {
   // Select all text and replace the selection.
   virtual void EditReplaceAll(Control control, const char* text) = 0;
 
+  // Label: bold (weight 700) or normal (400) text, redrawn at once.
+  virtual void SetLabelBold(Control control, bool bold) = 0;
+
   // Radio button.
   virtual void SetCheck(Control control, bool checked) = 0;
 

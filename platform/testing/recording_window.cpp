@@ -143,6 +143,12 @@ void RecordingWindow::EditReplaceAll(Control control, const char* text) {
   Record({"EditReplaceAll", control, -1, -1, 0, text});
 }
 
+void RecordingWindow::SetLabelBold(Control control, bool bold) {
+  std::lock_guard lock(mutex_);
+  bold_[control] = bold;
+  Record({"SetBold", control, -1, -1, bold ? 1 : 0, {}});
+}
+
 void RecordingWindow::SetCheck(Control control, bool checked) {
   std::lock_guard lock(mutex_);
   checked_[control] = checked;
@@ -187,7 +193,7 @@ std::vector<std::string> RecordingWindow::Log() const {
     if (call.column >= 0 && call.op == "ListSetCell") line += " col " + std::to_string(call.column);
     if (call.op == "Show" || call.op == "Enable" || call.op == "Progress" ||
         call.op == "ListSetPicture" || call.op == "SetCheck" || call.op == "WaitCursor" ||
-        call.op == "ListSetState") {
+        call.op == "ListSetState" || call.op == "SetBold") {
       line += " " + std::to_string(call.value);
     }
     if (!call.text.empty()) line += " " + call.text;
@@ -276,4 +282,10 @@ unsigned RecordingWindow::RowState(Control control, int row) const {
     return 0;
   }
   return found->second[static_cast<std::size_t>(row)].state;
+}
+
+bool RecordingWindow::Bold(Control control) const {
+  std::lock_guard lock(mutex_);
+  auto found = bold_.find(control);
+  return found != bold_.end() && found->second;
 }

@@ -14,7 +14,8 @@
 struct WindowCall {
   std::string op;  // "SetText", "Show", "Enable", "Repaint", "Progress", "ListDeleteAll",
                    // "ListInsert", "ListSetCell", "ListSetPicture", "ListSetState",
-                   // "EditReplaceAll", "SetCheck", "WaitCursor", "MessageBox"
+                   // "EditReplaceAll", "SetBold", "SetCheck", "WaitCursor",
+                   // "MessageBox"
   Control control{};
   int row = -1;
   int column = -1;
@@ -39,6 +40,7 @@ class RecordingWindow : public WindowOps {
   void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override;
   int EditGetLine(Control control, char* buffer, int maxChars) override;
   void EditReplaceAll(Control control, const char* text) override;
+  void SetLabelBold(Control control, bool bold) override;
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
@@ -62,6 +64,7 @@ class RecordingWindow : public WindowOps {
   [[nodiscard]] std::string Cell(Control control, int row, int column) const;
   [[nodiscard]] int RowPicture(Control control, int row) const;
   [[nodiscard]] unsigned RowState(Control control, int row) const;
+  [[nodiscard]] bool Bold(Control control) const;
 
  private:
   struct Row {
@@ -80,4 +83,5 @@ class RecordingWindow : public WindowOps {
   std::map<Control, int> progress_;
   std::map<Control, std::vector<Row>> rows_;
   std::map<Control, bool> checked_;
+  std::map<Control, bool> bold_;
 };

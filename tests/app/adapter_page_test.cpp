@@ -164,9 +164,11 @@ TEST(AdapterPage, HidingThePageHidesOnlyItsOwnControls) {
   ShowAdapterPage(window, true);
   window.Clear();
   ShowAdapterPage(window, false);
-  const std::vector<std::string> expected = {"Show LocalAddressLine 0", "Show AdapterPrompt 0",
-                                             "Show AdapterList 0", "Show WelcomeText 0",
-                                             "Show ImageVersionLine 0"};
+  // Its own five controls go, then the page labels are set bold again.
+  const std::vector<std::string> expected = {
+      "Show LocalAddressLine 0", "Show AdapterPrompt 0", "Show AdapterList 0",
+      "Show WelcomeText 0",      "Show ImageVersionLine 0", "SetBold PageTitle 1",
+      "SetBold WelcomeText 1",   "SetBold StatusLine 1"};
   EXPECT_EQ(window.Log(), expected);
 }
 
