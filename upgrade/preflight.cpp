@@ -1,0 +1,165 @@
+#include "upgrade/preflight.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "discovery/device_probe.h"
+#include "discovery/device_record.h"
+#include "link/device_requests.h"
+#include "platform/socket.h"
+#include "platform/thread.h"
+#include "upgrade/password_login.h"
+#include "upgrade/upgrade_sequence.h"
+#include "upgrade/upgrade_texts.h"
+#include "wizard/wizard_pages.h"
+
+namespace {
+
+constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::AddressBox2,
+                                     Control::AddressBox3, Control::AddressBox4};
+constexpr int kMaxAddressByte = 255;
+constexpr char kBannerPrefix[] = "RVQN";
+constexpr char kUnknownBanner[] = "Unknown";
+constexpr char kDottedFormat[] = "%ld.%ld.%ld.%ld";
+
+int Refuse(WindowOps& window, const char* message) {
+  window.MessageBox(message, MessageButtons::kOk);
+  window.RepaintNow();
+  return -1;
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The four boxes' texts, at most 3 characters each; false when a box is empty.
+bool ReadBoxes(WindowOps& window, char boxes[4][kAddressBoxMaxChars + 1]) {
+  for (int i = 0; i < 4; ++i) {
+    std::memset(boxes[i], 0, kAddressBoxMaxChars + 1);
+    if (window.EditGetLine(kAddressBoxes[i], boxes[i], kAddressBoxMaxChars) <= 0) {
+      return false;
+    }
+    boxes[i][kAddressBoxMaxChars] = '\0';
+  }
+  return true;
+}
+
+// The boxes as one address, host byte order; false at the first number above 255.
+bool BoxesToAddress(const char boxes[4][kAddressBoxMaxChars + 1], std::uint32_t* address) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    int number = 0;
+    for (const char* c = boxes[i]; *c >= '0' && *c <= '9'; ++c) {
+      number = number * 10 + (*c - '0');
+    }
+    if (number > kMaxAddressByte) {
+      return false;
+    }
+    value = (value << 8) | static_cast<std::uint32_t>(number);
+  }
+  *address = value;
+  return true;
+}
+
+const char* ConfirmationFormat(VersionStatus status) {
+  switch (status) {
+    case VersionSame:
+      return kUpToDateQuestion;
+    case VersionDeviceNewer:
+      return kDowngradeQuestion;
+    case VersionUnknown:
+    case VersionDeviceOlder:
+      break;
+  }
+  return kUpgradeQuestion;
+}
+
+// The typed address's own check: the device's status page must name the model, its MAC an
+// accepted prefix, and its banner begin with "RVQN" or be "Unknown". Fills g_manualDevice.
+bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRequired,
+                       char label[kDeviceLabelCapacity]) {
+  char version[kStatusVersionCapacity] = {};
+  unsigned char mac[kMacLength] = {};
+  int password = 0;
+  int dynamic = 0;
+  const int queried =
+      QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password, &dynamic);
+  if (queried != 0 || HasKnownMacPrefix(mac) == 0 ||
+      (!StartsWith(version, kBannerPrefix) && !StartsWith(version, kUnknownBanner))) {
+    return false;
+  }
+  std::memset(&g_manualDevice, 0, sizeof g_manualDevice);
+  g_manualDevice.addressIsDynamic = dynamic;
+  g_manualDevice.passwordRequired = password;
+  g_manualDevice.address = address;
+  std::memcpy(g_manualDevice.mac, mac, sizeof mac);
+  (void)ExtractBannerVersion(version, g_manualDevice.versionText);
+  std::snprintf(label, kDeviceLabelCapacity, kDottedFormat, static_cast<long>(address >> 24),
+                static_cast<long>((address >> 16) & 0xFF), static_cast<long>((address >> 8) & 0xFF),
+                static_cast<long>(address & 0xFF));
+  ClassifyDevice(window, &g_manualDevice, -1);
+  *passwordRequired = password;
+  return true;
+}
+
+}  // namespace
+
+int PrepareUpgrade(WindowOps& window) {
+  DeviceRecord* chosen = nullptr;
+  const bool listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
+  if (listed) {
+    chosen = &g_devices[g_selectedDevice];
+    if (chosen->versionText[0] == '\0') {
+      return Refuse(window, kNotAVq7310Text);
+    }
+  }
+
+  char boxes[4][kAddressBoxMaxChars + 1];
+  if (!ReadBoxes(window, boxes)) {
+    window.RepaintNow();
+    return -1;
+  }
+  std::uint32_t address = 0;
+  if (!BoxesToAddress(boxes, &address)) {
+    return Refuse(window, kInvalidAddressText);
+  }
+
+  int passwordRequired = 0;
+  char label[kDeviceLabelCapacity] = {};
+  if (listed) {
+    passwordRequired = chosen->passwordRequired;
+    (void)window.ListGetCellText(Control::DeviceList, g_selectedDevice, 0, label, sizeof label);
+  } else {
+    if (!CheckTypedAddress(window, address, &passwordRequired, label)) {
+      return Refuse(window, kNotAVq7310Text);
+    }
+    chosen = &g_manualDevice;
+  }
+
+  char question[512] = {};
+  std::snprintf(question, sizeof question, ConfirmationFormat(chosen->versionStatus), label);
+  if (window.MessageBox(question, MessageButtons::kOkCancel) != MessageChoice::kOk) {
+    return -1;
+  }
+
+  ShowLocatePage(window, false);
+  window.SetText(Control::StatusLine, kConnectingStatusText);
+  window.Show(Control::StatusLine, true);
+  window.RepaintNow();
+  if (passwordRequired != 0 && ConnectToDevice(HostToNet32(address)) != 0) {
+    window.RepaintNow();
+    return -1;
+  }
+
+  g_upgradeAddress = address;
+  g_upgradeDevice = chosen;
+  g_upgradeRunning = 1;
+  if (StartWorkerThread(UpgradeThread, &window) != 0) {
+    g_upgradeRunning = 0;
+    window.MessageBox(kWorkerStartFailedText, MessageButtons::kOk);
+    window.RepaintNow();
+    return -1;
+  }
+  window.RepaintNow();
+  return 0;
+}

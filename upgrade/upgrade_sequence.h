@@ -1,0 +1,60 @@
+// The upgrade of one device, on a worker thread: an optional reboot into upgrade mode, the
+// upload of the carried image, the check that the device took it, the reboot into normal mode,
+// and for a device picked from the list, finding it again and showing its new version.
+//
+// Every run ends the same way, successful or not: FinishUpgradeUi gives the window back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "discovery/device_record.h"
+#include "platform/window_ops.h"
+
+// The steps of one run, in the order they can happen.
+enum class UpgradeStep {
+  kStart,
+  kUpgradeModeReboot,
+  kUpgradeModeWait,
+  kAddressCheck,
+  kUpload,
+  kConfirm,
+  kNormalReboot,
+  kRebootWait,
+  kInstallWait,
+  kRediscover,
+  kRefresh,
+  kFailed,
+  kSucceeded,
+  kEnd,
+};
+
+// Pauses of the sequence.
+inline constexpr std::uint32_t kUpgradeModeRebootPauseMs = 15000;
+inline constexpr std::uint32_t kUploadCheckPauseMs = 2000;
+inline constexpr std::uint32_t kNormalRebootPauseMs = 6000;
+inline constexpr std::uint32_t kInstallPauseMs = 60000;
+inline constexpr std::uint32_t kRefreshPauseMs = 1000;
+inline constexpr std::uint32_t kProgressSliceMs = 1000;
+// How many targeted searches look for the device after the final reboot.
+inline constexpr std::int32_t kRediscoverAttempts = 2;
+
+// The device to upgrade: its address (host byte order) and its record, a row of g_devices or
+// g_manualDevice. Written by the pre-flight right before it starts the worker.
+extern std::uint32_t g_upgradeAddress;
+extern DeviceRecord* g_upgradeDevice;
+// The record of a device reached by a typed address.
+extern DeviceRecord g_manualDevice;
+// 1 from the start of the worker until FinishUpgradeUi has run; read by the window when the
+// user closes it.
+extern std::atomic<int> g_upgradeRunning;
+
+// The worker's body; `window` is the WindowOps of the main window. Ends the thread by
+// returning.
+void UpgradeThread(void* window);
+// Pauses `totalMs`, moving the progress bar once a second from 0 to 100.
+void WaitWithProgress(WindowOps& window, std::uint32_t totalMs);
+// Hides the bar, enables Back, releases the wait cursor, repaints.
+void FinishUpgradeUi(WindowOps& window);
+// The sequence itself, without the thread: the step the run ended in (kSucceeded or kFailed).
+UpgradeStep RunUpgrade(WindowOps& window);
