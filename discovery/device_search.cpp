@@ -1,0 +1,57 @@
+#include "discovery/device_search.h"
+
+#include <cstring>
+
+#include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
+#include "wizard/wizard_pages.h"
+
+namespace {
+
+// The controls that could start other work while the search runs.
+constexpr Control kHeldControls[] = {Control::AutoSearchOption, Control::ManualAddressOption,
+                                     Control::SearchButton, Control::BackButton,
+                                     Control::NextButton};
+
+}  // namespace
+
+void RunSearch(WindowOps& window) {
+  SetBusyCursor(window, true);
+  window.Show(Control::DeviceList, false);
+  window.Show(Control::ProgressBar, true);
+  window.Show(Control::StatusLine, true);
+  for (Control control : kHeldControls) {
+    window.Enable(control, false);
+  }
+  window.ListDeleteAllRows(Control::DeviceList);
+  std::memset(g_devices, 0, sizeof g_devices);
+  g_deviceCount = 0;
+  window.SetProgress(Control::ProgressBar, 0);
+  window.RepaintNow();
+
+  g_searchAttempts = 1;
+  g_searchAttempt = 1;
+  g_deviceCount = DiscoverDevices(window, g_devices, nullptr, kMaxDevices);
+
+  window.SetProgress(Control::ProgressBar, 100);
+  window.RepaintNow();
+  if (g_deviceCount == 0) {
+    window.MessageBox(kNoDevicesFoundText, MessageButtons::kOk);
+  }
+  window.SetProgress(Control::ProgressBar, 0);
+  window.Show(Control::ProgressBar, false);
+  window.Show(Control::StatusLine, false);
+  window.Show(Control::DeviceList, true);
+  // Next stays disabled until a row is chosen or the address boxes are completed again.
+  for (Control control : kHeldControls) {
+    if (control != Control::NextButton) {
+      window.Enable(control, true);
+    }
+  }
+  SetBusyCursor(window, false);
+  window.RepaintNow();
+}
+
+void SearchThread(void* parameter) {
+  RunSearch(*static_cast<WindowOps*>(parameter));
+}
