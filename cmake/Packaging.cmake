@@ -1,4 +1,5 @@
-# Installing the wizard (program, desktop entry, icon) and its Debian package (cpack).
+# Installing the wizard (program, desktop entry, icon, manual page) and its Debian package
+# (cpack) with the copyright file and changelog that Debian's checker asks for.
 # Included at the end of the top-level CMakeLists, once every target exists.
 include(GNUInstallDirs)
 
@@ -13,15 +14,46 @@ if(TARGET vq7310-upgrade)
     DESTINATION ${vq7310_icon_dir}/256x256/apps RENAME vq7310-upgrade.png COMPONENT wizard)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/pictures/icon-48.png
     DESTINATION ${vq7310_icon_dir}/48x48/apps RENAME vq7310-upgrade.png COMPONENT wizard)
+
+  # The manual page and the changelog go in compressed, without a time stamp in the gzip
+  # header, so the same sources give the same package.
+  set(vq7310_packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/vq7310-upgrade.1
+    ${vq7310_packaging_dir}/vq7310-upgrade.1 @ONLY)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog vq7310_changelog_top LIMIT_COUNT 1)
+  if(NOT vq7310_changelog_top MATCHES "^vq7310-upgrade \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog: its first entry is not for version "
+                        "${PROJECT_VERSION}: ${vq7310_changelog_top}")
+  endif()
+  set(vq7310_compressed_docs)
+  foreach(vq7310_doc
+      ${vq7310_packaging_dir}/vq7310-upgrade.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    get_filename_component(vq7310_doc_name ${vq7310_doc} NAME)
+    set(vq7310_compressed ${vq7310_packaging_dir}/${vq7310_doc_name}.gz)
+    add_custom_command(OUTPUT ${vq7310_compressed}
+      COMMAND gzip -9 -n -c ${vq7310_doc} > ${vq7310_compressed}
+      DEPENDS ${vq7310_doc}
+      COMMENT "Compressing ${vq7310_doc_name} for the package")
+    list(APPEND vq7310_compressed_docs ${vq7310_compressed})
+  endforeach()
+  add_custom_target(vq7310_package_docs ALL DEPENDS ${vq7310_compressed_docs})
+
+  install(FILES ${vq7310_packaging_dir}/vq7310-upgrade.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT wizard)
+  set(vq7310_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vq7310-upgrade)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${vq7310_packaging_dir}/changelog.gz
+    DESTINATION ${vq7310_doc_dir} COMPONENT wizard)
 endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vq7310-upgrade)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware upgrade wizard for the Meridel VQ7310")
-set(CPACK_PACKAGE_DESCRIPTION "Finds a VQ7310 VoIP device on the local network, compares its \
-firmware with the one image the program carries and, after confirmation, upgrades the device \
-over HTTP.")
+# Debian's description lines stay within 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "Finds a VQ7310 VoIP device on the local network, compares its firmware with\n\
+the one image the program carries and, after confirmation, upgrades the\n\
+device over HTTP. It uses UDP port 4444 (out) and 5200 (in) for the device\n\
+search and TCP port 80 (out) for the device's web pages.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
