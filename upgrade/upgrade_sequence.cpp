@@ -7,6 +7,7 @@
 #include "link/firmware_images.h"
 #include "link/firmware_upload.h"
 #include "platform/clock.h"
+#include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_pages.h"
@@ -151,7 +152,11 @@ UpgradeStep RunUpgrade(WindowOps& window) {
 
 void UpgradeThread(void* parameter) {
   WindowOps& window = *static_cast<WindowOps*>(parameter);
-  (void)RunUpgrade(window);
+  {
+    // The computer must not suspend in the middle of the upload or the reboot waits.
+    SleepInhibitorGuard stayAwake;
+    (void)RunUpgrade(window);
+  }
   FinishUpgradeUi(window);
 }
 
