@@ -145,15 +145,9 @@ int ReadDeviceStatusPage(const char* page, int length, char* versionText, int ca
 
 int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
                       unsigned char mac[6], int* passwordRequired, int* addressIsDynamic) {
-  if (HttpConnect(addressNet) != 0) {
-    return -1;
-  }
-  HttpConnectionGuard connection;
   ResponseBuffer response;
-  if (!response) {
-    return -1;
-  }
-  if (HttpTransact(kStatusPageRequest, response.data(), response.capacity()) != 0) {
+  if (!response ||
+      HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity()) != 0) {
     return -1;
   }
   return ReadDeviceStatusPage(response.data(), response.TextLength(), versionText, capacity, mac,
@@ -161,11 +155,6 @@ int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
 }
 
 int SendDevicePassword(std::uint32_t addressNet) {
-  if (HttpConnect(addressNet) != 0) {
-    ShowMessageBox(kConnectFailedText);
-    return -1;
-  }
-  HttpConnectionGuard connection;
   ResponseBuffer buffer;
   if (!buffer) {
     return -1;
@@ -184,22 +173,28 @@ int SendDevicePassword(std::uint32_t addressNet) {
   if (requestLength <= 0 || requestLength >= buffer.capacity()) {
     return -1;
   }
-  if (HttpSend(buffer.data(), requestLength) != 0) {
-    return -1;
+  {
+    // The form goes out on a connection of its own, closed at once: no answer is read.
+    HttpCloseOnExit close;
+    if (HttpConnect(addressNet) != 0) {
+      ShowMessageBox(kConnectFailedText);
+      return -1;
+    }
+    if (HttpSend(buffer.data(), requestLength) != 0) {
+      return -1;
+    }
   }
 
   // The device remembers the login itself: the check runs on a fresh connection.
-  HttpClose();
   Sleep(kLoginPauseMs);
-  if (HttpConnect(addressNet) != 0) {
+  bool connectFailed = false;
+  if (HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(),
+                   &connectFailed) != 0) {
+    if (!connectFailed) {
+      ShowMessageBox(kConnectFailedText);
+    }
     return -1;
   }
-  if (HttpTransact(kLoginCheckRequest, buffer.data(), buffer.capacity()) != 0) {
-    HttpClose();
-    ShowMessageBox(kConnectFailedText);
-    return -1;
-  }
-  HttpClose();
   if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(buffer.TextLength())),
                kLoginRefusedMarker)) {
     ShowMessageBox(kAccessDeniedText);
@@ -209,29 +204,20 @@ int SendDevicePassword(std::uint32_t addressNet) {
 }
 
 int ResetDevice(int mode, std::uint32_t addressNet) {
-  int result = -1;
-  if (HttpConnect(addressNet) == 0) {
-    const char* request =
-        mode == ResetToUpgradeMode ? kResetToUpgradeModeRequest : kResetToNormalModeRequest;
-    result = HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
-  }
   // Also after a failed connection: the device is given time to act on the order.
-  Sleep(kResetPauseMs);
-  HttpClose();
-  return result;
+  HttpCloseOnExit closeAfterPause(kResetPauseMs);
+  if (HttpConnect(addressNet) != 0) {
+    return -1;
+  }
+  const char* request =
+      mode == ResetToUpgradeMode ? kResetToUpgradeModeRequest : kResetToNormalModeRequest;
+  return HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
 }
 
 int CheckUploadStatus(std::uint32_t addressNet) {
-  if (HttpConnect(addressNet) != 0) {
-    HttpClose();
-    return -1;
-  }
-  HttpConnectionGuard connection;
   ResponseBuffer response;
-  if (!response) {
-    return -1;
-  }
-  if (HttpTransact(kUploadStatusRequest, response.data(), response.capacity()) != 0) {
+  if (!response ||
+      HttpExchange(addressNet, kUploadStatusRequest, response.data(), response.capacity()) != 0) {
     return -1;
   }
   const std::string_view page(response.data(), static_cast<std::size_t>(response.TextLength()));

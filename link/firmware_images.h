@@ -10,6 +10,10 @@ struct FirmwareImage {
 
 inline constexpr int kImageHeaderSize = 60;
 inline constexpr int kImageVersionOffset = 36;
+inline constexpr int kImageVersionFieldSize = 16;
+// The largest image the program carries: its size and the upload's declared length stay far
+// inside their 32-bit fields.
+inline constexpr std::int32_t kImageMaxSize = 64 * 1024 * 1024;
 inline constexpr int kImageResourceNumber = 182;
 inline constexpr char kImageResourceType[] = "K9rFirmware";
 

@@ -5,7 +5,6 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "link/link_texts.h"
-#include "platform/clock.h"
 #include "platform/window_ops.h"
 
 namespace {
@@ -34,23 +33,12 @@ int SendText(const char (&text)[N]) {
   return HttpSend(text, static_cast<std::int32_t>(N - 1));
 }
 
-// Closes the connection after the pause on every path out of an upload: the device's answer
-// to the post is never read, and the connection stays open a while after the last byte.
-class UploadClose {
- public:
-  UploadClose() = default;
-  UploadClose(const UploadClose&) = delete;
-  UploadClose& operator=(const UploadClose&) = delete;
-  ~UploadClose() {
-    Sleep(kUploadClosePauseMs);
-    HttpClose();
-  }
-};
-
 }  // namespace
 
 int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateImage) {
-  UploadClose closeAfterPause;
+  // The device's answer to the post is never read: the connection stays open a while after
+  // the last byte, and also after a failed connection the pause comes first.
+  HttpCloseOnExit closeAfterPause(kUploadClosePauseMs);
   if (HttpConnect(addressNet) != 0) {
     return -1;
   }

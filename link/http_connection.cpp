@@ -4,6 +4,7 @@
 #include <new>
 
 #include "link/link_texts.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 
 SocketHandle g_httpSocket = kInvalidSocket;
@@ -92,9 +93,6 @@ int HttpTransact(const char* request, char* response, int capacity) {
     return -1;
   }
 
-  // The response ends only when the device closes the connection. Bytes that do not fit are
-  // read on and dropped, so that the device can finish sending and close.
-  char discarded[kReceivePieceSize];
   const int storable = capacity - 1;
   int stored = 0;
   int idleWaitsLeft = kIdleWaitCount;
@@ -105,18 +103,18 @@ int HttpTransact(const char* request, char* response, int capacity) {
         SocketSelect(g_httpSocket, SelectSets{true, false, true}, &ready, kIdleWaitSeconds, 0);
     if (selected > 0 && !ready.exception) {
       const int room = storable - stored;
-      const bool full = room <= 0;
-      const int wanted =
-          full ? kReceivePieceSize : (room < kReceivePieceSize ? room : kReceivePieceSize);
-      const int received = SocketRecv(g_httpSocket, full ? discarded : response + stored, wanted);
+      const int received = SocketRecv(g_httpSocket, response + stored,
+                                      room < kReceivePieceSize ? room : kReceivePieceSize);
       if (received <= 0) {
         // Closed by the device, or a receive error: the response is complete.
-        response[stored] = '\0';
         return 0;
       }
-      if (!full) {
-        stored += received;
-        response[stored] = '\0';
+      stored += received;
+      response[stored] = '\0';
+      if (stored == storable) {
+        // A full buffer ends the response, so a device that never stops sending cannot hold
+        // the exchange.
+        return 0;
       }
       idleWaitsLeft = kIdleWaitCount;
     } else {
@@ -132,6 +130,28 @@ void HttpClose() {
     SocketClose(g_httpSocket);
     g_httpSocket = kInvalidSocket;
   }
+}
+
+HttpCloseOnExit::~HttpCloseOnExit() {
+  if (pauseMs_ > 0) {
+    Sleep(pauseMs_);
+  }
+  HttpClose();
+}
+
+int HttpExchange(std::uint32_t addressNet, const char* request, char* response, int capacity,
+                 bool* connectFailed) {
+  if (connectFailed != nullptr) {
+    *connectFailed = false;
+  }
+  HttpCloseOnExit close;
+  if (HttpConnect(addressNet) != 0) {
+    if (connectFailed != nullptr) {
+      *connectFailed = true;
+    }
+    return -1;
+  }
+  return HttpTransact(request, response, capacity);
 }
 
 ResponseBuffer::ResponseBuffer() : bytes_(new (std::nothrow) char[kResponseBufferSize]()) {}

@@ -24,18 +24,33 @@ extern std::uint32_t g_localAddress;
 // addressNet: the device's IPv4 address in network byte order.
 [[nodiscard]] int HttpConnect(std::uint32_t addressNet);
 [[nodiscard]] int HttpSend(const void* data, std::int32_t length);
+// Sends the request and reads the response until the device closes the connection, a receive
+// fails, or the buffer is full: at most capacity - 1 bytes are stored, always followed by a
+// NUL, and a device that sends more than that is not read any further. -1 after
+// kIdleWaitCount waits of kIdleWaitSeconds in a row without data.
 [[nodiscard]] int HttpTransact(const char* request, char* response, int capacity);
 void HttpClose();
 
-// Closes the connection when it goes out of scope, so that every path out of an exchange
-// closes it.
-class HttpConnectionGuard {
+// Closes the connection when it goes out of scope, on every path out of an exchange. With a
+// pause, the connection stays open that long first: the device is given time to act on what it
+// was sent before the connection goes. Made before HttpConnect, it also pauses and closes
+// after a failed connection.
+class HttpCloseOnExit {
  public:
-  HttpConnectionGuard() = default;
-  HttpConnectionGuard(const HttpConnectionGuard&) = delete;
-  HttpConnectionGuard& operator=(const HttpConnectionGuard&) = delete;
-  ~HttpConnectionGuard() { HttpClose(); }
+  explicit HttpCloseOnExit(std::uint32_t pauseMs = 0) : pauseMs_(pauseMs) {}
+  HttpCloseOnExit(const HttpCloseOnExit&) = delete;
+  HttpCloseOnExit& operator=(const HttpCloseOnExit&) = delete;
+  ~HttpCloseOnExit();
+
+ private:
+  std::uint32_t pauseMs_;
 };
+
+// One whole exchange: connect, send the request, read the response to its end into
+// `response`, and close on every path. 0 when the response was read; -1 otherwise, with
+// *connectFailed (when given) telling a failed connection from a failed exchange.
+[[nodiscard]] int HttpExchange(std::uint32_t addressNet, const char* request, char* response,
+                               int capacity, bool* connectFailed = nullptr);
 
 // One zero-filled response buffer of kResponseBufferSize bytes, freed when it goes out of
 // scope. A buffer that held a secret (the login request) is wiped before it is freed.

@@ -1,5 +1,6 @@
-// The computer's network adapters with an IPv4 address, loopback left out, in a stable order
-// (the system's interface order), each with a description a user recognises.
+// The computer's network adapters that are up, have a link and have an IPv4 address, loopback
+// left out, in a stable order (the system's interface order), one per interface with its
+// first address, each with a description a user recognises.
 #pragma once
 
 #include <vector>

@@ -47,10 +47,9 @@ int EnumerateAdapters(std::vector<AdapterInfo>* adapters) {
   if (getifaddrs(&list) != 0) {
     return -1;
   }
-  // The order is the system's interface order (by index), stable across calls.
+  // One entry per interface, in the system's interface order (by index), stable across calls.
   struct Entry {
     unsigned index;
-    std::string name;
     AdapterInfo info;
   };
   std::vector<Entry> entries;
@@ -59,22 +58,32 @@ int EnumerateAdapters(std::vector<AdapterInfo>* adapters) {
         (item->ifa_flags & IFF_LOOPBACK) != 0 || item->ifa_name == nullptr) {
       continue;
     }
-    // Only an adapter's first address counts.
+    // Only an interface that is up and has a link can reach a device.
+    if ((item->ifa_flags & IFF_UP) == 0 || (item->ifa_flags & IFF_RUNNING) == 0) {
+      continue;
+    }
+    // An extra address carries a label ("eth0:1") in place of its interface's name; interface
+    // names never hold a colon.
+    const std::string name(item->ifa_name, std::strcspn(item->ifa_name, ":"));
+    const unsigned index = if_nametoindex(name.c_str());
+    if (index == 0) {
+      continue;
+    }
+    // Only an interface's first address counts.
     const bool seen = std::any_of(entries.begin(), entries.end(),
-                                  [&](const Entry& entry) { return entry.name == item->ifa_name; });
+                                  [&](const Entry& entry) { return entry.index == index; });
     if (seen) {
       continue;
     }
     Entry entry{};
-    entry.name = item->ifa_name;
-    entry.index = if_nametoindex(item->ifa_name);
+    entry.index = index;
     const auto* address = reinterpret_cast<const sockaddr_in*>(item->ifa_addr);
     if (inet_ntop(AF_INET, &address->sin_addr, entry.info.address, sizeof entry.info.address) ==
         nullptr) {
       continue;
     }
-    std::snprintf(entry.info.description, sizeof entry.info.description, "%s (%s)",
-                  item->ifa_name, LinkKind(item->ifa_name).c_str());
+    std::snprintf(entry.info.description, sizeof entry.info.description, "%s (%s)", name.c_str(),
+                  LinkKind(name.c_str()).c_str());
     entries.push_back(entry);
   }
   freeifaddrs(list);

@@ -15,6 +15,14 @@ const char* ProgramName() {
       return "vq7310-upgrade";
     }
     buffer[length] = '\0';
+    // An executable replaced or removed while the program runs reads back with this behind
+    // its path.
+    constexpr char kDeletedSuffix[] = " (deleted)";
+    constexpr ssize_t kSuffixLength = sizeof kDeletedSuffix - 1;
+    if (length > kSuffixLength &&
+        std::strcmp(buffer + length - kSuffixLength, kDeletedSuffix) == 0) {
+      buffer[length - kSuffixLength] = '\0';
+    }
     const char* slash = std::strrchr(buffer, '/');
     return slash != nullptr ? slash + 1 : static_cast<const char*>(buffer);
   }();

@@ -16,8 +16,8 @@ enum class SocketFailure {
   kWouldBlock,  // a non-blocking call could not complete at once (a connect in progress)
   kRefused,     // the peer refused the connection
   kTimedOut,
-  kClosed,      // the peer closed the connection
-  kFailed,      // anything else
+  kClosed,  // the peer closed the connection
+  kFailed,  // anything else
 };
 
 [[nodiscard]] SocketFailure SocketLastFailure();
@@ -38,9 +38,11 @@ struct SelectSets {
 
 // One select over the sets asked for (each holding only this socket), with a time limit of
 // seconds + microseconds on the platform clock. Returns the number of sets the socket is in
-// (> 0), 0 on time-out, -1 on error; `ready` says which. A connect that failed is reported
-// in the exception set (the socket's pending error is asked for), so a refused connection is
-// seen at once instead of after the time limit.
+// (> 0), 0 on time-out, -1 on error (at once for an invalid or closed handle); `ready` says
+// which. A connect that failed is reported in the exception set (the socket's pending error
+// is asked for), so a refused connection is seen at once instead of after the time limit. An
+// established connection that the peer reset is reported in the read set: the next receive
+// ends it.
 [[nodiscard]] int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready,
                                long seconds, long microseconds);
 

@@ -41,7 +41,9 @@ SocketFailure FailureOf(int error) {
   }
 }
 
-int FailFromErrno() { return Fail(FailureOf(errno)); }
+int FailFromErrno() {
+  return Fail(FailureOf(errno));
+}
 
 sockaddr_in MakeAddress(std::uint32_t addressNet, std::uint16_t port) {
   sockaddr_in address{};
@@ -61,15 +63,23 @@ SocketHandle Create(int type) {
   return socket;
 }
 
-bool IsMulticast(std::uint32_t addressNet) { return (ntohl(addressNet) >> 28) == 0xE; }
+bool IsMulticast(std::uint32_t addressNet) {
+  return (ntohl(addressNet) >> 28) == 0xE;
+}
 
 }  // namespace
 
-SocketFailure SocketLastFailure() { return t_lastFailure; }
+SocketFailure SocketLastFailure() {
+  return t_lastFailure;
+}
 
-SocketHandle SocketCreateTcp() { return Create(SOCK_STREAM); }
+SocketHandle SocketCreateTcp() {
+  return Create(SOCK_STREAM);
+}
 
-SocketHandle SocketCreateUdp() { return Create(SOCK_DGRAM); }
+SocketHandle SocketCreateUdp() {
+  return Create(SOCK_DGRAM);
+}
 
 int SocketSetNonBlocking(SocketHandle socket, bool nonBlocking) {
   const int flags = fcntl(socket, F_GETFL, 0);
@@ -102,6 +112,9 @@ int SocketConnect(SocketHandle socket, std::uint32_t addressNet, std::uint16_t p
 int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready, long seconds,
                  long microseconds) {
   *ready = SelectSets{};
+  if (socket < 0) {
+    return Fail(SocketFailure::kFailed);
+  }
   pollfd entry{};
   entry.fd = socket;
   if (wanted.read) entry.events |= POLLIN;
@@ -131,14 +144,20 @@ int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* read
     return 0;
   }
 
-  // A connect that failed shows up as an error or hang-up on the socket: ask for the pending
-  // error so that the caller sees it in the exception set.
+  if ((entry.revents & POLLNVAL) != 0) {
+    return Fail(SocketFailure::kFailed);  // not an open descriptor
+  }
+
+  // An error or hang-up on the socket: ask for its pending error. A reset of an established
+  // connection reads as ready, so that the next receive reports the end; any other error is
+  // a connect that failed, and shows in the exception set.
   int pending = 0;
   socklen_t pendingLength = sizeof pending;
-  const bool failedConnect =
-      (entry.revents & (POLLERR | POLLHUP | POLLOUT)) != 0 &&
-      getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0 && pending != 0;
-  if (failedConnect) {
+  const bool failed = (entry.revents & (POLLERR | POLLHUP | POLLOUT)) != 0 &&
+                      getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0 &&
+                      pending != 0;
+  const bool reset = failed && (pending == ECONNRESET || pending == EPIPE);
+  if (failed && !reset) {
     t_lastFailure = FailureOf(pending);
     ready->exception = wanted.exception;
     if (!wanted.exception) {
@@ -146,6 +165,11 @@ int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* read
       // and the receive reports the error.
       ready->read = wanted.read;
     }
+  } else if (reset) {
+    // A send would not wait either: it reports the end as well.
+    t_lastFailure = SocketFailure::kClosed;
+    ready->read = wanted.read;
+    ready->write = wanted.write;
   } else {
     ready->read = wanted.read && (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     ready->write = wanted.write && (entry.revents & POLLOUT) != 0;
@@ -234,10 +258,18 @@ void SocketClose(SocketHandle socket) {
   }
 }
 
-std::uint32_t HostToNet32(std::uint32_t value) { return htonl(value); }
-std::uint32_t NetToHost32(std::uint32_t value) { return ntohl(value); }
-std::uint16_t HostToNet16(std::uint16_t value) { return htons(value); }
-std::uint16_t NetToHost16(std::uint16_t value) { return ntohs(value); }
+std::uint32_t HostToNet32(std::uint32_t value) {
+  return htonl(value);
+}
+std::uint32_t NetToHost32(std::uint32_t value) {
+  return ntohl(value);
+}
+std::uint16_t HostToNet16(std::uint16_t value) {
+  return htons(value);
+}
+std::uint16_t NetToHost16(std::uint16_t value) {
+  return ntohs(value);
+}
 
 std::uint32_t ParseDottedAddress(const char* text) {
   return text == nullptr ? INADDR_NONE : inet_addr(text);

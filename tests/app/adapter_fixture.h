@@ -22,5 +22,10 @@ inline bool MakeAdapters(int count) {
   if (count > 1) {
     commands += std::string(" && ip addr add ") + kSecondAdapterAddress + "/24 dev vqa1";
   }
+  // Both ends up, and back only once the link is reported: only adapters with a link are listed.
+  commands +=
+      " && ip link set vqa0 up && ip link set vqa1 up && for i in $(seq 100); do"
+      " ip -o link show vqa0 | grep -q 'state UP' && ip -o link show vqa1 | grep -q 'state UP'"
+      " && exit 0; sleep 0.02; done; exit 1";
   return std::system(commands.c_str()) == 0;
 }

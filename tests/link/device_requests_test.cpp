@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PageCase {
   const char* name;
-  std::function<void(DeviceScenario&)> page;
+  const char* page;  // in tests/fixtures/pages
   int result;
   std::string version;
   Mac mac;
@@ -135,78 +135,96 @@ void PrintTo(const PageCase& row, std::ostream* out) {
   *out << row.name;
 }
 
+struct PageOutputs {
+  char version[100] = {};
+  Mac mac = kCallerMac;
+  int passwordRequired = -1;
+  int addressIsDynamic = -1;
+  PageOutputs() { std::strcpy(version, kCallerVersion); }
+};
+
+void ExpectOutputs(const PageCase& row, const PageOutputs& out) {
+  EXPECT_EQ(out.version, row.version);
+  EXPECT_EQ(out.mac, row.mac);
+  EXPECT_EQ(out.passwordRequired, row.passwordRequired);
+  EXPECT_EQ(out.addressIsDynamic, row.addressIsDynamic);
+}
+
 class StatusPage : public LinkTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(StatusPage, IsReadIntoTheOutputs) {
   const PageCase& row = GetParam();
-  DeviceScenario device;
-  row.page(device);
-  StartDevice(device);
-  char version[100] = {};
-  std::strcpy(version, kCallerVersion);
-  Mac mac = kCallerMac;
-  int passwordRequired = -1;
-  int addressIsDynamic = -1;
-  EXPECT_EQ(QueryDeviceStatus(kDevice, version, sizeof version, mac.data(), &passwordRequired,
-                              &addressIsDynamic),
+  // As an exchange leaves it: the page in a zero-filled response buffer.
+  std::string buffer = FixturePage(row.page);
+  ASSERT_FALSE(buffer.empty());
+  ASSERT_LT(buffer.size(), static_cast<std::size_t>(kResponseBufferSize));
+  const int length = static_cast<int>(buffer.size());
+  buffer.resize(kResponseBufferSize, '\0');
+  PageOutputs out;
+  EXPECT_EQ(ReadDeviceStatusPage(buffer.data(), length, out.version, sizeof out.version,
+                                 out.mac.data(), &out.passwordRequired, &out.addressIsDynamic),
             row.result);
-  EXPECT_EQ(version, row.version);
-  EXPECT_EQ(mac, row.mac);
-  EXPECT_EQ(passwordRequired, row.passwordRequired);
-  EXPECT_EQ(addressIsDynamic, row.addressIsDynamic);
-  EXPECT_TRUE(window_.Messages().empty());
+  ExpectOutputs(row, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, StatusPage,
     ::testing::Values(
-        PageCase{"MacCellBehindTheMarkerWithoutBlank", [](DeviceScenario&) {}, 0, kBanner,
-                 kDeviceMac, 0, 0},
+        PageCase{"MacCellBehindTheMarkerWithoutBlank", "status-page.http", 0, kBanner, kDeviceMac,
+                 0, 0},
         PageCase{"MacCellBehindTheMarkerWithBlankInLowerCase",
-                 [](DeviceScenario& d) {
-                   d.macMarker = vq7310emu::MacMarker::kWithBlank;
-                   d.macCell = " 00:16:e3:0a:0b:0c";
-                 },
-                 0, kBanner, kDeviceMac, 0, 0},
-        PageCase{"MacCellThatIsNotSixHexNumbersGivesZeros",
-                 [](DeviceScenario& d) { d.macCell = "00:16:E3:0A:0B"; }, 0, kBanner, kZeroMac, 0,
-                 0},
+                 "status-page-mac-with-blank-lower-case.http", 0, kBanner, kDeviceMac, 0, 0},
+        PageCase{"MacCellThatIsNotSixHexNumbersGivesZeros", "status-page-mac-five-numbers.http", 0,
+                 kBanner, kZeroMac, 0, 0},
         PageCase{"MacCellWithThreeDigitNumbersGivesZeros",
-                 [](DeviceScenario& d) { d.macCell = "000:16:E3:0A:0B:0C"; }, 0, kBanner, kZeroMac,
-                 0, 0},
-        PageCase{"NoMacRowLeavesTheCallersBytes", [](DeviceScenario& d) { d.macRow = false; }, 0,
-                 kBanner, kCallerMac, 0, 0},
-        PageCase{"EmptyBannerValueIsUnknown", [](DeviceScenario& d) { d.bannerValue = ""; }, 0,
-                 "Unknown", kDeviceMac, 0, 0},
-        PageCase{"OneCharacterBannerValueIsUnknown", [](DeviceScenario& d) { d.bannerValue = "R"; },
+                 "status-page-mac-three-digit-number.http", 0, kBanner, kZeroMac, 0, 0},
+        PageCase{"NoMacRowLeavesTheCallersBytes", "status-page-without-mac-row.http", 0, kBanner,
+                 kCallerMac, 0, 0},
+        PageCase{"EmptyBannerValueIsUnknown", "status-page-empty-banner-value.http", 0, "Unknown",
+                 kDeviceMac, 0, 0},
+        PageCase{"OneCharacterBannerValueIsUnknown", "status-page-one-character-banner-value.http",
                  0, "Unknown", kDeviceMac, 0, 0},
-        PageCase{"BannerLongerThanTheBufferIsCut",
-                 [](DeviceScenario& d) { d.banner = std::string(150, 'B'); }, 0,
+        PageCase{"BannerLongerThanTheBufferIsCut", "status-page-banner-150-characters.http", 0,
                  std::string(99, 'B'), kDeviceMac, 0, 0},
-        PageCase{"NoBannerRowLeavesTheVersionText",
-                 [](DeviceScenario& d) { d.banner = std::nullopt; }, 0, kCallerVersion, kDeviceMac,
-                 0, 0},
-        PageCase{"OtherModelFailsButFillsTheOutputs",
-                 [](DeviceScenario& d) {
-                   d.model = "VQ7320";
-                   d.dynamicAddress = true;
-                 },
-                 -1, kBanner, kDeviceMac, 0, 1},
-        PageCase{"PasswordSetMeansPasswordRequired",
-                 [](DeviceScenario& d) { d.password = "secret"; }, 0, kBanner, kDeviceMac, 1, 0},
-        PageCase{"DynamicAddress", [](DeviceScenario& d) { d.dynamicAddress = true; }, 0, kBanner,
-                 kDeviceMac, 0, 1},
+        PageCase{"NoBannerRowLeavesTheVersionText", "status-page-without-banner-row.http", 0,
+                 kCallerVersion, kDeviceMac, 0, 0},
+        PageCase{"OtherModelFailsButFillsTheOutputs", "status-page-other-model-dynamic.http", -1,
+                 kBanner, kDeviceMac, 0, 1},
+        PageCase{"PasswordSetMeansPasswordRequired", "status-page-password-set.http", 0, kBanner,
+                 kDeviceMac, 1, 0},
+        PageCase{"DynamicAddress", "status-page-dynamic-address.http", 0, kBanner, kDeviceMac, 0,
+                 1},
         PageCase{"PageWithoutAnyScriptCountsAsPasswordProtected",
-                 [](DeviceScenario& d) {
-                   d.mainPageOverride = "HTTP/1.1 200 OK\r\n\r\n<html>VQ7310</html>";
-                 },
-                 0, kCallerVersion, kCallerMac, 1, 0},
-        PageCase{"ErrorStatusLineIsReadLikeAnyOther",
-                 [](DeviceScenario& d) {
-                   d.mainPageOverride =
-                       "HTTP/1.1 500 Internal Server Error\r\n\r\n" + vq7310emu::MainPageBody(d);
-                 },
-                 0, kBanner, kDeviceMac, 0, 0}),
+                 "status-page-without-scripts.http", 0, kCallerVersion, kCallerMac, 1, 0},
+        PageCase{"ErrorStatusLineIsReadLikeAnyOther", "status-page-error-status-line.http", 0,
+                 kBanner, kDeviceMac, 0, 0}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The same reading at the end of a whole exchange with a device that serves the page.
+class StatusPageFromADevice : public StatusPage {};
+
+TEST_P(StatusPageFromADevice, IsReadIntoTheOutputs) {
+  const PageCase& row = GetParam();
+  DeviceScenario device;
+  device.mainPageOverride = FixturePage(row.page);
+  StartDevice(device);
+  PageOutputs out;
+  EXPECT_EQ(QueryDeviceStatus(kDevice, out.version, sizeof out.version, out.mac.data(),
+                              &out.passwordRequired, &out.addressIsDynamic),
+            row.result);
+  ExpectOutputs(row, out);
+  EXPECT_TRUE(window_.Messages().empty());
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, StatusPageFromADevice,
+    ::testing::Values(PageCase{"OfTheSupportedModel", "status-page.http", 0, kBanner, kDeviceMac, 0,
+                               0},
+                      PageCase{"OfAnotherModel", "status-page-other-model-dynamic.http", -1,
+                               kBanner, kDeviceMac, 0, 1},
+                      PageCase{"WithoutAMacRow", "status-page-without-mac-row.http", 0, kBanner,
+                               kCallerMac, 0, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class DeviceRequests : public LinkTest {};

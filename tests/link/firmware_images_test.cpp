@@ -10,21 +10,17 @@
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "platform/testing/recording_window.h"
+#include "tests/link/link_test_support.h"
 
 namespace {
 
 class ImageLoading : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_primaryImage = {};
-    std::memset(g_primaryImageVersion, 0, sizeof g_primaryImageVersion);
-    std::strcpy(g_imageVersionText, "????");
+    linktest::ResetLinkState();
     SetMessageBoxOwner(&window_);
   }
-  void TearDown() override {
-    SetProgramResourcesForTesting(nullptr, 0);
-    SetMessageBoxOwner(nullptr);
-  }
+  void TearDown() override { linktest::ResetLinkState(); }
   RecordingWindow window_;
 };
 

@@ -37,20 +37,7 @@ std::vector<unsigned char> Pattern(std::size_t size) {
   return bytes;
 }
 
-class FirmwareUpload : public LinkTest {
- protected:
-  void SetUp() override {
-    LinkTest::SetUp();
-    saved_ = {g_primaryImage, g_alternateImage, g_secondaryImage};
-  }
-  void TearDown() override {
-    g_primaryImage = saved_[0];
-    g_alternateImage = saved_[1];
-    g_secondaryImage = saved_[2];
-    LinkTest::TearDown();
-  }
-  std::vector<FirmwareImage> saved_;
-};
+class FirmwareUpload : public LinkTest {};
 
 TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBack) {
   StartDevice();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cstring>
 #include <string>
 
@@ -129,7 +131,7 @@ TEST_F(HttpConnection, APageTrickledWithShortPausesKeepsTheExchangeGoingPastThir
 
 class HttpLongResponse : public HttpConnection, public ::testing::WithParamInterface<int> {};
 
-TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitReadsOnToTheEndAndSucceeds) {
+TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitAndSucceeds) {
   std::string page(static_cast<std::size_t>(GetParam()), '\0');
   for (std::size_t i = 0; i < page.size(); ++i) {
     page[i] = static_cast<char>('a' + i % 26);
@@ -141,10 +143,6 @@ TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitReadsOnToTheEndAndSucceeds) {
   EXPECT_EQ(Transact(&text), 0);
   EXPECT_EQ(text, page.substr(0, kResponseBufferSize - 1));
   EXPECT_EQ(buffer_[kResponseBufferSize - 1], '\0');
-  const auto connections = Connections(1);
-  ASSERT_EQ(connections.size(), 1u);
-  EXPECT_EQ(connections[0].bytesSent, page.size());
-  EXPECT_EQ(connections[0].closedBy, vq7310emu::Closer::kEmulator);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HttpLongResponse,
@@ -153,3 +151,84 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HttpLongResponse,
                          [](const auto& testCase) {
                            return std::to_string(testCase.param) + "Bytes";
                          });
+
+TEST_F(HttpConnection, ADeviceThatNeverStopsSendingEndsTheResponseOnceTheBufferIsFull) {
+  // Pieces of 1024 bytes, each after a pause of half an idle wait, for ever (bounded here so
+  // that a reader that reads on ends after some 500 s, not never).
+  ScriptedDevice device("10.213.0.4", [](int& socket) {
+    const std::string piece(1024, 'z');
+    for (int i = 0; i < 1000; ++i) {
+      if (::send(socket, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) return;
+      Sleep(500);
+    }
+  });
+  ASSERT_TRUE(device.Ready());
+  buffer_.assign(kResponseBufferSize, 'x');
+  ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize), 0);
+  EXPECT_LT(SystemSeconds(SteadyClock::now() - start), 30.0);
+  HttpClose();
+  EXPECT_EQ(std::string(buffer_.data()), std::string(kResponseBufferSize - 1, 'z'));
+}
+
+TEST_F(HttpConnection, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLastIdleWait) {
+  // The reset comes after 14.5 idle waits of silence: counted as one more idle wait, it would
+  // fail the exchange.
+  SetClockRate(10);
+  constexpr char kPage[] = "HTTP/1.1 200 OK\r\n\r\n<html>VQ7310</html>";
+  ScriptedDevice device("10.213.0.4", [&](int& socket) {
+    (void)::send(socket, kPage, sizeof kPage - 1, MSG_NOSIGNAL);
+    Sleep(static_cast<std::uint32_t>(kIdleWaitSeconds * 1000 * (kIdleWaitCount - 1) + 1000));
+    CloseWithReset(socket);
+  });
+  ASSERT_TRUE(device.Ready());
+  buffer_.assign(kResponseBufferSize, 'x');
+  ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
+  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize), 0);
+  EXPECT_EQ(std::string(buffer_.data()), kPage);
+}
+
+// ---- One whole exchange.
+
+struct ExchangeCase {
+  const char* name;
+  HttpFault fault;
+  int result;
+  bool connectFailed;
+  bool pageRead;
+};
+void PrintTo(const ExchangeCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HttpExchangeCases : public HttpConnection,
+                          public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
+  const ExchangeCase& row = GetParam();
+  StartDevice(WithFault(row.fault));
+  buffer_.assign(kResponseBufferSize, '\0');
+  bool connectFailed = !row.connectFailed;
+  EXPECT_EQ(HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize,
+                         &connectFailed),
+            row.result);
+  EXPECT_EQ(connectFailed, row.connectFailed);
+  EXPECT_EQ(std::string(buffer_.data()).find("VQ7310") != std::string::npos, row.pageRead);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpIsConnected(), 0);
+  EXPECT_TRUE(window_.Messages().empty());
+  EXPECT_TRUE(PauseLog::All().empty());
+  if (!row.connectFailed) {
+    const auto connections = Connections(1);
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].bytes, kStatusRequest);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HttpExchangeCases,
+    ::testing::Values(ExchangeCase{"PageRead", HttpFault::kNone, 0, false, true},
+                      ExchangeCase{"PageNeverEnds", HttpFault::kKeepOpen, -1, false, true},
+                      ExchangeCase{"ConnectionRefused", HttpFault::kRefuse, -1, true, false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -5,7 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
+
+#include "link/device_requests.h"
+#include "link/firmware_images.h"
 
 namespace linktest {
 
@@ -34,6 +40,65 @@ UnansweredAddress::UnansweredAddress(const char* dotted) {
 UnansweredAddress::~UnansweredAddress() {
   for (const int filler : fillers_) ::close(filler);
   if (listener_ >= 0) ::close(listener_);
+}
+
+ScriptedDevice::ScriptedDevice(const char* dotted, std::function<void(int& socket)> behaviour) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(80);
+  address.sin_addr.s_addr = inet_addr(dotted);
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ < 0 ||
+      ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 1) != 0) {
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = -1;
+    return;
+  }
+  thread_ = std::thread([listener = listener_, behaviour = std::move(behaviour)] {
+    int socket = ::accept(listener, nullptr, nullptr);
+    if (socket < 0) return;  // woken by the destructor
+    char request[1024];
+    (void)::recv(socket, request, sizeof request, 0);
+    behaviour(socket);
+    if (socket >= 0) ::close(socket);
+  });
+}
+
+ScriptedDevice::~ScriptedDevice() {
+  if (listener_ < 0) return;
+  ::shutdown(listener_, SHUT_RDWR);  // wakes an accept that is still waiting
+  thread_.join();
+  ::close(listener_);
+}
+
+void CloseWithReset(int& socket) {
+  const linger abort{1, 0};
+  (void)setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(socket);
+  socket = -1;
+}
+
+std::string FixturePage(const std::string& name) {
+  std::ifstream file(std::string(VQ7310_FIXTURE_PAGES) + "/" + name, std::ios::binary);
+  if (!file) {
+    ADD_FAILURE() << "no fixture page " << name;
+    return {};
+  }
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void ResetLinkState() {
+  ResetPlatformState();
+  HttpClose();
+  g_localAddress = 0;
+  std::memset(g_password, 0, sizeof g_password);
+  g_primaryImage = {};
+  g_alternateImage = {};
+  g_secondaryImage = {};
+  std::memset(g_primaryImageVersion, 0, sizeof g_primaryImageVersion);
+  std::strcpy(g_imageVersionText, "????");
+  PauseLog::Clear();
 }
 
 }  // namespace linktest

@@ -1,14 +1,18 @@
-// What the device link tests share: the emulated devices on the test namespace's addresses, a
-// faster clock, the recording window as the owner of message boxes, and a record of pauses.
+// What the device link tests share: one reset of the link's process-wide state, the emulated
+// devices on the test namespace's addresses, a faster clock, the recording window as the owner
+// of message boxes, a record of pauses, the device pages kept as files, and a device played by
+// the test itself for what the emulator does not do.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/http_connection.h"
@@ -16,6 +20,7 @@
 #include "platform/message_box.h"
 #include "platform/socket.h"
 #include "platform/testing/recording_window.h"
+#include "tests/platform/platform_test_support.h"
 #include "tools/emulator/emulator.h"
 
 namespace linktest {
@@ -90,21 +95,46 @@ class UnansweredAddress {
   bool ready_ = false;
 };
 
+// A device played by the test on port 80 of a dotted address: it accepts one connection, reads
+// the request, hands the connected socket to `behaviour`, and closes it afterwards unless
+// `behaviour` set it to -1 (having closed it itself).
+class ScriptedDevice {
+ public:
+  ScriptedDevice(const char* dotted, std::function<void(int& socket)> behaviour);
+  ~ScriptedDevice();
+  ScriptedDevice(const ScriptedDevice&) = delete;
+  ScriptedDevice& operator=(const ScriptedDevice&) = delete;
+  [[nodiscard]] bool Ready() const { return listener_ >= 0; }
+
+ private:
+  int listener_ = -1;
+  std::thread thread_;
+};
+
+// Closes a connected socket with a reset instead of a FIN.
+void CloseWithReset(int& socket);
+
+// The bytes of a page kept in tests/fixtures/pages; the test fails when it cannot be read.
+[[nodiscard]] std::string FixturePage(const std::string& name);
+
+// Every process-wide value of the link and of the platform below it back to its start: no
+// connection, no local address, no password, empty image slots, the real clock, no pause
+// observer, no message box owner, the built-in resources.
+void ResetLinkState();
+
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetLinkState();
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     SetMessageBoxOwner(&window_);
-    PauseLog::Clear();
     SetPauseObserver(&PauseLog::Observe);
   }
   void TearDown() override {
     HttpClose();
     emulator_.Stop();
-    SetPauseObserver(nullptr);
-    SetMessageBoxOwner(nullptr);
-    SetClockRate(1);
+    ResetLinkState();
   }
 
   // Starts the emulator with these devices; the test fails when it cannot start.

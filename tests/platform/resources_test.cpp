@@ -2,11 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/program_info.h"
+#include "tests/platform/platform_test_support.h"
 
-TEST(ProgramResources, TheCarriedImageIsFoundByItsTypeInAnyLetterCase) {
+namespace {
+
+class ProgramResources : public PlatformTest {};
+class ProgramInfo : public PlatformTest {};
+
+}  // namespace
+
+TEST_F(ProgramResources, TheCarriedImageIsFoundByItsTypeInAnyLetterCase) {
   const ProgramResource* image = FindProgramResource("K9rFirmware", 182);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->size, 465352);
@@ -18,7 +32,7 @@ TEST(ProgramResources, TheCarriedImageIsFoundByItsTypeInAnyLetterCase) {
   EXPECT_EQ(FindProgramResource("k9rfirmware", 182), image);
 }
 
-TEST(ProgramResources, TheOtherFirmwareResourcesHoldTwoBlanksAndUnknownOnesAreMissing) {
+TEST_F(ProgramResources, TheOtherFirmwareResourcesHoldTwoBlanksAndUnknownOnesAreMissing) {
   const ProgramResource* second = FindProgramResource("K9RFIRMWAREM", 183);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->size, 2);
@@ -27,7 +41,7 @@ TEST(ProgramResources, TheOtherFirmwareResourcesHoldTwoBlanksAndUnknownOnesAreMi
   EXPECT_EQ(FindProgramResource("HELP1", 140), nullptr);
 }
 
-TEST(ProgramResources, ATestTableReplacesTheBuiltInOneUntilRestored) {
+TEST_F(ProgramResources, ATestTableReplacesTheBuiltInOneUntilRestored) {
   static const unsigned char bytes[] = {1, 2, 3};
   const ProgramResource table[] = {{"K9RFIRMWARE", 182, bytes, 3}};
   SetProgramResourcesForTesting(table, 1);
@@ -37,9 +51,28 @@ TEST(ProgramResources, ATestTableReplacesTheBuiltInOneUntilRestored) {
   EXPECT_EQ(FindProgramResource("K9rFirmware", 182)->size, 465352);
 }
 
-TEST(ProgramInfo, TheNameIsTheExecutablesBaseNameAndTheVersionHasFourParts) {
+TEST_F(ProgramInfo, TheNameIsTheExecutablesBaseNameAndTheVersionHasFourParts) {
   EXPECT_STREQ(ProgramName(), "platform_test");
   std::uint16_t parts[4] = {};
   EXPECT_EQ(ProgramVersion(parts), 0);
   EXPECT_EQ(parts[0], 1);
+}
+
+TEST_F(ProgramInfo, TheNameStaysTheBaseNameWhenTheExecutableIsRemovedWhileItRuns) {
+  char folder[] = "/tmp/vq7310-name-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string copy = std::string(folder) + "/vq7310-upgrade";
+  std::filesystem::copy_file(VQ7310_PROGRAM_NAME_PROBE, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+
+  std::FILE* probe = popen(copy.c_str(), "r");
+  ASSERT_NE(probe, nullptr);
+  char line[256] = {};
+  const bool ready = std::fgets(line, sizeof line, probe) != nullptr;
+  std::filesystem::remove(copy);
+  const bool named = ready && std::fgets(line, sizeof line, probe) != nullptr;
+  EXPECT_EQ(pclose(probe), 0);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(named);
+  EXPECT_STREQ(line, "vq7310-upgrade\n");
 }

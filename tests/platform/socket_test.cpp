@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "tests/platform/platform_test_support.h"
 
 namespace {
 
@@ -21,9 +22,33 @@ struct SocketGuard {
   ~SocketGuard() { SocketClose(socket); }
 };
 
+class Sockets : public PlatformTest {};
+class Clock : public PlatformTest {};
+
+// A listener on the device's port 80, in plain POSIX.
+int Listen() {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in device{};
+  device.sin_family = AF_INET;
+  device.sin_addr.s_addr = kDevice;
+  device.sin_port = htons(80);
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&device), sizeof device) != 0 ||
+      ::listen(listener, 1) != 0) {
+    ADD_FAILURE() << "cannot listen on the device's port 80";
+  }
+  return listener;
+}
+
+// Closes with a reset instead of a FIN.
+void CloseWithReset(int socket) {
+  const linger abort{1, 0};
+  (void)setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::close(socket);
+}
+
 }  // namespace
 
-TEST(Sockets, ARefusedConnectionIsSeenAtOnceInTheExceptionSet) {
+TEST_F(Sockets, ARefusedConnectionIsSeenAtOnceInTheExceptionSet) {
   SocketGuard guard{SocketCreateTcp()};
   ASSERT_NE(guard.socket, kInvalidSocket);
   ASSERT_EQ(SocketSetNonBlocking(guard.socket, true), 0);
@@ -41,12 +66,12 @@ TEST(Sockets, ARefusedConnectionIsSeenAtOnceInTheExceptionSet) {
   EXPECT_EQ(SocketLastFailure(), SocketFailure::kRefused);
 }
 
-TEST(Sockets, BindingToAnAddressThatIsNotThisMachinesFails) {
+TEST_F(Sockets, BindingToAnAddressThatIsNotThisMachinesFails) {
   SocketGuard guard{SocketCreateTcp()};
   EXPECT_EQ(SocketBind(guard.socket, ParseDottedAddress("10.99.0.1"), 0), -1);
 }
 
-TEST(Sockets, ADatagramLongerThanTheBufferIsConsumedAndReportedAsAFailure) {
+TEST_F(Sockets, ADatagramLongerThanTheBufferIsConsumedAndReportedAsAFailure) {
   SocketGuard receiver{SocketCreateUdp()};
   SocketGuard sender{SocketCreateUdp()};
   ASSERT_EQ(SocketBind(receiver.socket, kComputer, 5200), 0);
@@ -64,16 +89,15 @@ TEST(Sockets, ADatagramLongerThanTheBufferIsConsumedAndReportedAsAFailure) {
   EXPECT_EQ(SocketLastFailure(), SocketFailure::kWouldBlock);
 }
 
-TEST(Clock, AFasterClockShortensPausesAndWaits) {
+TEST_F(Clock, AFasterClockShortensPausesAndWaits) {
   SetClockRate(100);
   const auto start = std::chrono::steady_clock::now();
   Sleep(2000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(RealMicroseconds(2000000), 20000);
-  SetClockRate(1);
 }
 
-TEST(Sockets, AMulticastQueryFromABoundSocketReachesAGroupMemberAndTheAnswerComesBack) {
+TEST_F(Sockets, AMulticastQueryFromABoundSocketReachesAGroupMemberAndTheAnswerComesBack) {
   // The device's side, in plain POSIX: a member of the group on its own address.
   const int member = ::socket(AF_INET, SOCK_DGRAM, 0);
   ASSERT_GE(member, 0);
@@ -102,9 +126,9 @@ TEST(Sockets, AMulticastQueryFromABoundSocketReachesAGroupMemberAndTheAnswerCome
   EXPECT_EQ(ntohs(from.sin_port), 5200);
 
   char answer[24] = {1};
-  ASSERT_EQ(::sendto(member, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from),
-                     fromLength),
-            24);
+  ASSERT_EQ(
+      ::sendto(member, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), fromLength),
+      24);
   int got = -1;
   for (int i = 0; i < 100 && got < 0; ++i) {
     got = SocketRecvFrom(computer.socket, received, 540);
@@ -114,14 +138,8 @@ TEST(Sockets, AMulticastQueryFromABoundSocketReachesAGroupMemberAndTheAnswerCome
   ::close(member);
 }
 
-TEST(Sockets, SendingToAPeerThatHasGoneFailsWithoutEndingTheProcess) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in device{};
-  device.sin_family = AF_INET;
-  device.sin_addr.s_addr = kDevice;
-  device.sin_port = htons(80);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&device), sizeof device), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
+TEST_F(Sockets, SendingToAPeerThatHasGoneFailsWithoutEndingTheProcess) {
+  const int listener = Listen();
 
   SocketGuard client{SocketCreateTcp()};
   ASSERT_EQ(SocketBind(client.socket, kComputer, 0), 0);
@@ -137,4 +155,42 @@ TEST(Sockets, SendingToAPeerThatHasGoneFailsWithoutEndingTheProcess) {
   }
   EXPECT_EQ(result, -1);
   EXPECT_EQ(SocketLastFailure(), SocketFailure::kClosed);
+}
+
+TEST_F(Sockets, AWaitOnAnInvalidOrClosedHandleFailsAtOnce) {
+  const SocketHandle closed = SocketCreateTcp();
+  ASSERT_NE(closed, kInvalidSocket);
+  SocketClose(closed);
+  for (const SocketHandle handle : {kInvalidSocket, closed}) {
+    const auto start = std::chrono::steady_clock::now();
+    SelectSets ready{true, true, true};
+    EXPECT_EQ(SocketSelect(handle, {true, false, true}, &ready, 2, 0), -1) << "handle " << handle;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(ready.read || ready.write || ready.exception);
+    EXPECT_EQ(SocketLastFailure(), SocketFailure::kFailed);
+  }
+}
+
+TEST_F(Sockets, AnEstablishedConnectionThatThePeerResetsShowsInTheReadSetAndTheReceiveEndsIt) {
+  const int listener = Listen();
+  SocketGuard client{SocketCreateTcp()};
+  ASSERT_EQ(SocketSetNonBlocking(client.socket, true), 0);
+  ASSERT_EQ(SocketBind(client.socket, kComputer, 0), 0);
+  if (SocketConnect(client.socket, kDevice, 80) != 0) {
+    ASSERT_EQ(SocketLastFailure(), SocketFailure::kWouldBlock);
+  }
+  // Accepted, then reset, all before the wait for the connect's outcome begins.
+  CloseWithReset(::accept(listener, nullptr, nullptr));
+  ::close(listener);
+  Sleep(50);
+
+  SelectSets ready;
+  EXPECT_GT(SocketSelect(client.socket, {true, true, true}, &ready, 2, 0), 0);
+  EXPECT_TRUE(ready.read);
+  EXPECT_FALSE(ready.exception);
+  EXPECT_GT(SocketSelect(client.socket, {true, false, true}, &ready, 2, 0), 0);
+  EXPECT_TRUE(ready.read);
+  EXPECT_FALSE(ready.exception);
+  char byte = 0;
+  EXPECT_LE(SocketRecv(client.socket, &byte, 1), 0);
 }
