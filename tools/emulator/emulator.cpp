@@ -31,6 +31,11 @@ constexpr std::size_t kLargestDatagram = 2048;
 constexpr int kRelistenRetryMs = 1000;
 constexpr int kLoopTickMs = 500;
 constexpr int kListenBacklog = 64;
+// A crowd of devices does not answer in one instant: answers go out in bursts, so that a
+// computer that reads its socket at all never finds its receive buffer (about 250 small
+// datagrams by default) overflowing.
+constexpr std::size_t kAnswersPerBurst = 32;
+constexpr auto kAnswerBurstGap = std::chrono::milliseconds(2);
 // Descriptors kept free beyond two sockets a device: pipes, connections, the test's own.
 constexpr rlim_t kSpareDescriptors = 256;
 
@@ -127,6 +132,7 @@ struct Emulator::Impl {
   std::thread loop;
   std::vector<Worker> workers;  // the loop thread's, until Stop joins them
   std::vector<PendingAnswer> answers;
+  Clock::time_point nextBurst{};  // no answer goes out before this
 
   void Log(const std::string& line) {
     if (!log) return;
@@ -331,8 +337,11 @@ void Emulator::Impl::Loop() {
         if (d.reopenListener) next = std::min(next, std::max(d.silentUntil, d.retryAt));
       }
     }
-    for (const PendingAnswer& answer : answers) next = std::min(next, answer.due);
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+    for (const PendingAnswer& answer : answers) {
+      next = std::min(next, std::max(answer.due, nextBurst));
+    }
+    // Rounded up, so that a wait shorter than a millisecond does not spin.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
     const int n =
         poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, kLoopTickMs)));
     if (n < 0 && errno != EINTR) break;
@@ -364,16 +373,20 @@ void Emulator::Impl::Loop() {
 
 void Emulator::Impl::SendDueAnswers() {
   const Clock::time_point now = Clock::now();
+  if (now < nextBurst) return;
   std::lock_guard<std::mutex> guard(mutex);
-  for (auto it = answers.begin(); it != answers.end();) {
+  std::size_t sent = 0;
+  for (auto it = answers.begin(); it != answers.end() && sent < kAnswersPerBurst;) {
     if (it->due <= now) {
       const Device& d = *devices[it->device];
       if (d.discovery >= 0) SendFrom(d.discovery, d.address, it->bytes, it->to);
       it = answers.erase(it);
+      ++sent;
     } else {
       ++it;
     }
   }
+  if (sent == kAnswersPerBurst) nextBurst = now + kAnswerBurstGap;
 }
 
 // Runs with the lock held, on the loop thread, which alone opens and closes the listeners.
