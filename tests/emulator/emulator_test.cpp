@@ -1,8 +1,6 @@
 // The emulator, seen from outside through plain sockets, as the wizard's link code sees it.
 #include "tools/emulator/emulator.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
