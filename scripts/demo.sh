@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Opens the wizard on the user's display next to an emulated VQ7310, both in private network
-# namespaces joined by a virtual cable: the computer's side (vq7310-pc, 10.213.0.1) and the
-# device's side (vq7310-dev, 10.213.0.2). Nothing touches the machine's own networks. The
-# namespaces go away when the wizard closes, or on Ctrl+C.
+# Opens the wizard on the user's display next to emulated VQ7310 devices, both in private
+# network namespaces joined by a virtual cable: the computer's side (vq7310-pc, 10.213.0.1) and
+# the devices' side (vq7310-dev, 10.213.0.2 to 10.213.0.10), where the emulator plays its
+# inventory: devices older, equal and newer than the carried image, one with an unknown
+# version, a password-protected one (password "demo7310"), another model, a foreign MAC prefix,
+# one that fails the probe and one that answers late (see vq7310-emulator --help). A search
+# lists six of them. Nothing touches the machine's own networks. The namespaces go away when
+# the wizard closes, or on Ctrl+C.
 set -euo pipefail
 build=${1:-build/release}
 emulator="$build/tools/emulator/vq7310-emulator"
@@ -14,6 +18,8 @@ pc_if=vq7310-pc0
 dev_if=vq7310-dev0
 pc_address=10.213.0.1
 dev_address=10.213.0.2
+# The inventory's further devices, on the same side of the cable.
+inventory_addresses=$(seq -f 10.213.0.%g 3 10)
 
 for program in "$emulator" "$wizard"; do
   if [ ! -x "$program" ]; then
@@ -57,8 +63,13 @@ trap 'exit 130' INT TERM
 
 netns_pair_create
 
-echo "Emulated VQ7310 at $dev_address; the wizard's computer side is $pc_address."
-$sudo ip netns exec "$dev_ns" "$emulator" --address "$dev_address" &
+for address in $inventory_addresses; do
+  $sudo ip -n "$dev_ns" addr add "$address/24" dev "$dev_if"
+done
+
+echo "Emulated VQ7310 devices at 10.213.0.2 to 10.213.0.10; the wizard's computer side is" \
+  "$pc_address. The password-protected device (10.213.0.6) takes the password demo7310."
+$sudo ip netns exec "$dev_ns" "$emulator" --address "$dev_address" --inventory &
 emulator_pid=$!
 sleep 0.5
 if ! kill -0 "$emulator_pid" 2>/dev/null; then

@@ -1,211 +1,35 @@
 // The emulator, seen from outside through plain sockets, as the wizard's link code sees it.
 #include "tools/emulator/emulator.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/emulator/emulator_test_support.h"
 #include "tools/emulator/http_request.h"
+#include "tools/emulator/inventory.h"
+#include "tools/emulator/options.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using vq7310emu::DeviceScenario;
-using vq7310emu::Emulator;
+using namespace emutest;
 
-constexpr const char* kComputer = "10.213.0.1";
-const std::string kStatusRequest = "GET /main.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
-const std::string kLoginCheckRequest = "GET /index.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
-const std::string kUploadStatusRequest = "GET /dnldstat.htm HTTP/1.1\r\nConnection: Keep-Alive\r\n";
-const std::string kBoundary = "-------------------------7asd821738as7dasd9";
-
-std::string Form(const std::string& text) {
-  return "POST /dummy.htm HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: " +
-         std::to_string(text.size()) + "\r\n\r\n" + text + "\r\n";
+std::string Fixture(const std::string& name) {
+  std::string bytes;
+  EXPECT_TRUE(vq7310emu::LoadFileBytes(std::string(VQ7310_FIXTURES_DIR) + "/" + name, &bytes))
+      << name;
+  return bytes;
 }
 
-sockaddr_in Endpoint(const std::string& address, std::uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-  return a;
+std::vector<std::uint8_t> FixtureBytes(const std::string& name) {
+  const std::string bytes = Fixture(name);
+  return {bytes.begin(), bytes.end()};
 }
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
-
-// A TCP connection to port 80 from the computer's address; -1 with errno when it fails.
-int Connect(const std::string& device) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const sockaddr_in local = Endpoint(kComputer, 0);
-  const sockaddr_in remote = Endpoint(device, 80);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-      connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-void SendAll(int fd, const std::string& bytes) {
-  ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-}
-
-// Reads until the device closes (true) or nothing more comes within `quiet` (false).
-bool ReadUntilClosed(int fd, std::string* out, std::chrono::milliseconds quiet = 3000ms) {
-  char buffer[4096];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(quiet.count())) <= 0) return false;
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return true;
-    out->append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-// One request, the whole answer.
-std::string Exchange(const std::string& device, const std::string& request) {
-  Fd c(Connect(device));
-  EXPECT_GE(c.fd, 0) << "connect to " << device << ": " << std::strerror(errno);
-  if (c.fd < 0) return {};
-  SendAll(c.fd, request);
-  std::string answer;
-  EXPECT_TRUE(ReadUntilClosed(c.fd, &answer)) << "the device did not close the connection";
-  return answer;
-}
-
-// What the wizard reads from the banner row: the text from 21 characters behind "else" to the
-// character before ");", or "Unknown" when the quoted value is shorter than 2 characters.
-std::string ReadBanner(const std::string& page) {
-  const std::size_t row = page.find("<td>Application Code Version");
-  if (row == std::string::npos) return "";
-  const std::size_t s = page.find("if(", row);
-  const std::size_t q = page.find("==", s + 4);
-  if (q <= s + 6) return "Unknown";
-  const std::size_t e = page.find("else", s + 4);
-  const std::size_t r = page.find(");", e + 21);
-  return page.substr(e + 21, r - 1 - (e + 21));
-}
-
-std::vector<std::uint8_t> Query(const std::string& answerAddress, std::uint16_t answerPort) {
-  std::vector<std::uint8_t> q = {0x00, 0x41, 0x00, 0x10, 0, 0, 0x00, 0x03, 0x00, 0x00};
-  q.push_back(static_cast<std::uint8_t>(answerPort >> 8));
-  q.push_back(static_cast<std::uint8_t>(answerPort));
-  in_addr a{};
-  inet_pton(AF_INET, answerAddress.c_str(), &a);
-  const auto* b = reinterpret_cast<const std::uint8_t*>(&a.s_addr);
-  q.insert(q.end(), b, b + 4);
-  return q;
-}
-
-int UdpSocket(const std::string& address, std::uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  const sockaddr_in local = Endpoint(address, port);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-    close(fd);
-    return -1;
-  }
-  in_addr interface{};
-  inet_pton(AF_INET, address.c_str(), &interface);
-  setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
-  return fd;
-}
-
-void SendQuery(int fd, const std::vector<std::uint8_t>& query) {
-  const sockaddr_in group = Endpoint("224.0.1.149", 4444);
-  ASSERT_EQ(sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&group),
-                   sizeof group),
-            static_cast<ssize_t>(query.size()));
-}
-
-struct Datagram {
-  std::vector<std::uint8_t> bytes;
-  std::string source;
-};
-
-std::vector<Datagram> Receive(int fd, std::size_t most, std::chrono::milliseconds wait) {
-  std::vector<Datagram> got;
-  const auto until = std::chrono::steady_clock::now() + wait;
-  while (got.size() < most) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    std::uint8_t buffer[2048];
-    sockaddr_in from{};
-    socklen_t length = sizeof from;
-    const ssize_t n =
-        recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (n < 0) break;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    got.push_back({{buffer, buffer + n}, text});
-  }
-  return got;
-}
-
-std::string AnswerAddress(const std::vector<std::uint8_t>& answer) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, answer.data() + 12, text, sizeof text);
-  return text;
-}
-
-// The upload exactly as the wizard sends it, one piece after another.
-std::vector<std::string> UploadPieces(const std::string& file, const std::string& field = "HTTPFILE") {
-  const std::string part = "Content-Disposition: form-data; name=\"" + field +
-                           "\"; filename=\"current\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-  const std::string open = "--" + kBoundary + "\r\n";
-  const std::string closing = "\r\n--" + kBoundary + "--\r\n";
-  const std::size_t length = open.size() + part.size() + file.size() + closing.size();
-  std::vector<std::string> pieces = {
-      "POST /dummy.htm HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Type: multipart/form-data; "
-      "boundary=" + kBoundary + "\r\nContent-Length: ",
-      std::to_string(length) + "\r\n\r\n", open, part};
-  for (std::size_t at = 0; at < file.size(); at += 1024) pieces.push_back(file.substr(at, 1024));
-  pieces.push_back(closing);
-  return pieces;
-}
-
-std::string TestFile(std::size_t size) {
-  std::string file(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  return file;
-}
-
-class EmulatorTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    emulator.Stop();
-    SetClockRate(1);
-  }
-  void StartWith(const std::vector<DeviceScenario>& devices) {
-    for (const DeviceScenario& d : devices) ASSERT_GE(emulator.AddDevice(d), 0);
-    ASSERT_EQ(emulator.Start(), 0) << "the emulator cannot start";
-  }
-  Emulator emulator;
-};
 
 TEST_F(EmulatorTest, DiscoveryIsAnsweredAtTheAddressAndPortNamedInsideTheQuery) {
   DeviceScenario d;
@@ -230,15 +54,29 @@ TEST_F(EmulatorTest, DiscoveryIsAnsweredAtTheAddressAndPortNamedInsideTheQuery) 
   EXPECT_EQ(emulator.Queries(0)[0].bytes, query);
 }
 
-TEST_F(EmulatorTest, AnAnswerOverrideIsSentByteForByte) {
-  DeviceScenario d;
-  d.answerOverride = std::vector<std::uint8_t>(23, 0xAB);
-  StartWith({d});
+TEST_F(EmulatorTest, AnswerOverridesFromFilesAreSentByteForByteAndAFloodAsOftenAsAsked) {
+  DeviceScenario shortAnswer;
+  shortAnswer.answerOverride = FixtureBytes("answers/answer-short-23-bytes.bin");
+  DeviceScenario flood;
+  flood.address = "10.213.0.3";
+  flood.answerOverride = FixtureBytes("answers/answer-names-10.213.0.9-for-0016E30A0B0C.bin");
+  flood.answerCopies = 50;
+  StartWith({shortAnswer, flood});
   Fd listener(UdpSocket(kComputer, 5200));
   SendQuery(listener.fd, Query(kComputer, 5200));
-  const std::vector<Datagram> answers = Receive(listener.fd, 1, 1000ms);
-  ASSERT_EQ(answers.size(), 1u);
-  EXPECT_EQ(answers[0].bytes, *d.answerOverride);
+  const std::vector<Datagram> answers = Receive(listener.fd, 60, 1000ms);
+  ASSERT_EQ(answers.size(), 51u);
+  std::size_t fromFlood = 0;
+  for (const Datagram& a : answers) {
+    if (a.source == flood.address) {
+      ++fromFlood;
+      EXPECT_EQ(a.bytes, *flood.answerOverride);
+      EXPECT_EQ(AnswerAddress(a.bytes), "10.213.0.9");
+    } else {
+      EXPECT_EQ(a.bytes, *shortAnswer.answerOverride);
+    }
+  }
+  EXPECT_EQ(fromFlood, 50u);
 }
 
 struct PageCase {
@@ -246,32 +84,42 @@ struct PageCase {
   void (*shape)(DeviceScenario*);
   std::vector<std::string> present;
   std::vector<std::string> absent;
-  std::string banner;  // as the wizard reads it
+  std::string version;  // as the wizard reads it
 };
 
 TEST_F(EmulatorTest, TheStatusPageCarriesTheMarkersOfItsScenario) {
   const std::vector<PageCase> cases = {
-      {"default", [](DeviceScenario*) {},
+      {"default",
+       [](DeviceScenario*) {},
        {"MAC Address:</td><td>00:16:E3:0A:0B:0C", "VQ7310",
         "if(\"\"==\"Y\")document.write(\"Password"},
        {"(Dynamic)", "MAC Address: </td>"},
        "RVQN430 version 0.3.18 (US)"},
-      {"blank marker", [](DeviceScenario* s) { s->macMarker = vq7310emu::MacMarker::kWithBlank; },
-       {"MAC Address: </td><td>00:16:E3:0A:0B:0C"}, {"MAC Address:</td>"},
+      {"blank marker",
+       [](DeviceScenario* s) { s->macMarker = vq7310emu::MacMarker::kWithBlank; },
+       {"MAC Address: </td><td>00:16:E3:0A:0B:0C"},
+       {"MAC Address:</td>"},
        "RVQN430 version 0.3.18 (US)"},
       {"odd MAC cell and dynamic address",
        [](DeviceScenario* s) {
          s->macCell = "00-16-E3";
          s->dynamicAddress = true;
        },
-       {"MAC Address:</td><td>00-16-E3</td>", "(Dynamic)"}, {}, "RVQN430 version 0.3.18 (US)"},
+       {"MAC Address:</td><td>00-16-E3</td>", "(Dynamic)"},
+       {},
+       "RVQN430 version 0.3.18 (US)"},
       {"no MAC row, no banner row",
        [](DeviceScenario* s) {
          s->macRow = false;
          s->banner.reset();
        },
-       {"VQ7310"}, {"MAC Address", "Application Code Version"}, ""},
-      {"one-character banner value", [](DeviceScenario* s) { s->bannerValue = "x"; }, {}, {},
+       {"VQ7310"},
+       {"MAC Address", "Application Code Version"},
+       ""},
+      {"one-character banner value",
+       [](DeviceScenario* s) { s->bannerValue = "x"; },
+       {},
+       {},
        "Unknown"},
       {"empty banner value", [](DeviceScenario* s) { s->bannerValue = ""; }, {}, {}, "Unknown"},
       {"another model and a password",
@@ -280,7 +128,9 @@ TEST_F(EmulatorTest, TheStatusPageCarriesTheMarkersOfItsScenario) {
          s->password = "pw";
          s->banner = "RVQN430 version 2.1 (Zel  0.3.19)";
        },
-       {"VQ7200"}, {"VQ7310", "if(\"\"==\"Y\")"}, "RVQN430 version 2.1 (Zel  0.3.19)"},
+       {"VQ7200"},
+       {"VQ7310", "if(\"\"==\"Y\")"},
+       "RVQN430 version 2.1 (Zel  0.3.19)"},
   };
   std::vector<DeviceScenario> devices;
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -294,15 +144,20 @@ TEST_F(EmulatorTest, TheStatusPageCarriesTheMarkersOfItsScenario) {
     SCOPED_TRACE(cases[i].name);
     const std::string page = Exchange(devices[i].address, kStatusRequest);
     EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-    for (const std::string& marker : cases[i].present) EXPECT_NE(page.find(marker), std::string::npos) << marker;
-    for (const std::string& marker : cases[i].absent) EXPECT_EQ(page.find(marker), std::string::npos) << marker;
-    EXPECT_EQ(ReadBanner(page), cases[i].banner);
+    for (const std::string& marker : cases[i].present)
+      EXPECT_NE(page.find(marker), std::string::npos) << marker;
+    for (const std::string& marker : cases[i].absent)
+      EXPECT_EQ(page.find(marker), std::string::npos) << marker;
+    EXPECT_EQ(ReadStatus(page).version, cases[i].version);
   }
 }
 
-TEST_F(EmulatorTest, AGetWithoutAnEmptyLineIsAnsweredClosedAndRecordedByteForByte) {
+TEST_F(EmulatorTest,
+       OverriddenPagesAreAnsweredByteForByteAndAGetWithoutAnEmptyLineIsRecordedAsSent) {
   DeviceScenario d;
   d.mainPageOverride = std::string("HTTP/1.1 500 Oops\r\n\r\nMAC Address:</td><td>x");
+  d.pageOverrides["/dnldstat.htm"] = Fixture("answers/answer-short-23-bytes.bin");
+  d.pageOverrides["/other.htm"] = "HTTP/1.1 200 OK\r\n\r\nhere";
   StartWith({d});
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Exchange(d.address, kStatusRequest), *d.mainPageOverride);
@@ -314,6 +169,9 @@ TEST_F(EmulatorTest, AGetWithoutAnEmptyLineIsAnsweredClosedAndRecordedByteForByt
   EXPECT_EQ(c.closedBy, vq7310emu::Closer::kEmulator);
   ASSERT_TRUE(c.closed.has_value());
   EXPECT_GE(*c.closed, c.opened);
+  EXPECT_EQ(Exchange(d.address, kUploadStatusRequest), d.pageOverrides["/dnldstat.htm"]);
+  EXPECT_EQ(Exchange(d.address, "GET /other.htm HTTP/1.1\r\n\r\n"), "HTTP/1.1 200 OK\r\n\r\nhere");
+  EXPECT_NE(Exchange(d.address, kLoginCheckRequest).find("Welcome"), std::string::npos);
 }
 
 TEST_F(EmulatorTest, TheDeviceRemembersACorrectLoginSentOnAConnectionClosedAtOnce) {
@@ -548,6 +406,238 @@ TEST_F(EmulatorTest, StartFailsWhenAnAddressCannotBeBound) {
   Emulator second;
   ASSERT_GE(second.AddDevice(DeviceScenario{}), 0);
   EXPECT_EQ(second.Start(), -1) << "a second emulator on the same address";
+}
+
+TEST_F(EmulatorTest, InUpgradeModeTheDeviceServesAndAnswersAtItsNewAddressAndThenRunsTheNewImage) {
+  DeviceScenario d;
+  d.addressAfterReset = "10.213.0.9";
+  d.moveOnReset = vq7310emu::ResetKind::kUpgradeMode;
+  StartWith({d});
+  Reset(emulator, 0, d.address, "RESET=STAGE1");
+  EXPECT_EQ(emulator.CurrentMode(0), vq7310emu::DeviceMode::kUpgradeMode);
+  const std::string moved = "10.213.0.9";
+  for (int tries = 0; tries < 100 && emulator.CurrentAddress(0) != moved; ++tries) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(emulator.CurrentAddress(0), moved);
+  const StatusReading before = ReadStatus(Exchange(moved, kStatusRequest));
+  EXPECT_EQ(before.version, "RVQN430 version 0.3.18 (US)");
+  EXPECT_EQ(before.mac, d.mac);
+  Fd listener(UdpSocket(kComputer, 5200));
+  SendQuery(listener.fd, Query(kComputer, 5200));
+  const std::vector<Datagram> answers = Receive(listener.fd, 1, 1000ms);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(AnswerAddress(answers[0].bytes), moved);
+
+  Upload(emulator, 0, moved, ImageWithVersion("0.3.19"));
+  EXPECT_EQ(ReadStatus(Exchange(moved, kStatusRequest)).version, "RVQN430 version 0.3.18 (US)")
+      << "runs the new image before the reboot into normal mode";
+  Reset(emulator, 0, moved, "RESET=NORMAL");
+  EXPECT_EQ(emulator.CurrentMode(0), vq7310emu::DeviceMode::kNormal);
+  const StatusReading after = ReadStatus(Exchange(moved, kStatusRequest));
+  EXPECT_EQ(after.version, "RVQN430 version 0.3.19 (US)");
+  EXPECT_EQ(after.model, 0);
+  EXPECT_EQ(emulator.Scenario(0).banner, d.banner) << "the scenario itself is kept";
+}
+
+struct InstallCase {
+  const char* name;
+  void (*shape)(DeviceScenario*);
+  std::string headerVersion;
+  std::string field;
+  std::vector<std::string> resetsAfterUpload;
+  std::string banner;  // shown at the end
+};
+
+void PrintTo(const InstallCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Install : public EmulatorTest, public ::testing::WithParamInterface<InstallCase> {};
+
+TEST_P(Install, TheDeviceRunsTheUploadedVersionOnlyAfterAWholeUploadAndTheRebootIntoNormalMode) {
+  const InstallCase& c = GetParam();
+  DeviceScenario d;
+  if (c.shape) c.shape(&d);
+  StartWith({d});
+  Upload(emulator, 0, d.address, ImageWithVersion(c.headerVersion), c.field);
+  for (const std::string& form : c.resetsAfterUpload) Reset(emulator, 0, d.address, form);
+  EXPECT_EQ(ReadStatus(Exchange(d.address, kStatusRequest)).version, c.banner);
+  EXPECT_EQ(emulator.CurrentBanner(0), c.banner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Install,
+    ::testing::Values(InstallCase{"installed",
+                                  nullptr,
+                                  "0.3.19",
+                                  "HTTPFILE",
+                                  {"RESET=NORMAL"},
+                                  "RVQN430 version 0.3.19 (US)"},
+                      InstallCase{"version_cut_to_fifteen_characters",
+                                  nullptr,
+                                  "0.3.19-release-candidate",
+                                  "HTTPFILE",
+                                  {"RESET=NORMAL"},
+                                  "RVQN430 version 0.3.19-release- (US)"},
+                      InstallCase{"unknown_version_device_installs",
+                                  [](DeviceScenario* s) { s->banner.reset(); },
+                                  "0.4.0",
+                                  "HTTPFILE",
+                                  {"RESET=NORMAL"},
+                                  "RVQN430 version 0.4.0 (US)"},
+                      InstallCase{"install_fails_silently",
+                                  [](DeviceScenario* s) { s->installFails = true; },
+                                  "0.3.19",
+                                  "HTTPFILE",
+                                  {"RESET=NORMAL"},
+                                  "RVQN430 version 0.3.18 (US)"},
+                      InstallCase{
+                          "device_reports_the_upload_failed",
+                          [](DeviceScenario* s) { s->verdict = vq7310emu::UploadVerdict::kFailed; },
+                          "0.3.19",
+                          "HTTPFILE",
+                          {"RESET=NORMAL"},
+                          "RVQN430 version 0.3.18 (US)"},
+                      InstallCase{"upload_in_another_field",
+                                  nullptr,
+                                  "0.3.19",
+                                  "OTHER",
+                                  {"RESET=NORMAL"},
+                                  "RVQN430 version 0.3.18 (US)"},
+                      InstallCase{"header_without_a_version",
+                                  nullptr,
+                                  "",
+                                  "HTTPFILE",
+                                  {"RESET=NORMAL"},
+                                  "RVQN430 version 0.3.18 (US)"},
+                      InstallCase{"no_reboot_into_normal_mode",
+                                  nullptr,
+                                  "0.3.19",
+                                  "HTTPFILE",
+                                  {"RESET=STAGE1"},
+                                  "RVQN430 version 0.3.18 (US)"}),
+    [](const ::testing::TestParamInfo<InstallCase>& item) { return item.param.name; });
+
+TEST_F(EmulatorTest, TheInventoryPlaysWhatEachOfItsDevicesClaims) {
+  SetClockRate(20);  // the late answer comes 200 ms late
+  const std::vector<vq7310emu::InventoryDevice> inventory = vq7310emu::Inventory("10.213.0.2");
+  std::vector<DeviceScenario> devices;
+  for (const auto& d : inventory) devices.push_back(d.scenario);
+  StartWith(devices);
+  Fd listener(UdpSocket(kComputer, 5200));
+  SendQuery(listener.fd, Query(kComputer, 5200));
+  const std::vector<Datagram> answers = Receive(listener.fd, devices.size() + 1, 600ms);
+  ASSERT_EQ(answers.size(), devices.size());
+
+  struct Expected {
+    std::string role;
+    int model;
+    std::string version;
+    int passwordRequired;
+    bool pageMacMatches;
+    bool acceptedPrefix;
+  };
+  const std::vector<Expected> expected = {
+      {"older", 0, "RVQN430 version 0.3.18 (US)", 0, true, true},
+      {"same", 0, "RVQN430 version 2.1 (Zel  0.3.19)", 0, true, true},
+      {"newer", 0, "RVQN430 version 0.4.2 (US)", 0, true, true},
+      {"unknown-version", 0, "", 0, true, true},
+      {"password", 0, "RVQN430 version 0.3.17 (US)", 1, true, true},
+      {"other-model", -1, "RVQN430 version 0.3.18 (US)", 0, true, true},
+      {"foreign-prefix", 0, "RVQN430 version 0.3.18 (US)", 0, true, false},
+      {"fails-probe", 0, "RVQN430 version 0.3.18 (US)", 0, false, true},
+      {"late", 0, "RVQN430 version 0.3.16 (US)", 0, true, true},
+  };
+  ASSERT_EQ(inventory.size(), expected.size());
+  const std::vector<std::vector<std::uint8_t>> accepted = {
+      {0x00, 0x16, 0xE3}, {0x00, 0x11, 0xF5}, {0x00, 0x90, 0x96}, {0x00, 0x1B, 0x9E}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const Expected& e = expected[i];
+    SCOPED_TRACE(e.role);
+    EXPECT_EQ(inventory[i].role, e.role);
+    const auto answer = std::find_if(answers.begin(), answers.end(), [&](const Datagram& a) {
+      return a.source == devices[i].address;
+    });
+    ASSERT_NE(answer, answers.end());
+    const vq7310emu::MacAddress answered = {answer->bytes[16], answer->bytes[17],
+                                            answer->bytes[18], answer->bytes[19],
+                                            answer->bytes[20], answer->bytes[21]};
+    const StatusReading page = ReadStatus(Exchange(devices[i].address, kStatusRequest));
+    EXPECT_EQ(page.model, e.model);
+    EXPECT_EQ(page.version, e.version);
+    EXPECT_EQ(page.passwordRequired, e.passwordRequired);
+    EXPECT_EQ(page.mac == answered, e.pageMacMatches);
+    EXPECT_EQ(std::count(accepted.begin(), accepted.end(),
+                         std::vector<std::uint8_t>(answered.begin(), answered.begin() + 3)) == 1,
+              e.acceptedPrefix);
+  }
+  ASSERT_EQ(answers.back().source, devices.back().address) << "the late device answers last";
+}
+
+TEST(EmulatorOptions, TheCommandLineDescribesTheDevices) {
+  const std::string shortAnswer =
+      std::string(VQ7310_FIXTURES_DIR) + "/answers/answer-short-23-bytes.bin";
+  struct Case {
+    std::vector<std::string> arguments;
+    void (*check)(const vq7310emu::Options&);
+  };
+  const std::vector<Case> cases = {
+      {{"--devices", "300"},
+       [](const vq7310emu::Options& o) {
+         ASSERT_EQ(o.devices.size(), 300u);
+         EXPECT_EQ(o.devices[252].address, "10.213.0.254");
+         EXPECT_EQ(o.devices[253].address, "10.213.1.1");
+         EXPECT_EQ(o.devices[299].address, "10.213.1.47");
+         EXPECT_EQ(vq7310emu::FormatMac(o.devices[299].mac), "00:16:E3:0A:0C:37");
+       }},
+      {{"--address", "10.213.0.5", "--password", "pw", "--address", "10.213.0.6"},
+       [](const vq7310emu::Options& o) {
+         ASSERT_EQ(o.devices.size(), 2u);
+         EXPECT_EQ(o.devices[0].password, "pw");
+         EXPECT_EQ(o.devices[1].address, "10.213.0.6");
+         EXPECT_EQ(o.devices[1].password, "");
+         EXPECT_EQ(vq7310emu::FormatMac(o.devices[1].mac), "00:16:E3:0A:0B:0D");
+       }},
+      {{"--address", "10.213.0.20", "--inventory", "--install-fails"},
+       [](const vq7310emu::Options& o) {
+         ASSERT_EQ(o.devices.size(), 9u);
+         EXPECT_EQ(o.devices[0].address, "10.213.0.20");
+         EXPECT_EQ(o.roles[4], "password");
+         EXPECT_EQ(o.devices[4].password, vq7310emu::kInventoryPassword);
+         EXPECT_TRUE(o.devices[8].installFails);
+         EXPECT_FALSE(o.devices[7].installFails);
+       }},
+      {{"--answer", shortAnswer, "--answer-copies", "5", "--upload-fails"},
+       [](const vq7310emu::Options& o) {
+         ASSERT_TRUE(o.devices[0].answerOverride.has_value());
+         EXPECT_EQ(o.devices[0].answerOverride->size(), 23u);
+         EXPECT_EQ(o.devices[0].answerCopies, 5u);
+         EXPECT_EQ(o.devices[0].verdict, vq7310emu::UploadVerdict::kFailed);
+       }},
+      {{"--page", "/dnldstat.htm=" + shortAnswer},
+       [](const vq7310emu::Options& o) {
+         EXPECT_EQ(o.devices[0].pageOverrides.at("/dnldstat.htm").size(), 23u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    vq7310emu::Options options;
+    std::string error;
+    ASSERT_TRUE(vq7310emu::ParseOptions(c.arguments, &options, &error)) << error;
+    c.check(options);
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {"--devices", "0"}, {"--devices", "-3"}, {"--verdict", "maybe"},        {"--bogus"},
+      {"--mac"},          {"--mac", "00:16"},  {"--answer", "/no/such/file"}, {"--page", "nofile"}};
+  for (const auto& arguments : refused) {
+    vq7310emu::Options options;
+    std::string error;
+    EXPECT_FALSE(vq7310emu::ParseOptions(arguments, &options, &error)) << arguments[0];
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_NE(vq7310emu::UsageText().find(vq7310emu::kInventoryPassword), std::string::npos)
+      << "the demo's password is documented";
 }
 
 TEST(EmulatorRequests, TheEndOfARequestIsFoundAsTheWizardSendsIt) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,38 +12,32 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <limits>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "platform/clock.h"
-#include "tools/emulator/http_request.h"
+#include "tools/emulator/connection.h"
+#include "tools/emulator/device_pages.h"
+#include "tools/emulator/discovery_answers.h"
 
 namespace vq7310emu {
 namespace {
 
 constexpr std::uint16_t kHttpPort = 80;
-constexpr std::uint16_t kDiscoveryPort = 4444;
-constexpr const char* kDiscoveryGroup = "224.0.1.149";
-constexpr std::size_t kAnswerLength = 24;
 constexpr std::size_t kLargestDatagram = 2048;
-constexpr std::size_t kReadPiece = 16384;
-
-// Real-time limits of the emulator's own bookkeeping (not the device's behaviour): how long a
-// started request may rest before it is taken as it is, how long a connection may stay idle,
-// and how long the device waits for the client to close after its response.
-constexpr int kQuietGapMs = 300;
-constexpr int kIdleLimitMs = 120000;
-constexpr int kLingerLimitMs = 60000;
 constexpr int kRelistenRetryMs = 1000;
-
-std::chrono::microseconds RealDelay(std::uint32_t milliseconds) {
-  return std::chrono::microseconds(RealMicroseconds(std::int64_t{milliseconds} * 1000));
-}
+constexpr int kLoopTickMs = 500;
+constexpr int kListenBacklog = 64;
+// A crowd of devices does not answer in one instant: answers go out in bursts, so that a
+// computer that reads its socket at all never finds its receive buffer (about 250 small
+// datagrams by default) overflowing.
+constexpr std::size_t kAnswersPerBurst = 32;
+constexpr auto kAnswerBurstGap = std::chrono::milliseconds(2);
+// Descriptors kept free beyond two sockets a device: pipes, connections, the test's own.
+constexpr rlim_t kSpareDescriptors = 256;
 
 bool ParseAddress(const std::string& text, in_addr* address) {
   return inet_pton(AF_INET, text.c_str(), address) == 1;
@@ -72,137 +67,34 @@ int OpenListener(in_addr address, bool listening) {
   local.sin_port = htons(kHttpPort);
   local.sin_addr = address;
   if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      (listening && listen(fd, 64) != 0)) {
+      (listening && listen(fd, kListenBacklog) != 0)) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-int SetMembership(int fd, in_addr address, bool join) {
-  ip_mreq request{};
-  inet_pton(AF_INET, kDiscoveryGroup, &request.imr_multiaddr);
-  request.imr_interface = address;
-  return setsockopt(fd, IPPROTO_IP, join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &request,
-                    sizeof request);
-}
-
-// UDP 4444 for one device, joined to the discovery group on the device's address. Every device
-// has its own socket, so each one sees every query once and answers for itself.
-int OpenDiscoverySocket(in_addr address) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  const int on = 1;
-  const int off = 0;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(kDiscoveryPort);
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      SetMembership(fd, address, true) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Sends a datagram whose source address is the device's own, whichever the route would pick.
-void SendFrom(int fd, in_addr source, const std::vector<std::uint8_t>& bytes, sockaddr_in to) {
-  iovec piece{};
-  piece.iov_base = const_cast<std::uint8_t*>(bytes.data());
-  piece.iov_len = bytes.size();
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  msghdr message{};
-  message.msg_name = &to;
-  message.msg_namelen = sizeof to;
-  message.msg_iov = &piece;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = IPPROTO_IP;
-  header->cmsg_type = IP_PKTINFO;
-  header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-  in_pktinfo info{};
-  info.ipi_spec_dst = source;
-  std::memcpy(CMSG_DATA(header), &info, sizeof info);
-  (void)sendmsg(fd, &message, MSG_NOSIGNAL);
-}
-
-// The Internet checksum over the answer, as the device's queries carry one too.
-std::uint16_t AnswerChecksum(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    sum += (std::uint32_t{bytes[i]} << 8) | bytes[i + 1];
-  }
-  sum = (sum & 0xFFFFu) + (sum >> 16);
-  sum = (sum & 0xFFFFu) + (sum >> 16);
-  return static_cast<std::uint16_t>(~sum);
-}
-
-std::string HttpResponse(const std::string& status, const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string IndexPageBody(const DeviceScenario& s, bool locked) {
-  if (locked) {
-    return "<html><head><title>" + s.model +
-           "</title></head><body>\n<p>This unit is password protected.</p>\n"
-           "<form method=\"post\" action=\"dummy.htm\">Password: <input type=\"password\" "
-           "name=\".PASSWORD\"> <input type=\"submit\" value=\"Login\"></form>\n</body></html>\n";
-  }
-  return "<html><head><title>" + s.model + "</title></head><body>\n<p>Welcome to the " + s.model +
-         ".</p>\n<p><a href=\"main.htm\">Status</a></p>\n</body></html>\n";
-}
-
-std::string UploadStatusBody(UploadVerdict verdict) {
-  std::string status = "Failed";
-  std::string expected = "Successful";
-  switch (verdict) {
-    case UploadVerdict::kSuccessful:
-      status = "Successful";
-      break;
-    case UploadVerdict::kSuccessfulUpperCase:
-      status = expected = "SUCCESSFUL";
-      break;
-    case UploadVerdict::kOtherLetterCase:
-      status = expected = "successful";
-      break;
-    case UploadVerdict::kFailed:
-    case UploadVerdict::kChecked:
-      break;
-  }
-  return "<html><head><title>Firmware Upload</title></head><body>\n<script>if(\"" + status +
-         "\"==\"" + expected +
-         "\")document.write(\"Firmware file upload complete.\");"
-         "else document.write(\"Firmware file upload failed.\");</script>\n</body></html>\n";
-}
-
-bool UploadLooksRight(const std::vector<UploadRecord>& uploads) {
-  if (uploads.empty()) return false;
-  const UploadRecord& u = uploads.back();
-  return u.parsed && u.fieldName == "HTTPFILE" && !u.file.empty() && u.declaredLength >= 0 &&
-         static_cast<std::size_t>(u.declaredLength) == u.bodyLength;
-}
-
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text.substr(0, 80)) {
-    out += (c >= 0x20 && c < 0x7F) ? c : '.';
-  }
-  return out;
+// Every device holds two sockets: make room for them under the soft limit, as far as the hard
+// limit goes. Start fails later, with its message, where even that is too little.
+void MakeRoomForDescriptors(std::size_t devices) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t needed = static_cast<rlim_t>(devices) * 2 + kSpareDescriptors;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(limit.rlim_max, needed);
+  (void)setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 struct Device {
-  DeviceScenario scenario;
+  DeviceScenario scenario;  // as added
+  DeviceScenario live;      // what it shows now: the address it lives at, the banner it runs
   in_addr address{};
   std::optional<in_addr> moveTo;
   int listener = -1;
   int discovery = -1;
   bool loggedIn = false;
+  DeviceMode mode = DeviceMode::kNormal;
+  std::optional<std::string> receivedVersion;  // of the last upload it would install
   bool reopenListener = false;  // the listener was closed by a reset and must come back
   bool resetPending = false;    // a reset asks the loop to close (and maybe move) the listener
   Clock::time_point silentUntil{};
@@ -226,16 +118,6 @@ struct Worker {
   std::shared_ptr<std::atomic<bool>> done;
 };
 
-enum class Ready { kReady, kTimeout, kStop };
-
-timespec Timespec(std::chrono::microseconds duration) {
-  const std::int64_t micros = std::max<std::int64_t>(0, duration.count());
-  timespec t{};
-  t.tv_sec = static_cast<time_t>(micros / 1000000);
-  t.tv_nsec = static_cast<long>((micros % 1000000) * 1000);
-  return t;
-}
-
 }  // namespace
 
 struct Emulator::Impl {
@@ -250,6 +132,7 @@ struct Emulator::Impl {
   std::thread loop;
   std::vector<Worker> workers;  // the loop thread's, until Stop joins them
   std::vector<PendingAnswer> answers;
+  Clock::time_point nextBurst{};  // no answer goes out before this
 
   void Log(const std::string& line) {
     if (!log) return;
@@ -261,104 +144,104 @@ struct Emulator::Impl {
     (void)!write(wakePipe[1], &byte, 1);
   }
 
-  // Waits until `fd` is readable (or writable), the emulator stops, or the real time runs out.
-  Ready WaitFor(int fd, short events, std::chrono::microseconds timeout) const {
-    pollfd fds[2] = {{fd, events, 0}, {stopPipe[0], POLLIN, 0}};
-    const timespec limit = Timespec(timeout);
-    const int n = ppoll(fds, 2, &limit, nullptr);
-    if (n < 0) return errno == EINTR ? Ready::kTimeout : Ready::kStop;
-    if (fds[1].revents != 0) return Ready::kStop;
-    return n > 0 ? Ready::kReady : Ready::kTimeout;
-  }
-  // A pause of the device: false when the emulator stops meanwhile.
-  bool Pause(std::chrono::microseconds real) const {
-    pollfd stop = {stopPipe[0], POLLIN, 0};
-    const timespec limit = Timespec(real);
-    return ppoll(&stop, 1, &limit, nullptr) <= 0;
-  }
-
   void Loop();
   // The listeners, the discovery sockets and the wake-up pipes.
   void CloseSockets();
   void AcceptAll(std::size_t index);
   void ReadQueries(std::size_t index);
+  void SendDueAnswers();
   void TendListeners(Clock::time_point now);
-  void Serve(std::size_t index, int fd, std::shared_ptr<ConnectionRecord> record);
-  std::string Handle(std::size_t index, const std::string& request, std::size_t total,
-                     std::string* summary);
   void OnReset(std::size_t index, const std::string& form);
   bool WaitUntil(std::size_t device, std::size_t count, std::chrono::milliseconds timeout,
-            std::size_t (*measure)(const Device&)) const;
+                 std::size_t (*measure)(const Device&)) const;
+  class DeviceSide;
 };
 
-std::string FormatMac(const MacAddress& mac) {
-  char text[18];
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
-  return text;
-}
+// What the routes of one device's web interface may do to it.
+class Emulator::Impl::DeviceSide : public DeviceActions {
+ public:
+  DeviceSide(Impl& impl, std::size_t index) : impl_(impl), index_(index) {}
 
-bool ParseMac(const std::string& text, MacAddress* mac) {
-  unsigned int b[6];
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4],
-                  &b[5], &tail) != 6) {
-    return false;
+  PageState State() override {
+    std::lock_guard<std::mutex> guard(impl_.mutex);
+    const Device& d = *impl_.devices[index_];
+    PageState state;
+    state.scenario = d.live;
+    state.locked = !d.live.password.empty() && !d.loggedIn;
+    state.lastUploadRight = !d.uploads.empty() && UploadLooksRight(d.uploads.back());
+    return state;
   }
-  for (int i = 0; i < 6; ++i) (*mac)[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b[i]);
-  return true;
-}
 
-std::uint32_t Crc32(const void* data, std::size_t size) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+  void Upload(UploadRecord upload) override {
+    {
+      std::lock_guard<std::mutex> guard(impl_.mutex);
+      Device& d = *impl_.devices[index_];
+      // The device takes only a whole image in the right field, unless it reports a failure.
+      d.receivedVersion.reset();
+      if (UploadLooksRight(upload) && d.live.verdict != UploadVerdict::kFailed) {
+        std::string version = ImageVersion(upload.file);
+        if (!version.empty()) d.receivedVersion = std::move(version);
+      }
+      d.uploads.push_back(std::move(upload));
     }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+    impl_.changed.notify_all();
+  }
+
+  void Reset(const std::string& form) override { impl_.OnReset(index_, form); }
+
+  bool Login(const std::string& password) override {
+    bool accepted = false;
+    {
+      std::lock_guard<std::mutex> guard(impl_.mutex);
+      Device& d = *impl_.devices[index_];
+      accepted = d.live.password.empty() || password == d.live.password;
+      d.loggedIn = d.loggedIn || accepted;
+      d.logins.push_back({password, accepted});
+    }
+    impl_.changed.notify_all();
+    return accepted;
+  }
+
+ private:
+  Impl& impl_;
+  std::size_t index_;
+};
+
+bool LoadFileBytes(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
 }
 
-std::string MainPageBody(const DeviceScenario& s) {
-  std::string page = "<html><head><title>" + s.model +
-                     " Status</title></head><body>\n<table>\n<tr><td>Model:</td><td>" + s.model +
-                     "</td></tr>\n";
-  if (s.macRow) {
-    page += std::string("<tr><td>") +
-            (s.macMarker == MacMarker::kWithBlank ? "MAC Address: </td><td>"
-                                                  : "MAC Address:</td><td>") +
-            s.macCell.value_or(FormatMac(s.mac)) + "</td></tr>\n";
+std::string NthAddress(const std::string& first, std::uint32_t n) {
+  in_addr address{};
+  if (!ParseAddress(first, &address)) return {};
+  std::uint32_t host = ntohl(address.s_addr);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    do {
+      ++host;
+    } while ((host & 0xFFu) == 0 || (host & 0xFFu) == 0xFFu);
   }
-  page += "<tr><td>IP Address:</td><td>" + s.address +
-          (s.dynamicAddress ? " (Dynamic)" : "") + "</td></tr>\n";
-  if (s.banner) {
-    page += "<tr><td>Application Code Version</td><td><script>if(\"" +
-            s.bannerValue.value_or(*s.banner) +
-            "\"==\"\")document.write(\"Unknown\");else document.write(\"" + *s.banner +
-            "\");</script></td></tr>\n";
-  }
-  page += "</table>\n<script>if(\"" + std::string(s.password.empty() ? "" : "Y") +
-          "\"==\"Y\")document.write(\"Password protection is on\");</script>\n</body></html>\n";
-  return page;
+  return AddressText(htonl(host));
 }
 
 Emulator::Emulator() : impl_(std::make_unique<Impl>()) {}
 
-Emulator::~Emulator() { Stop(); }
+Emulator::~Emulator() {
+  Stop();
+}
 
-void Emulator::SetLog(std::function<void(const std::string&)> log) { impl_->log = std::move(log); }
+void Emulator::SetLog(std::function<void(const std::string&)> log) {
+  impl_->log = std::move(log);
+}
 
 int Emulator::AddDevice(const DeviceScenario& scenario) {
   std::lock_guard<std::mutex> guard(impl_->mutex);
   if (impl_->started) return -1;
   auto device = std::make_unique<Device>();
   device->scenario = scenario;
+  device->live = scenario;
   impl_->devices.push_back(std::move(device));
   return static_cast<int>(impl_->devices.size() - 1);
 }
@@ -366,6 +249,7 @@ int Emulator::AddDevice(const DeviceScenario& scenario) {
 int Emulator::Start() {
   Impl& impl = *impl_;
   if (impl.started) return -1;
+  MakeRoomForDescriptors(impl.devices.size());
   bool ok = pipe2(impl.stopPipe, O_CLOEXEC | O_NONBLOCK) == 0 &&
             pipe2(impl.wakePipe, O_CLOEXEC | O_NONBLOCK) == 0;
   for (auto& device : impl.devices) {
@@ -379,7 +263,7 @@ int Emulator::Start() {
       break;
     }
     device->listener = OpenListener(device->address, s.httpFault != HttpFault::kRefuse);
-    device->discovery = OpenDiscoverySocket(device->address);
+    device->discovery = OpenDeviceDiscoverySocket(device->address);
     if (device->listener < 0 || device->discovery < 0) {
       impl.Log("cannot bind TCP port 80 and UDP port 4444 on " + s.address + ": " +
                std::strerror(errno));
@@ -434,7 +318,7 @@ void Emulator::Impl::Loop() {
   std::vector<std::pair<std::size_t, bool>> owners;  // device, is the listener
   for (;;) {
     const Clock::time_point now = Clock::now();
-    Clock::time_point next = now + std::chrono::milliseconds(500);
+    Clock::time_point next = now + std::chrono::milliseconds(kLoopTickMs);
     fds.assign({{stopPipe[0], POLLIN, 0}, {wakePipe[0], POLLIN, 0}});
     owners.clear();
     {
@@ -453,9 +337,13 @@ void Emulator::Impl::Loop() {
         if (d.reopenListener) next = std::min(next, std::max(d.silentUntil, d.retryAt));
       }
     }
-    for (const PendingAnswer& answer : answers) next = std::min(next, answer.due);
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
-    const int n = poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, 500)));
+    for (const PendingAnswer& answer : answers) {
+      next = std::min(next, std::max(answer.due, nextBurst));
+    }
+    // Rounded up, so that a wait shorter than a millisecond does not spin.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    const int n =
+        poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait, 0, kLoopTickMs)));
     if (n < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) break;
     if (fds[1].revents != 0) {
@@ -471,17 +359,7 @@ void Emulator::Impl::Loop() {
         ReadQueries(owners[k - 2].first);
       }
     }
-    const Clock::time_point after = Clock::now();
-    for (auto it = answers.begin(); it != answers.end();) {
-      if (it->due <= after) {
-        std::lock_guard<std::mutex> guard(mutex);
-        const Device& d = *devices[it->device];
-        if (d.discovery >= 0) SendFrom(d.discovery, d.address, it->bytes, it->to);
-        it = answers.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    SendDueAnswers();
     for (auto it = workers.begin(); it != workers.end();) {
       if (it->done->load()) {
         it->thread.join();
@@ -491,6 +369,24 @@ void Emulator::Impl::Loop() {
       }
     }
   }
+}
+
+void Emulator::Impl::SendDueAnswers() {
+  const Clock::time_point now = Clock::now();
+  if (now < nextBurst) return;
+  std::lock_guard<std::mutex> guard(mutex);
+  std::size_t sent = 0;
+  for (auto it = answers.begin(); it != answers.end() && sent < kAnswersPerBurst;) {
+    if (it->due <= now) {
+      const Device& d = *devices[it->device];
+      if (d.discovery >= 0) SendFrom(d.discovery, d.address, it->bytes, it->to);
+      it = answers.erase(it);
+      ++sent;
+    } else {
+      ++it;
+    }
+  }
+  if (sent == kAnswersPerBurst) nextBurst = now + kAnswerBurstGap;
 }
 
 // Runs with the lock held, on the loop thread, which alone opens and closes the listeners.
@@ -510,6 +406,7 @@ void Emulator::Impl::TendListeners(Clock::time_point now) {
         }
         Log(AddressText(d.address.s_addr) + ": moves to " + AddressText(d.moveTo->s_addr));
         d.address = *d.moveTo;
+        d.live.address = AddressText(d.address.s_addr);
         d.moveTo.reset();
       }
     }
@@ -528,9 +425,15 @@ void Emulator::Impl::TendListeners(Clock::time_point now) {
 void Emulator::Impl::AcceptAll(std::size_t index) {
   for (;;) {
     int listener = -1;
+    Connection connection;
     {
       std::lock_guard<std::mutex> guard(mutex);
-      listener = devices[index]->listener;
+      const Device& d = *devices[index];
+      listener = d.listener;
+      connection.address = AddressText(d.address.s_addr);
+      connection.fault = d.scenario.httpFault;
+      connection.trickleBytes = d.scenario.trickleBytes;
+      connection.tricklePauseMs = d.scenario.tricklePauseMs;
     }
     if (listener < 0) return;
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -542,10 +445,21 @@ void Emulator::Impl::AcceptAll(std::size_t index) {
       devices[index]->connections.push_back(record);
     }
     changed.notify_all();
+    connection.fd = fd;
+    connection.stopFd = stopPipe[0];
+    connection.mutex = &mutex;
+    connection.changed = &changed;
+    connection.record = record.get();
+    connection.respond = [this, index](const std::string& request, std::size_t total,
+                                       std::string* summary) {
+      DeviceSide device(*this, index);
+      return Respond(device, request, total, summary);
+    };
+    connection.log = [this](const std::string& line) { Log(line); };
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
-      workers.push_back({std::thread([this, index, fd, record, done] {
-                           Serve(index, fd, record);
+      workers.push_back({std::thread([connection = std::move(connection), record, done] {
+                           ServeConnection(connection);
                            done->store(true);
                          }),
                          done});
@@ -561,15 +475,12 @@ void Emulator::Impl::AcceptAll(std::size_t index) {
 void Emulator::Impl::ReadQueries(std::size_t index) {
   for (;;) {
     std::uint8_t buffer[kLargestDatagram];
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
     int fd = -1;
     {
       std::lock_guard<std::mutex> guard(mutex);
       fd = devices[index]->discovery;
     }
-    const ssize_t n = recvfrom(fd, buffer, sizeof buffer, MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_TRUNC);
     if (n < 0) return;
     const std::size_t length = std::min(static_cast<std::size_t>(n), sizeof buffer);
     QueryRecord query;
@@ -581,34 +492,15 @@ void Emulator::Impl::ReadQueries(std::size_t index) {
       Device& d = *devices[index];
       const DeviceScenario& s = d.scenario;
       const bool silent = query.received < d.silentUntil;
-      // The answer goes where the query says, not to the datagram's source.
-      if (length >= 16 && !silent && s.discoveryFault != DiscoveryFault::kNever) {
-        PendingAnswer answer;
-        answer.device = index;
-        answer.to = {};
-        answer.to.sin_family = AF_INET;
-        std::memcpy(&answer.to.sin_port, buffer + 10, 2);
-        std::memcpy(&answer.to.sin_addr.s_addr, buffer + 12, 4);
-        if (s.answerOverride) {
-          answer.bytes = *s.answerOverride;
-        } else {
-          answer.bytes.assign(kAnswerLength, 0);
-          answer.bytes[1] = 0x42;
-          answer.bytes[3] = static_cast<std::uint8_t>(kAnswerLength);
-          answer.bytes[7] = 0x03;
-          std::memcpy(answer.bytes.data() + 12, &d.address.s_addr, 4);
-          std::copy(s.mac.begin(), s.mac.end(), answer.bytes.begin() + 16);
-          const std::uint16_t sum = AnswerChecksum(answer.bytes);
-          answer.bytes[4] = static_cast<std::uint8_t>(sum >> 8);
-          answer.bytes[5] = static_cast<std::uint8_t>(sum);
-        }
-        answer.due = query.received + (s.discoveryFault == DiscoveryFault::kLate
-                                           ? RealDelay(s.discoveryDelayMs)
-                                           : std::chrono::microseconds(0));
+      const std::optional<sockaddr_in> to = AnswerDestination(buffer, length);
+      if (to && !silent && s.discoveryFault != DiscoveryFault::kNever && s.answerCopies > 0) {
+        PendingAnswer answer{query.received, index, DiscoveryAnswer(s, d.address), *to};
+        if (s.discoveryFault == DiscoveryFault::kLate) answer.due += RealDelay(s.discoveryDelayMs);
         query.answered = true;
         line = AddressText(d.address.s_addr) + ": discovery query, answered to " +
-               AddressText(answer.to.sin_addr.s_addr) + ":" +
-               std::to_string(ntohs(answer.to.sin_port));
+               AddressText(to->sin_addr.s_addr) + ":" + std::to_string(ntohs(to->sin_port)) +
+               (s.answerCopies > 1 ? " " + std::to_string(s.answerCopies) + " times" : "");
+        for (std::uint32_t copy = 1; copy < s.answerCopies; ++copy) answers.push_back(answer);
         answers.push_back(std::move(answer));
       } else {
         line = AddressText(d.address.s_addr) + ": discovery query (" + std::to_string(length) +
@@ -622,15 +514,31 @@ void Emulator::Impl::ReadQueries(std::size_t index) {
 }
 
 void Emulator::Impl::OnReset(std::size_t index, const std::string& form) {
+  std::string installed;
+  std::string address;
   {
     std::lock_guard<std::mutex> guard(mutex);
     Device& d = *devices[index];
     const DeviceScenario& s = d.scenario;
+    address = AddressText(d.address.s_addr);
     d.resets.push_back(form);
     d.loggedIn = false;
     const bool stage1 = form == "RESET=STAGE1";
-    const bool moves = s.addressAfterReset && (s.moveOnReset == ResetKind::kAny ||
-                                                (s.moveOnReset == ResetKind::kUpgradeMode) == stage1);
+    if (stage1) {
+      d.mode = DeviceMode::kUpgradeMode;
+    } else if (form == "RESET=NORMAL") {
+      // Back in normal mode the device runs the image it took, unless its install fails.
+      if (d.receivedVersion && !s.installFails) {
+        d.live.banner = InstalledBanner(*d.receivedVersion);
+        d.live.bannerValue.reset();
+        installed = *d.receivedVersion;
+      }
+      d.receivedVersion.reset();
+      d.mode = DeviceMode::kNormal;
+    }
+    const bool moves =
+        s.addressAfterReset &&
+        (s.moveOnReset == ResetKind::kAny || (s.moveOnReset == ResetKind::kUpgradeMode) == stage1);
     if (moves) {
       in_addr target{};
       if (ParseAddress(*s.addressAfterReset, &target) && target.s_addr != d.address.s_addr) {
@@ -642,241 +550,9 @@ void Emulator::Impl::OnReset(std::size_t index, const std::string& form) {
     }
     if (d.moveTo || s.silentAfterResetMs > 0) d.resetPending = true;
   }
+  if (!installed.empty()) Log(address + ": runs firmware " + installed + " now");
   changed.notify_all();
   Wake();
-}
-
-std::string Emulator::Impl::Handle(std::size_t index, const std::string& request,
-                                   std::size_t total, std::string* summary) {
-  const std::size_t lineEnd = request.find("\r\n");
-  const std::string line = request.substr(0, lineEnd);
-  const std::size_t space = line.find(' ');
-  const std::string method = line.substr(0, space);
-  std::string path;
-  if (space != std::string::npos) {
-    const std::size_t second = line.find(' ', space + 1);
-    path = line.substr(space + 1, second == std::string::npos ? std::string::npos : second - space - 1);
-  }
-  DeviceScenario s;
-  std::vector<UploadRecord> uploads;
-  bool loggedIn = false;
-  {
-    std::lock_guard<std::mutex> guard(mutex);
-    s = devices[index]->scenario;
-    s.address = AddressText(devices[index]->address.s_addr);  // where it lives now
-    uploads = devices[index]->uploads;
-    loggedIn = devices[index]->loggedIn;
-  }
-  *summary = Printable(line);
-  if (method == "GET") {
-    if (path == "/main.htm") {
-      return s.mainPageOverride ? *s.mainPageOverride : HttpResponse("200 OK", MainPageBody(s));
-    }
-    if (path == "/index.htm" || path == "/") {
-      return HttpResponse("200 OK", IndexPageBody(s, !s.password.empty() && !loggedIn));
-    }
-    if (path == "/dnldstat.htm") {
-      UploadVerdict verdict = s.verdict;
-      if (verdict == UploadVerdict::kChecked) {
-        verdict = UploadLooksRight(uploads) ? UploadVerdict::kSuccessful : UploadVerdict::kFailed;
-      }
-      return HttpResponse("200 OK", UploadStatusBody(verdict));
-    }
-  } else if (method == "POST" && path == "/dummy.htm") {
-    const std::size_t headerEnd = request.find("\r\n\r\n");
-    const std::size_t bodyStart = headerEnd == std::string::npos ? request.size() : headerEnd + 4;
-    const std::int64_t declared = DeclaredContentLength(request.substr(0, bodyStart));
-    const std::string contentType = HeaderValue(request, "Content-Type").value_or("");
-    if (contentType.find("multipart/form-data") != std::string::npos) {
-      const std::size_t end =
-          declared < 0 ? request.size()
-                       : std::min(request.size(), bodyStart + static_cast<std::size_t>(declared));
-      UploadRecord upload = ParseUpload(contentType, std::string_view(request).substr(
-                                                         bodyStart, end - bodyStart));
-      upload.declaredLength = declared;
-      // Past the kept bytes, count what came without keeping it.
-      upload.bodyLength = total > bodyStart ? total - bodyStart : 0;
-      if (declared >= 0) {
-        upload.bodyLength = std::min(upload.bodyLength, static_cast<std::size_t>(declared));
-      }
-      *summary += ": upload " + upload.fieldName + " \"" + Printable(upload.fileName) + "\", " +
-                  std::to_string(upload.file.size()) + " bytes" +
-                  (upload.parsed ? "" : " (not understood)");
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        devices[index]->uploads.push_back(std::move(upload));
-      }
-      changed.notify_all();
-      return HttpResponse("200 OK",
-                          "<html><body><p>Firmware file received.</p></body></html>\n");
-    }
-    std::string form = request.substr(
-        bodyStart, declared < 0 ? std::string::npos : static_cast<std::size_t>(declared));
-    if (form.size() >= 2 && form.compare(form.size() - 2, 2, "\r\n") == 0) form.resize(form.size() - 2);
-    if (form.rfind("RESET=", 0) == 0) {
-      *summary += ": " + Printable(form);
-      OnReset(index, form);
-      return HttpResponse("200 OK", "<html><body><p>Rebooting ...</p></body></html>\n");
-    }
-    if (form.rfind(".PASSWORD=", 0) == 0) {
-      LoginRecord login;
-      login.password = form.substr(10);
-      login.accepted = s.password.empty() || login.password == s.password;
-      const bool accepted = login.accepted;
-      *summary += login.accepted ? ": login accepted" : ": login refused";
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        Device& d = *devices[index];
-        d.loggedIn = d.loggedIn || login.accepted;
-        d.logins.push_back(std::move(login));
-      }
-      changed.notify_all();
-      return HttpResponse("200 OK",
-                          IndexPageBody(s, !s.password.empty() && !loggedIn && !accepted));
-    }
-    return HttpResponse("200 OK", "<html><body><p>OK</p></body></html>\n");
-  }
-  return HttpResponse("404 Not Found", "<html><body><p>Not found</p></body></html>\n");
-}
-
-void Emulator::Impl::Serve(std::size_t index, int fd,
-                           std::shared_ptr<ConnectionRecord> record) {
-  DeviceScenario s;
-  std::string address;
-  {
-    std::lock_guard<std::mutex> guard(mutex);
-    s = devices[index]->scenario;
-    address = AddressText(devices[index]->address.s_addr);
-  }
-  std::string received;
-  std::size_t total = 0;
-  bool clientEnded = false;
-  bool stopped = false;
-  bool emulatorClosedFirst = false;
-  char piece[kReadPiece];
-
-  // Reads what is there into the record; false once the client has ended or on Stop.
-  auto readSome = [&](std::chrono::microseconds timeout) -> int {
-    const Ready w = WaitFor(fd, POLLIN, timeout);
-    if (w == Ready::kStop) {
-      stopped = true;
-      return -1;
-    }
-    if (w == Ready::kTimeout) return 0;
-    const ssize_t n = recv(fd, piece, sizeof piece, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
-    const Clock::time_point now = Clock::now();
-    std::lock_guard<std::mutex> guard(mutex);
-    if (n <= 0) {
-      clientEnded = true;
-      record->clientEnd = now;
-      return -1;
-    }
-    const std::size_t count = static_cast<std::size_t>(n);
-    total += count;
-    record->bytesReceived = total;
-    record->lastByte = now;
-    const std::size_t keep = std::min(count, kMaxRecordedBytes - received.size());
-    received.append(piece, keep);
-    record->bytes.append(piece, keep);
-    if (record->requestLine.empty()) {
-      const std::size_t end = received.find("\r\n");
-      if (end != std::string::npos) record->requestLine = received.substr(0, end);
-    }
-    return 1;
-  };
-  auto readUntilEnd = [&](int limitMs) {
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(limitMs);
-    while (!clientEnded && !stopped && Clock::now() < until) {
-      (void)readSome(std::chrono::milliseconds(200));
-    }
-  };
-
-  if (s.httpFault == HttpFault::kNeverAnswer) {
-    readUntilEnd(std::numeric_limits<int>::max() / 2);
-  } else {
-    // Collect the request.
-    Clock::time_point lastData = Clock::now();
-    bool complete = false;
-    while (!complete && !clientEnded && !stopped) {
-      const int got = readSome(std::chrono::milliseconds(50));
-      const Clock::time_point now = Clock::now();
-      if (got > 0) {
-        lastData = now;
-        complete = CompleteRequestLength(received, total) > 0;
-      } else if (got == 0) {
-        const bool postWaitingForBody = received.rfind("POST ", 0) == 0 &&
-                                        received.find("\r\n\r\n") != std::string::npos;
-        if (!received.empty() && !postWaitingForBody &&
-            now - lastData >= std::chrono::milliseconds(kQuietGapMs)) {
-          complete = true;
-        } else if (now - lastData >= std::chrono::milliseconds(kIdleLimitMs)) {
-          break;
-        }
-      }
-    }
-    // A CR LF behind the form, or the client's close, may already be waiting.
-    while (!clientEnded && !stopped && readSome(std::chrono::microseconds(0)) > 0) {
-    }
-    std::string response;
-    std::string summary;
-    if (!stopped && !received.empty()) {
-      response = Handle(index, received, total, &summary);
-      if (s.httpFault == HttpFault::kCloseWithoutData) response.clear();
-    }
-    // Send it, in pieces when the device trickles.
-    std::size_t sent = 0;
-    const std::size_t step = s.trickleBytes > 0 ? s.trickleBytes : response.size();
-    while (sent < response.size() && !stopped) {
-      if (sent > 0 && s.trickleBytes > 0 && !Pause(RealDelay(s.tricklePauseMs))) {
-        stopped = true;
-        break;
-      }
-      const std::size_t pieceEnd = std::min(response.size(), sent + step);
-      bool failed = false;
-      while (sent < pieceEnd) {
-        if (WaitFor(fd, POLLOUT, std::chrono::seconds(30)) != Ready::kReady) {
-          failed = true;
-          break;
-        }
-        const ssize_t n = send(fd, response.data() + sent, pieceEnd - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
-          if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-          failed = true;
-          break;
-        }
-        sent += static_cast<std::size_t>(n);
-      }
-      if (failed) break;
-    }
-    {
-      std::lock_guard<std::mutex> guard(mutex);
-      record->bytesSent = sent;
-    }
-    if (!received.empty()) {
-      Log(address + ": " + summary + " -> " +
-          (response.empty() ? std::string("closed without an answer")
-                            : Printable(response.substr(0, response.find("\r\n"))) + ", " +
-                                  std::to_string(sent) + " bytes"));
-    }
-    if (s.httpFault == HttpFault::kKeepOpen) {
-      readUntilEnd(std::numeric_limits<int>::max() / 2);
-    } else if (!clientEnded && !stopped) {
-      // The device closes its side; it reads on until the client closes, so that bytes still
-      // on their way (a CR LF behind a form) never turn the close into a reset.
-      shutdown(fd, SHUT_WR);
-      emulatorClosedFirst = true;
-      readUntilEnd(kLingerLimitMs);
-    }
-  }
-  close(fd);
-  {
-    std::lock_guard<std::mutex> guard(mutex);
-    record->isClosed = true;
-    record->closed = Clock::now();
-    record->closedBy = clientEnded && !emulatorClosedFirst ? Closer::kClient : Closer::kEmulator;
-  }
-  changed.notify_all();
 }
 
 std::size_t Emulator::DeviceCount() const {
@@ -895,6 +571,16 @@ std::string Emulator::CurrentAddress(std::size_t device) const {
   const Device& d = *impl_->devices[device];
   // Before Start() the address has not been read yet.
   return d.address.s_addr != 0 ? AddressText(d.address.s_addr) : d.scenario.address;
+}
+
+std::optional<std::string> Emulator::CurrentBanner(std::size_t device) const {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  return device < impl_->devices.size() ? impl_->devices[device]->live.banner : std::nullopt;
+}
+
+DeviceMode Emulator::CurrentMode(std::size_t device) const {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  return device < impl_->devices.size() ? impl_->devices[device]->mode : DeviceMode::kNormal;
 }
 
 std::vector<ConnectionRecord> Emulator::Connections(std::size_t device) const {
@@ -935,8 +621,8 @@ std::vector<QueryRecord> Emulator::Queries(std::size_t device) const {
 }
 
 bool Emulator::Impl::WaitUntil(std::size_t device, std::size_t count,
-                          std::chrono::milliseconds timeout,
-                          std::size_t (*measure)(const Device&)) const {
+                               std::chrono::milliseconds timeout,
+                               std::size_t (*measure)(const Device&)) const {
   std::unique_lock<std::mutex> lock(mutex);
   if (device >= devices.size()) return false;
   const Device& d = *devices[device];

@@ -11,9 +11,10 @@
 // that runs the clock faster (SetClockRate) sees the emulator's pauses shrink the same way.
 //
 // Threads: Start() runs one thread that accepts connections and answers discovery for every
-// device, and one thread per open connection. All records are guarded by one lock; the
-// accessors return copies, and the Wait... calls block on a condition variable for a bounded
-// time. Nothing here throws.
+// device, and one thread per open connection. Hundreds of devices fit in one process: Start()
+// raises the process's limit of open files as far as the system lets it. All records are guarded by
+// one lock; the accessors return copies, and the Wait... calls block on a condition variable for a
+// bounded time. Nothing here throws.
 #pragma once
 
 #include <array>
@@ -21,9 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq7310emu {
@@ -71,6 +74,13 @@ enum class ResetKind {
   kNormalMode,   // "RESET=NORMAL" only
 };
 
+// What the device is doing: serving in normal mode, or waiting for an image after
+// "RESET=STAGE1" (it still serves its pages and answers discovery then).
+enum class DeviceMode {
+  kNormal,
+  kUpgradeMode,
+};
+
 // One device: what it is, what its pages say, and how it misbehaves.
 struct DeviceScenario {
   // Dotted IPv4 address of this machine on which the device lives.
@@ -96,6 +106,14 @@ struct DeviceScenario {
   // When set, "GET /main.htm" is answered with exactly these bytes (status line, headers and
   // body as given; nothing is added).
   std::optional<std::string> mainPageOverride;
+  // The same for any path the device serves ("/index.htm", "/dnldstat.htm", "/main.htm", or a
+  // path it does not know); mainPageOverride wins for "/main.htm". LoadFileBytes reads such
+  // bytes from a file.
+  std::map<std::string, std::string> pageOverrides;
+  // After a well-formed upload and "RESET=NORMAL" the device runs the uploaded image: its banner
+  // then names the version from the image header (offset 36, text ended by NUL). When set, the
+  // install fails silently and the device keeps its old banner.
+  bool installFails = false;
 
   HttpFault httpFault = HttpFault::kNone;
   // When trickleBytes > 0, every response goes out in pieces of that many bytes with a pause of
@@ -107,6 +125,8 @@ struct DeviceScenario {
   std::uint32_t discoveryDelayMs = 0;  // with DiscoveryFault::kLate, system clock
   // When set, every discovery answer is exactly these bytes (any length, also short or long).
   std::optional<std::vector<std::uint8_t>> answerOverride;
+  // How many copies of its answer the device sends to each query (a flood, when large).
+  std::uint32_t answerCopies = 1;
 
   // After a reset (of the kind moveOnReset) the device lives at this dotted address: it stops
   // serving the old one, and serves and answers discovery from the new one.
@@ -125,7 +145,7 @@ enum class Closer {
 
 // One TCP connection a device accepted.
 struct ConnectionRecord {
-  std::string bytes;  // every byte received, in order (at most kMaxRecordedBytes)
+  std::string bytes;              // every byte received, in order (at most kMaxRecordedBytes)
   std::size_t bytesReceived = 0;  // all bytes received, also past kMaxRecordedBytes
   std::string requestLine;        // e.g. "GET /main.htm HTTP/1.1" (empty if none came)
   Clock::time_point opened{};
@@ -145,11 +165,11 @@ struct LoginRecord {
 
 // One multipart upload a device received with "POST /dummy.htm".
 struct UploadRecord {
-  bool parsed = false;  // the multipart structure (boundary, one part, closing delimiter) parsed
-  std::string boundary;  // from the Content-Type header
-  std::string fieldName;    // name="..." of the part
-  std::string fileName;     // filename="..." of the part
-  std::string contentType;  // the part's Content-Type
+  bool parsed = false;    // the multipart structure (boundary, one part, closing delimiter) parsed
+  std::string boundary;   // from the Content-Type header
+  std::string fieldName;  // name="..." of the part
+  std::string fileName;   // filename="..." of the part
+  std::string contentType;           // the part's Content-Type
   std::int64_t declaredLength = -1;  // the request's Content-Length (-1 if missing)
   std::size_t bodyLength = 0;        // bytes of body actually received behind the headers
   std::string file;                  // the file bytes
@@ -165,6 +185,20 @@ struct QueryRecord {
 
 // Most bytes recorded per connection and most body bytes parsed per request.
 inline constexpr std::size_t kMaxRecordedBytes = 8u * 1024u * 1024u;
+
+// Where an installed image keeps its version text, and the most characters read from it.
+inline constexpr std::size_t kImageVersionOffset = 36;
+inline constexpr std::size_t kImageVersionField = 16;
+// The version an image's header names ("" when the header holds none).
+[[nodiscard]] std::string ImageVersion(std::string_view image);
+
+// The whole contents of a file (page or answer bytes for the overrides); false when it cannot
+// be read.
+[[nodiscard]] bool LoadFileBytes(const std::string& path, std::string* bytes);
+
+// The n-th device address after `first` (dotted), counting only addresses that end in 1 to
+// 254, so many devices continue from 10.213.0.254 at 10.213.1.1; "" when `first` does not parse.
+[[nodiscard]] std::string NthAddress(const std::string& first, std::uint32_t n);
 
 // The body of the status page that a device of this scenario serves for "GET /main.htm"
 // (without the HTTP status line and headers; mainPageOverride is not looked at).
@@ -200,6 +234,9 @@ class Emulator {
   [[nodiscard]] DeviceScenario Scenario(std::size_t device) const;
   // Where the device lives now (addressAfterReset after a move).
   [[nodiscard]] std::string CurrentAddress(std::size_t device) const;
+  // The banner its status page shows now (the installed version after an upgrade).
+  [[nodiscard]] std::optional<std::string> CurrentBanner(std::size_t device) const;
+  [[nodiscard]] DeviceMode CurrentMode(std::size_t device) const;
 
   // Copies of the records, in the order in which they happened.
   [[nodiscard]] std::vector<ConnectionRecord> Connections(std::size_t device) const;

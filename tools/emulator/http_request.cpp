@@ -1,5 +1,6 @@
 #include "tools/emulator/http_request.h"
 
+#include <array>
 #include <cctype>
 
 namespace vq7310emu {
@@ -135,6 +136,22 @@ UploadRecord ParseUpload(std::string_view contentType, std::string_view body) {
   }
   upload.fileCrc32 = Crc32(upload.file.data(), upload.file.size());
   return upload;
+}
+
+std::uint32_t Crc32(const void* data, std::size_t size) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
 }
 
 }  // namespace vq7310emu
