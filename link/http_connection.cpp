@@ -70,6 +70,9 @@ int HttpConnect(std::uint32_t addressNet) {
 
   g_httpConnected = 1;
   (void)SocketSetNonBlocking(g_httpSocket, false);
+  // Without a limit, a device that accepts bytes and then stops reading would hold a send
+  // (and the upload's progress bar) for ever.
+  (void)SocketSetSendTimeLimit(g_httpSocket, kSendTimeLimitSeconds);
   attempt.Succeeded();
   return 0;
 }

@@ -12,6 +12,8 @@ inline constexpr int kResponseBufferSize = 10000;
 inline constexpr std::uint16_t kHttpPort = 80;
 inline constexpr long kConnectTimeoutSeconds = 30;
 inline constexpr long kIdleWaitSeconds = 2;
+// A device that stops taking bytes fails the send that waits on it after this long.
+inline constexpr long kSendTimeLimitSeconds = 30;
 inline constexpr int kIdleWaitCount = 15;
 inline constexpr int kReceivePieceSize = 1024;
 

@@ -46,6 +46,9 @@ struct SelectSets {
 [[nodiscard]] int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready,
                                long seconds, long microseconds);
 
+// A blocking send that cannot hand its bytes over within this many seconds (platform clock)
+// gives up: it reports what went out so far, or fails with kTimedOut when nothing did.
+[[nodiscard]] int SocketSetSendTimeLimit(SocketHandle socket, long seconds);
 // One send of the whole length; never raises SIGPIPE on a closed peer. Returns the count sent.
 [[nodiscard]] int SocketSend(SocketHandle socket, const void* data, int length);
 // One receive of at most `capacity` bytes. Returns the count, 0 when the peer closed.

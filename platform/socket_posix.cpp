@@ -179,6 +179,17 @@ int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* read
   return count;
 }
 
+int SocketSetSendTimeLimit(SocketHandle socket, long seconds) {
+  const std::int64_t real = RealMicroseconds(std::int64_t{seconds} * 1000000);
+  timeval limit{};
+  limit.tv_sec = static_cast<time_t>(real / 1000000);
+  limit.tv_usec = static_cast<suseconds_t>(real % 1000000);
+  if (::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+    return FailFromErrno();
+  }
+  return 0;
+}
+
 int SocketSend(SocketHandle socket, const void* data, int length) {
   if (length < 0) {
     return Fail(SocketFailure::kFailed);

@@ -170,4 +170,23 @@ TEST_F(FirmwareUpload, AnUnreachableDeviceFailsAfterTheConnectTimeLimitAndTheClo
   EXPECT_TRUE(window_.Calls().empty());
 }
 
+TEST_F(FirmwareUpload, ADeviceThatStopsReadingFailsTheUploadAfterTheSendTimeLimit) {
+  // The device takes the request's first bytes and then reads nothing more. More bytes than
+  // the two ends' socket buffers hold must go out, so that a send has to wait on the device.
+  ScriptedDevice device("10.213.0.4", [](int&) { Sleep(3 * kSendTimeLimitSeconds * 1000); });
+  ASSERT_TRUE(device.Ready());
+  const std::vector<unsigned char> image = Pattern(48u * 1024u * 1024u);
+  ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(SendImageData(&window_, image.data(), static_cast<std::int32_t>(image.size()), 0, 1),
+            -1);
+  const double seconds = SystemSeconds(SteadyClock::now() - start);
+  EXPECT_GE(seconds, kSendTimeLimitSeconds - 1.0);
+  EXPECT_LT(seconds, 2.0 * kSendTimeLimitSeconds);
+  const std::vector<int> positions = window_.ProgressPositions();
+  ASSERT_FALSE(positions.empty());
+  EXPECT_LT(positions.back(), 100);
+  HttpClose();
+}
+
 }  // namespace
