@@ -354,6 +354,19 @@ TEST_F(DiscoveryTest, TargetedSecondAttemptThatFindsNothingRunsFrom51To100AndLea
   EXPECT_EQ(emulator_.Connections(0).size(), 0u);
 }
 
+// A caller that has not set the number of attempts gets the bar of one attempt, not a
+// division by zero.
+TEST_F(DiscoveryTest, TargetedRunWithoutAttemptsSetMovesAsOneAttemptOfOne) {
+  StartDevices({Device(2, kMacB)});
+  DeviceRecord found;
+  std::memset(&found, 0, sizeof found);
+
+  EXPECT_EQ(FindAgain(&found, kMacA, 1, 0), 0);
+  EXPECT_EQ(window_.ProgressPositions(),
+            (std::vector<int>{3,  6,  10, 13, 16, 20, 23, 26, 30, 33, 36, 40, 43, 46, 50,
+                              53, 56, 60, 63, 66, 70, 73, 76, 80, 83, 86, 90, 93, 96, 100}));
+}
+
 // ---- One answer on its own.
 
 TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {
