@@ -17,25 +17,15 @@ namespace {
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 constexpr int kFullProgress = 100;
 
-// The query's fixed fields; the checksum (offset 4) and the address (offset 12) are filled in.
+// The query's fixed fields; the checksum (offset 4) and the computer's address (offset 12)
+// are filled in. Offsets 0-1: fixed; 2-3: the length; 4-5: checksum; 6-9: fixed; 10-11: the
+// port answers go to; 12-15: the address they go to.
+// clang-format off
 constexpr unsigned char kQueryTemplate[kQueryLength] = {
-    0x00,
-    0x41,  // fixed
-    0x00,
-    kQueryLength,  // the query's length
-    0x00,
-    0x00,  // checksum
-    0x00,
-    0x03,
-    0x00,
-    0x00,  // fixed
-    kDiscoveryLocalPort >> 8,
-    kDiscoveryLocalPort & 0xFF,  // where answers go: port ...
-    0x00,
-    0x00,
-    0x00,
-    0x00,  // ... and address
+    0x00, 0x41, 0x00, kQueryLength, 0x00, 0x00, 0x00, 0x03,
+    0x00, 0x00, kDiscoveryLocalPort >> 8, kDiscoveryLocalPort & 0xFF, 0x00, 0x00, 0x00, 0x00,
 };
+// clang-format on
 constexpr int kQueryChecksumOffset = 4;
 constexpr int kQueryAddressOffset = 12;
 
