@@ -36,24 +36,6 @@ inline constexpr int kAdapterAddressColumnWidth = 100;
 // The description column takes the list's width less this.
 inline constexpr int kAdapterDescriptionColumnMargin = 105;
 
-// The adapter page.
-inline constexpr char kNextText[] = "Next >";
-inline constexpr char kUpgradeText[] = "Upgrade >";
-inline constexpr char kAdapterEnumerationFailedText[] =
-    "Error discovering network adapter information.";
-inline constexpr char kNoAdapterText[] =
-    "Could not find a VQ7310 with an IP address.\nPlease make sure your computer is connected to "
-    "the same network as your VQ7310";
-inline constexpr char kLocalAddressFormat[] = "Your computer's IP Address: %s";
-inline constexpr char kAdapterPromptText[] =
-    "Select which network adapter is connected to the same network as your VQ7310 device";
-
-// Page titles.
-inline constexpr char kLocatePageTitle[] = "Locate VQ7310 device(s)";
-inline constexpr char kConnectingPageTitle[] = "Connecting ...";
-inline constexpr char kUpgradingPageTitle[] = "Upgrading firmware ...";
-inline constexpr char kSearchingText[] = "Searching network ...";
-
 // Help topics.
 inline constexpr int kGeneralHelpTopic = 140;
 inline constexpr int kColumnHelpTopic = 171;

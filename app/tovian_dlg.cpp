@@ -21,13 +21,13 @@
 #include <cstring>
 
 #include "app/about_dialog.h"
-#include "app/adapter_page.h"
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/label.h"
-#include "app/navigation.h"
 #include "link/firmware_images.h"
 #include "platform/program_info.h"
+#include "wizard/adapter_page.h"
+#include "wizard/navigation.h"
 
 namespace {
 

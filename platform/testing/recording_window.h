@@ -65,6 +65,7 @@ class RecordingWindow : public WindowOps {
   [[nodiscard]] int RowPicture(Control control, int row) const;
   [[nodiscard]] unsigned RowState(Control control, int row) const;
   [[nodiscard]] bool Bold(Control control) const;
+  [[nodiscard]] bool Checked(Control control) const;
 
  private:
   struct Row {

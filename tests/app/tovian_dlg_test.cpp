@@ -1,7 +1,7 @@
 // The main window on the offscreen platform: its set-up, the re-arrangement, the adapter page
 // in real controls, the keys, the window's menu, and calls from a worker thread.
-#include "app/about_dialog.h"
 #include "app/tovian_dlg.h"
+#include "app/about_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,16 @@
 #include <string>
 #include <thread>
 
-#include "app/adapter_page.h"
-#include "app/help_window.h"
 #include "app/app_texts.h"
+#include "app/help_window.h"
 #include "app/label.h"
-#include "app/wizard_pages.h"
 #include "link/http_connection.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "tests/app/qt_test_window.h"
+#include "wizard/adapter_page.h"
+#include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The wizard's pages: one window whose controls are shown and hidden as the adapter page, the
-// locate page and the upgrade page (connecting, then upgrading).
+// locate page and the upgrade page (connecting, then upgrading), as the page table says.
 //
-// Each page operation takes the main window and a flag: with true it hides the other pages'
-// controls and brings its page to the front; with false it only hides its own controls.
-// They run on the GUI thread; SetBusyCursor is also called from the workers.
+// Each page operation takes the main window and a flag: with true it sets every control for
+// its page and brings the page to the front; with false it hides its page's controls. They run
+// on the GUI thread; SetBusyCursor is also called from the workers.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +26,5 @@ void ShowLocatePage(WindowOps& window, bool show);
 void ShowConnectingPage(WindowOps& window, bool show);
 void ShowUpgradeProgressPage(WindowOps& window, bool show);
 
-// Forces the wait cursor over the whole window, or gives the arrow back.
+// Forces the wait cursor over the main window and its controls, or gives the arrow back.
 void SetBusyCursor(WindowOps& window, bool on);

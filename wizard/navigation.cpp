@@ -1,7 +1,7 @@
-#include "app/navigation.h"
+#include "wizard/navigation.h"
 
-#include "app/adapter_page.h"
-#include "app/wizard_pages.h"
+#include "wizard/adapter_page.h"
+#include "wizard/wizard_pages.h"
 
 void NextPressed(WindowOps& window) {
   switch (g_currentPage) {
