@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr char kStatusPicturePath[] = ":/pictures/status%d.png";
-constexpr char kIconPath[] = ":/pictures/icon.png";
 constexpr int kStatusPictureWidth = 16;
 constexpr int kStatusPictureHeight = 15;
 constexpr int kAddressBoxMaxChars = 3;
@@ -63,15 +61,6 @@ constexpr AccessibleText kAccessibleTexts[] = {
 
 QString FromText(const char* text) {
   return QString::fromUtf8(text != nullptr ? text : "");
-}
-
-// Average character width as the system measures it for dialog units: the width of "A".."Z"
-// and "a".."z" over 52, rounded.
-DialogBaseUnits MeasureBaseUnits(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int width = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(width / 26 + 1) / 2, metrics.height()};
 }
 
 int IndexOf(Control control) {
@@ -118,7 +107,7 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
-  baseUnits_ = MeasureBaseUnits(font());
+  baseUnits_ = DialogUnitsOf(*this);
   CreateControls();
   SetHelpOwner(this);
   setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
@@ -212,37 +201,17 @@ void CTovianDlg::CreateControls() {
     }
   }
 
-  LocalAddressLine = static_cast<CLabel*>(ControlWidget(Control::LocalAddressLine));
-  ImageVersionLine = static_cast<QLabel*>(ControlWidget(Control::ImageVersionLine));
-  AdapterPrompt = static_cast<QLabel*>(ControlWidget(Control::AdapterPrompt));
-  AdapterList = static_cast<QTreeWidget*>(ControlWidget(Control::AdapterList));
-  StatusLine = static_cast<CLabel*>(ControlWidget(Control::StatusLine));
-  AddressDot3 = static_cast<QLabel*>(ControlWidget(Control::AddressDot3));
-  AddressDot2 = static_cast<QLabel*>(ControlWidget(Control::AddressDot2));
-  BackButton = static_cast<QPushButton*>(ControlWidget(Control::BackButton));
-  PageTitle = static_cast<CLabel*>(ControlWidget(Control::PageTitle));
-  WelcomeText = static_cast<CLabel*>(ControlWidget(Control::WelcomeText));
-  NextButton = static_cast<QPushButton*>(ControlWidget(Control::NextButton));
-  ProgressBar = static_cast<QProgressBar*>(ControlWidget(Control::ProgressBar));
-  HelpButton = static_cast<QPushButton*>(ControlWidget(Control::HelpButton));
-  DeviceList = static_cast<QTreeWidget*>(ControlWidget(Control::DeviceList));
-  AddressBox4 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox4));
-  AddressBox3 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox3));
-  AddressBox2 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox2));
-  AddressBox1 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox1));
-  AddressDot1 = static_cast<QLabel*>(ControlWidget(Control::AddressDot1));
-  SearchButton = static_cast<QPushButton*>(ControlWidget(Control::SearchButton));
-  AutoSearchOption = static_cast<QRadioButton*>(ControlWidget(Control::AutoSearchOption));
-  ManualAddressOption = static_cast<QRadioButton*>(ControlWidget(Control::ManualAddressOption));
-
-  connect(NextButton, &QPushButton::clicked, this, [this] { NextPressed(*this); });
-  connect(BackButton, &QPushButton::clicked, this, [this] { BackPressed(*this); });
-  connect(HelpButton, &QPushButton::clicked, this, [] { OpenHelp(kGeneralHelpTopic); });
-  connect(DeviceList->header(), &QHeaderView::sectionClicked, this,
+  connect(Widget<Control::NextButton>(), &QPushButton::clicked, this,
+          [this] { NextPressed(*this); });
+  connect(Widget<Control::BackButton>(), &QPushButton::clicked, this,
+          [this] { BackPressed(*this); });
+  connect(Widget<Control::HelpButton>(), &QPushButton::clicked, this,
+          [] { OpenHelp(kGeneralHelpTopic); });
+  connect(Widget<Control::DeviceList>()->header(), &QHeaderView::sectionClicked, this,
           [](int) { OpenHelp(kColumnHelpTopic); });
   // A column header click on the adapter list does nothing.
-  connect(AdapterList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current, const QModelIndex&) {
+  connect(Widget<Control::AdapterList>()->selectionModel(), &QItemSelectionModel::currentChanged,
+          this, [this](const QModelIndex& current, const QModelIndex&) {
             // The row that has just received the focus.
             if (current.isValid()) {
               AdapterRowChanged(*this, current.row(), kRowFocused, 0);
@@ -287,8 +256,8 @@ bool CTovianDlg::OnInitDialog() {
   }
 
   setWindowTitle(FromText(kWindowCaption));
-  AutoSearchOption->setText(FromText(kAutoSearchOptionText));
-  ManualAddressOption->setText(FromText(kManualAddressOptionText));
+  Widget<Control::AutoSearchOption>()->setText(FromText(kAutoSearchOptionText));
+  Widget<Control::ManualAddressOption>()->setText(FromText(kManualAddressOptionText));
   Rearrange();
 
   ShowAdapterPage(*this, true);
@@ -311,19 +280,20 @@ int CTovianDlg::DoModal() {
 }
 
 void CTovianDlg::SetUpDeviceListColumns() {
-  DeviceList->setAllColumnsShowFocus(true);
-  DeviceList->setColumnCount(3);
-  DeviceList->setHeaderLabels(
+  QTreeWidget* list = Widget<Control::DeviceList>();
+  list->setAllColumnsShowFocus(true);
+  list->setColumnCount(3);
+  list->setHeaderLabels(
       {FromText(kMacColumnTitle), FromText(kAddressColumnTitle), FromText(kVersionColumnTitle)});
-  DeviceList->setColumnWidth(0, kMacColumnWidth);
-  DeviceList->setColumnWidth(1, kAddressColumnWidth);
-  DeviceList->setColumnWidth(2, kVersionColumnWidth);
+  list->setColumnWidth(0, kMacColumnWidth);
+  list->setColumnWidth(1, kAddressColumnWidth);
+  list->setColumnWidth(2, kVersionColumnWidth);
 }
 
 void CTovianDlg::LoadStatusPictures() {
   for (std::size_t i = 0; i < StatusImages.size(); ++i) {
     char path[64] = {};
-    std::snprintf(path, sizeof path, kStatusPicturePath, static_cast<int>(i));
+    std::snprintf(path, sizeof path, kStatusPicturePathFormat, static_cast<int>(i));
     QPixmap picture(QString::fromLatin1(path));
     if (!picture.isNull()) {
       // White is the transparent colour.
@@ -335,26 +305,28 @@ void CTovianDlg::LoadStatusPictures() {
 }
 
 void CTovianDlg::Rearrange() {
-  const int top = PageTitle->geometry().top();
-  WelcomeText->setText(FromText(kWelcomeText));
-  const int distance = WelcomeText->geometry().top() - top;
+  CLabel* welcome = Widget<Control::WelcomeText>();
+  QTreeWidget* adapters = Widget<Control::AdapterList>();
+  const int top = Widget<Control::PageTitle>()->geometry().top();
+  welcome->setText(FromText(kWelcomeText));
+  const int distance = welcome->geometry().top() - top;
   auto moveUp = [distance](QWidget* widget) {
     widget->move(widget->x(), widget->y() - distance);
     widget->update();
   };
-  moveUp(WelcomeText);
-  moveUp(AdapterList);
-  AdapterList->setAllColumnsShowFocus(true);
-  AdapterList->setColumnCount(2);
-  AdapterList->setHeaderLabels(
+  moveUp(welcome);
+  moveUp(adapters);
+  adapters->setAllColumnsShowFocus(true);
+  adapters->setColumnCount(2);
+  adapters->setHeaderLabels(
       {FromText(kAdapterAddressColumnTitle), FromText(kAdapterDescriptionColumnTitle)});
-  AdapterList->setColumnWidth(0, kAdapterAddressColumnWidth);
-  AdapterList->setColumnWidth(1, AdapterList->width() - kAdapterDescriptionColumnMargin);
-  AdapterPrompt->setText(FromText(kAdapterPromptSetupText));
-  moveUp(AdapterPrompt);
-  moveUp(LocalAddressLine);
+  adapters->setColumnWidth(0, kAdapterAddressColumnWidth);
+  adapters->setColumnWidth(1, adapters->width() - kAdapterDescriptionColumnMargin);
+  Widget<Control::AdapterPrompt>()->setText(FromText(kAdapterPromptSetupText));
+  moveUp(Widget<Control::AdapterPrompt>());
+  moveUp(Widget<Control::LocalAddressLine>());
   // The window ends a little below the help button; the design surface below it is gone.
-  setFixedSize(width(), HelpButton->geometry().bottom() + 1 + kBottomMarginPx);
+  setFixedSize(width(), Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx);
 }
 
 // WindowOps.
@@ -583,7 +555,7 @@ void CTovianDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     // Enter is Next/Upgrade while that button is enabled, and never closes the window.
-    if (NextButton->isEnabled()) {
+    if (Widget<Control::NextButton>()->isEnabled()) {
       NextPressed(*this);
     }
     event->accept();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
@@ -266,6 +267,26 @@ TEST_F(MainWindowTest, HelpOpensTheGeneralHelpAndADeviceColumnHeaderTheColumnHel
   clickHeader(devices, 2);
   EXPECT_EQ(g_helpTopic, kColumnHelpTopic);
   delete g_helpWindow;
+}
+
+TEST_F(MainWindowTest, TheHelpWindowAndTheAboutBoxUseTheMainWindowsDialogUnits) {
+  AnsweringWindow window;
+  const DialogBaseUnits units = window.BaseUnits();
+  EXPECT_EQ(window.width(), DuToPixelsX(units, kTemplateWidthDu));
+
+  OpenHelp(kGeneralHelpTopic);
+  ASSERT_NE(g_helpWindow, nullptr);
+  EXPECT_EQ(g_helpWindow->size(), QSize(DuToPixelsX(units, 457), DuToPixelsY(units, 361)));
+  EXPECT_EQ(g_helpWindow->TextControl()->geometry(),
+            QRect(0, 0, DuToPixelsX(units, 455), DuToPixelsY(units, 360)));
+  delete g_helpWindow;
+
+  CAboutDlg about(&window);
+  EXPECT_EQ(about.size(), QSize(DuToPixelsX(units, 217), DuToPixelsY(units, 60)));
+  auto* title = about.findChild<QLabel*>(QStringLiteral("TitleLine"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->geometry(), QRect(DuToPixelsX(units, 35), DuToPixelsY(units, 8),
+                                     DuToPixelsX(units, 175), DuToPixelsY(units, 8)));
 }
 
 TEST_F(MainWindowTest, AddressBoxesTakeAtMostThreeDigits) {
