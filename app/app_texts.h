@@ -29,20 +29,18 @@ inline constexpr char kAdapterPromptSetupText[] =
 inline constexpr char kAppVersionFormat[] = "Application Version: %ld.%ld.%ld.%ld";
 inline constexpr char kImageVersionFormat[] = "Firmware Version: %s";
 
-// Device list columns, widths in pixels of the design font.
+// Device list columns, widths in pixels of the design font; the last column takes the rest.
 inline constexpr char kMacColumnTitle[] = "MAC Address";
 inline constexpr char kAddressColumnTitle[] = "IP Address";
 inline constexpr char kVersionColumnTitle[] = "Version";
 inline constexpr int kMacColumnWidth = 140;
 inline constexpr int kAddressColumnWidth = 110;
-inline constexpr int kVersionColumnWidth = 256;
 
-// Adapter list columns, the width in pixels of the design font.
+// Adapter list columns, the first one's width in pixels of the design font; the last column
+// takes the rest.
 inline constexpr char kAdapterAddressColumnTitle[] = "IP Address";
 inline constexpr char kAdapterDescriptionColumnTitle[] = "Description";
 inline constexpr int kAdapterAddressColumnWidth = 100;
-// The description column takes the list's width less this.
-inline constexpr int kAdapterDescriptionColumnMargin = 105;
 
 // What the status pictures of the device list mean, by picture index.
 inline constexpr const char* kStatusPictureMeanings[4] = {
@@ -82,3 +80,7 @@ inline constexpr char kAboutOkText[] = "OK";
 inline constexpr char kAboutTitleTemplateText[] = "Firmware Upgrade Tovian";
 inline constexpr char kAboutAppVersionTemplateText[] = "Application Version:";
 inline constexpr char kAboutFirmwareVersionTemplateText[] = "Firmware Version:";
+
+// Started where no display can be opened; filled with the program's name.
+inline constexpr char kNoDisplayFormat[] =
+    "%s: this program needs a graphical display, and none could be opened.\n";

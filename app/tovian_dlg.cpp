@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QThread>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +85,8 @@ QTreeWidget* MakeListView(QWidget* parent) {
   list->setColumnCount(1);
   list->setHeaderLabels({QString()});
   list->header()->setSectionsClickable(true);
-  list->header()->setStretchLastSection(false);
+  // The last column fills the visible width, whether the vertical scroll bar shows or not.
+  list->header()->setStretchLastSection(true);
   list->header()->setSectionsMovable(false);
   list->setIconSize(QSize(kStatusPictureWidth, kStatusPictureHeight));
   return list;
@@ -109,6 +112,11 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   setSizeGripEnabled(false);
   baseUnits_ = DialogUnitsOf(*this);
   CreateControls();
+  for (QWidget* widget : WindowWidgets()) {
+    if (widget != this) {
+      widget->installEventFilter(this);
+    }
+  }
   SetHelpOwner(this);
   setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
                DuToPixelsY(baseUnits_, kTemplateHeightDu));
@@ -117,6 +125,10 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   systemMenu_->setObjectName(QStringLiteral("SystemMenu"));
   systemMenu_->addAction(FromText(kMinimizeMenuText), this, [this] { showMinimized(); });
   systemMenu_->addAction(FromText(kCloseMenuText), this, [this] { reject(); });
+  // Alt+Space opens the window's menu; as a shortcut it never reaches the focused button,
+  // which Space alone presses.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(menuKey, &QShortcut::activated, this, [this] { OpenSystemMenuAtFocus(); });
 }
 
 CTovianDlg::~CTovianDlg() {
@@ -285,9 +297,9 @@ void CTovianDlg::SetUpDeviceListColumns() {
   list->setColumnCount(3);
   list->setHeaderLabels(
       {FromText(kMacColumnTitle), FromText(kAddressColumnTitle), FromText(kVersionColumnTitle)});
-  list->setColumnWidth(0, kMacColumnWidth);
-  list->setColumnWidth(1, kAddressColumnWidth);
-  list->setColumnWidth(2, kVersionColumnWidth);
+  list->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
+  list->setColumnWidth(1, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
+  // The last column reaches the list's right edge (MakeListView).
 }
 
 void CTovianDlg::LoadStatusPictures() {
@@ -320,8 +332,9 @@ void CTovianDlg::Rearrange() {
   adapters->setColumnCount(2);
   adapters->setHeaderLabels(
       {FromText(kAdapterAddressColumnTitle), FromText(kAdapterDescriptionColumnTitle)});
-  adapters->setColumnWidth(0, kAdapterAddressColumnWidth);
-  adapters->setColumnWidth(1, adapters->width() - kAdapterDescriptionColumnMargin);
+  // The description column takes the rest of the visible width, inside the frame and beside
+  // the scroll bar when there is one, so the list never scrolls sideways (MakeListView).
+  adapters->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kAdapterAddressColumnWidth));
   Widget<Control::AdapterPrompt>()->setText(FromText(kAdapterPromptSetupText));
   moveUp(Widget<Control::AdapterPrompt>());
   moveUp(Widget<Control::LocalAddressLine>());
@@ -509,15 +522,69 @@ void CTovianDlg::SetCheck(Control control, bool checked) {
 }
 
 void CTovianDlg::SetWaitCursor(bool on) {
-  OnGuiThread([&] {
-    if (on && !waitCursorOn_) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      waitCursorOn_ = true;
-    } else if (!on && waitCursorOn_) {
-      QApplication::restoreOverrideCursor();
-      waitCursorOn_ = false;
+  OnGuiThread([&] { ApplyWaitCursor(on); });
+}
+
+std::vector<QWidget*> CTovianDlg::WindowWidgets() {
+  std::vector<QWidget*> widgets{this};
+  for (QWidget* child : findChildren<QWidget*>()) {
+    // Message boxes, the help window and the menu are windows of their own.
+    if (child->window() == this) {
+      widgets.push_back(child);
     }
-  });
+  }
+  return widgets;
+}
+
+void CTovianDlg::ApplyWaitCursor(bool on) {
+  if (on == waitCursorOn_) {
+    return;
+  }
+  if (on) {
+    ownCursors_.clear();
+    waitCursorOn_ = true;
+    for (QWidget* widget : WindowWidgets()) {
+      ForceWaitCursor(widget);
+    }
+    return;
+  }
+  waitCursorOn_ = false;
+  for (const OwnCursor& own : ownCursors_) {
+    if (own.widget.isNull()) {
+      continue;
+    }
+    if (own.set) {
+      own.widget->setCursor(own.cursor);
+    } else {
+      own.widget->unsetCursor();
+    }
+  }
+  ownCursors_.clear();
+}
+
+void CTovianDlg::ForceWaitCursor(QWidget* widget) {
+  auto own = std::find_if(ownCursors_.begin(), ownCursors_.end(),
+                          [widget](const OwnCursor& entry) { return entry.widget == widget; });
+  if (own == ownCursors_.end()) {
+    own = ownCursors_.insert(ownCursors_.end(), OwnCursor{widget, false, {}});
+  }
+  // What the control wants once the window is no longer busy.
+  own->set = widget->testAttribute(Qt::WA_SetCursor);
+  own->cursor = widget->cursor();
+  widget->setCursor(Qt::WaitCursor);
+}
+
+bool CTovianDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A control that sets a cursor of its own while the window is busy (an edit box, a list
+  // header over a column edge) still shows the wait cursor.
+  if (waitCursorOn_ && event->type() == QEvent::CursorChange) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this && widget->testAttribute(Qt::WA_SetCursor) &&
+        widget->cursor().shape() != Qt::WaitCursor) {
+      ForceWaitCursor(widget);
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
@@ -554,16 +621,19 @@ void CTovianDlg::SetLabelBold(Control control, bool bold) {
 void CTovianDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    // Enter is Next/Upgrade while that button is enabled, and never closes the window.
-    if (Widget<Control::NextButton>()->isEnabled()) {
+    // Enter presses the focused push button; anywhere else it is Next/Upgrade while that
+    // button is enabled. It never closes the window.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused != nullptr && focused->window() == this && focused->isEnabled()) {
+      focused->click();
+    } else if (Widget<Control::NextButton>()->isEnabled()) {
       NextPressed(*this);
     }
     event->accept();
     return;
   }
   if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-    QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
-    OpenSystemMenuAt(focus->mapToGlobal(focus->rect().center()));
+    OpenSystemMenuAtFocus();
     event->accept();
     return;
   }
@@ -574,6 +644,11 @@ void CTovianDlg::keyPressEvent(QKeyEvent* event) {
 void CTovianDlg::contextMenuEvent(QContextMenuEvent* event) {
   OpenSystemMenuAt(event->globalPos());
   event->accept();
+}
+
+void CTovianDlg::OpenSystemMenuAtFocus() {
+  QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
+  OpenSystemMenuAt(focus->mapToGlobal(focus->rect().center()));
 }
 
 void CTovianDlg::OpenSystemMenuAt(const QPoint& globalPosition) {

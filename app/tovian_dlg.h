@@ -10,15 +10,18 @@
 // is still blocked in such a call (CTovianApp).
 #pragma once
 
+#include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <array>
+#include <vector>
 
 #include "app/dialog_units.h"
 #include "app/label.h"
@@ -114,6 +117,7 @@ class CTovianDlg : public QDialog, public WindowOps {
   virtual MessageChoice RunMessageBox(const char* text, MessageButtons buttons);
 
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -125,6 +129,11 @@ class CTovianDlg : public QDialog, public WindowOps {
   void LoadStatusPictures();
   void Rearrange();
   void OpenSystemMenuAt(const QPoint& globalPosition);
+  void OpenSystemMenuAtFocus();
+  // The window itself and every control in it, not the windows it owns.
+  [[nodiscard]] std::vector<QWidget*> WindowWidgets();
+  void ApplyWaitCursor(bool on);
+  void ForceWaitCursor(QWidget* widget);
   [[nodiscard]] QTreeWidget* List(Control control) const;
   [[nodiscard]] QTreeWidgetItem* ListRow(Control control, int row) const;
   void ApplyRowPicture(Control control, QTreeWidgetItem* item, int picture);
@@ -137,5 +146,12 @@ class CTovianDlg : public QDialog, public WindowOps {
   // The controls, by their place in the template.
   std::array<QWidget*, kMainWindowControlCount> controls_{};
   QMenu* systemMenu_ = nullptr;
+  // While busy, the wait cursor over the window and its controls; the cursors they had.
+  struct OwnCursor {
+    QPointer<QWidget> widget;
+    bool set;  // the control had a cursor of its own
+    QCursor cursor;
+  };
   bool waitCursorOn_ = false;
+  std::vector<OwnCursor> ownCursors_;
 };

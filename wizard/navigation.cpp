@@ -10,8 +10,7 @@ void NextPressed(WindowOps& window) {
       window.RepaintNow();
       break;
     case LocatePage:
-      // Upgrade: the pre-flight and the upgrade worker start from here once they exist; the
-      // locate page keeps NextButton disabled until then.
+      // Upgrade: this program has no pre-flight, so the page stays as it is.
       window.RepaintNow();
       break;
     case UpgradePage:
