@@ -26,16 +26,17 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/label.h"
+#include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
 #include "platform/program_info.h"
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
 
 namespace {
 
 constexpr int kStatusPictureWidth = 16;
 constexpr int kStatusPictureHeight = 15;
-constexpr int kAddressBoxMaxChars = 3;
 constexpr int kSystemCommandMask = 0xFFF0;
 
 // What the accessibility tools call the controls whose own text does not name them, and what
@@ -229,6 +230,40 @@ void CTovianDlg::CreateControls() {
               AdapterRowChanged(*this, current.row(), kRowFocused, 0);
             }
           });
+  // A click and the arrow keys choose a device row alike: the row receives the focus.
+  connect(Widget<Control::DeviceList>()->selectionModel(), &QItemSelectionModel::currentChanged,
+          this, [this](const QModelIndex& current, const QModelIndex&) {
+            if (current.isValid()) {
+              DeviceRowChanged(*this, current.row(), kRowFocused, 0);
+            }
+          });
+  connect(Widget<Control::SearchButton>(), &QPushButton::clicked, this,
+          [this] { SearchPressed(*this); });
+  // The option buttons act when they are toggled: by a click, the arrow keys or a screen
+  // reader's action alike.
+  connect(Widget<Control::AutoSearchOption>(), &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) {
+      SetSearchMode(*this, true);
+    }
+  });
+  connect(Widget<Control::ManualAddressOption>(), &QRadioButton::toggled, this,
+          [this](bool checked) {
+            if (checked) {
+              SetSearchMode(*this, false);
+            }
+          });
+  // Every change of a box's text, typed or set, keeps the address and the device list in step.
+  for (QLineEdit* box : {Widget<Control::AddressBox1>(), Widget<Control::AddressBox2>(),
+                         Widget<Control::AddressBox3>(), Widget<Control::AddressBox4>()}) {
+    connect(box, &QLineEdit::textChanged, this, [this] { SyncManualAddress(*this); });
+  }
+}
+
+void CTovianDlg::done(int result) {
+  // The program ends without running destructors once the window has closed, so the socket
+  // is closed here.
+  CloseDiscoverySocket();
+  QDialog::done(result);
 }
 
 QWidget* CTovianDlg::ControlWidget(Control control) const {

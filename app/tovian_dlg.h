@@ -111,6 +111,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   // A command of that menu, by its identifier (kAboutCommand opens the About box).
   void SystemCommand(int command);
 
+  // The window closes (Escape, the close box, the menu's Close): the discovery socket closes.
+  void done(int result) override;
+
  protected:
   // The message box itself, on the GUI thread: modal, titled with the program's name, with
   // the exclamation icon; closing a question counts as Cancel.

@@ -22,9 +22,22 @@ extern std::int32_t g_selectedDevice;
 // 1 while the wait cursor is forced over the window.
 extern std::int32_t g_busy;
 
+// The address boxes take at most this many digits each.
+inline constexpr int kAddressBoxMaxChars = 3;
+// The exit code of the program when the locate page cannot open the discovery socket.
+inline constexpr int kDiscoverySocketFailedExitCode = -1;
+
+// Showing the locate page closes the discovery socket and opens it again on g_localAddress;
+// when it cannot be opened, the user is told and the program ends.
 void ShowLocatePage(WindowOps& window, bool show);
 void ShowConnectingPage(WindowOps& window, bool show);
 void ShowUpgradeProgressPage(WindowOps& window, bool show);
+
+// Automatic search: SearchButton enabled, the address boxes disabled; manual: the other way.
+void SetSearchMode(WindowOps& window, bool automatic);
+// Reads the four address boxes: NextButton is enabled only while all four hold digits, and the
+// device list's row with that address, if any, is selected and becomes g_selectedDevice.
+void SyncManualAddress(WindowOps& window);
 
 // Forces the wait cursor over the main window and its controls, or gives the arrow back.
 void SetBusyCursor(WindowOps& window, bool on);

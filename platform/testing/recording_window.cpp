@@ -295,3 +295,8 @@ bool RecordingWindow::Checked(Control control) const {
   auto found = checked_.find(control);
   return found != checked_.end() && found->second;
 }
+
+void RecordingWindow::EndProgram(int exitCode) {
+  std::lock_guard lock(mutex_);
+  Record({"EndProgram", Control{}, -1, -1, exitCode, {}});
+}

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -29,11 +30,14 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/label.h"
+#include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "tests/app/qt_test_window.h"
 #include "wizard/adapter_page.h"
+#include "wizard/navigation.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
@@ -356,6 +360,96 @@ TEST_F(MainWindowTest, TheHelpWindowAndTheAboutBoxUseTheMainWindowsDialogUnits) 
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->geometry(), QRect(DuToPixelsX(units, 35), DuToPixelsY(units, 8),
                                      DuToPixelsX(units, 175), DuToPixelsY(units, 8)));
+}
+
+TEST_F(MainWindowTest, TheLocatePagesControlsReachTheirHandlers) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  std::memset(g_devices, 0, sizeof g_devices);
+  g_devices[0].address = 0x0A000005u;  // 10.0.0.5
+  g_devices[1].address = 0xC0A80114u;  // 192.168.1.20
+  g_deviceCount = 2;
+  ShowLocatePage(window, true);
+  for (int row = 0; row < 2; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+  }
+  auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+  auto* box4 = Widget<QLineEdit>(window, Control::AddressBox4);
+  auto* next = Widget<QPushButton>(window, Control::NextButton);
+
+  // A click on a row fills the boxes, disabled as they are, and enables Upgrade.
+  ASSERT_FALSE(box4->isEnabled());
+  QTest::mouseClick(devices->viewport(), Qt::LeftButton, {},
+                    devices->visualItemRect(devices->topLevelItem(1)).center());
+  EXPECT_EQ(g_selectedDevice, 1);
+  EXPECT_EQ(Widget<QLineEdit>(window, Control::AddressBox1)->text(), "192");
+  EXPECT_EQ(box4->text(), "20");
+  EXPECT_TRUE(next->isEnabled());
+  // The arrow keys choose a row as a click does.
+  QTest::keyClick(devices, Qt::Key_Up);
+  EXPECT_EQ(g_selectedDevice, 0);
+  EXPECT_EQ(box4->text(), "5");
+
+  // The arrow keys move between the option buttons, and the mode follows.
+  auto* automatic = Widget<QRadioButton>(window, Control::AutoSearchOption);
+  automatic->setFocus();
+  QTest::keyClick(automatic, Qt::Key_Down);
+  EXPECT_TRUE(Widget<QRadioButton>(window, Control::ManualAddressOption)->isChecked());
+  EXPECT_TRUE(box4->isEnabled());
+  EXPECT_FALSE(Widget(window, Control::SearchButton)->isEnabled());
+
+  // Typing keeps the device list in step: another address leaves no row chosen, an emptied
+  // box disables Upgrade.
+  box4->setFocus();
+  QTest::keyClick(box4, Qt::Key_Backspace);
+  EXPECT_EQ(g_selectedDevice, -1);
+  EXPECT_FALSE(next->isEnabled());
+  QTest::keyClicks(box4, "5");
+  EXPECT_EQ(g_selectedDevice, 0);
+  EXPECT_TRUE(devices->topLevelItem(0)->isSelected());
+  EXPECT_TRUE(next->isEnabled());
+  g_deviceCount = 0;
+}
+
+std::atomic<int> g_searchWorkerRuns{0};
+std::atomic<WindowOps*> g_searchWorkerWindow{nullptr};
+void CountingSearchWorker(void* window) {
+  g_searchWorkerWindow = static_cast<WindowOps*>(window);
+  ++g_searchWorkerRuns;
+}
+
+TEST_F(MainWindowTest, StartSearchStartsOneWorkerWithTheWindowOperations) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
+  g_searchWorker = CountingSearchWorker;
+  g_searchWorkerRuns = 0;
+  auto* search = Widget<QPushButton>(window, Control::SearchButton);
+  QTest::mouseClick(search, Qt::LeftButton);
+  QTest::mouseClick(search, Qt::LeftButton);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_searchWorkerRuns == 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(g_searchWorkerRuns, 1);
+  EXPECT_FALSE(search->isEnabled());
+  EXPECT_EQ(g_searchWorkerWindow.load(), static_cast<WindowOps*>(&window));
+  g_searchWorker = nullptr;
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  ShowLocatePage(window, true);
+  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  window.reject();
+  EXPECT_EQ(g_discoverySocket, kInvalidSocket);
 }
 
 TEST_F(MainWindowTest, AddressBoxesTakeAtMostThreeDigits) {
