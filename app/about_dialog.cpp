@@ -1,6 +1,5 @@
 #include "app/about_dialog.h"
 
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -9,6 +8,7 @@
 #include <QString>
 #include <cstdio>
 
+#include "app/dialog_units.h"
 #include "link/firmware_images.h"
 
 char g_appVersionText[104] = {};
@@ -34,22 +34,18 @@ constexpr int kOkButtonId = 1;
 constexpr int kNoticeLineId = 1027;
 constexpr int kFirmwareVersionLineId = 1028;
 
-// A horizontal dialog unit is a quarter of the font's average character width, a vertical one
-// an eighth of its height.
-QRect DuToPixels(const QFontMetrics& metrics, const DuRect& du) {
-  const int cx = metrics.averageCharWidth();
-  const int cy = metrics.height();
-  return {du.x * cx / 4, du.y * cy / 8, du.width * cx / 4, du.height * cy / 8};
+QRect DuToPixels(const DialogBaseUnits& units, const DuRect& du) {
+  return DuToPixels(units, du.x, du.y, du.width, du.height);
 }
 
-QLabel* AddLine(QWidget* parent, const QFontMetrics& metrics, const DuRect& du, int id,
+QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du, int id,
                 const char* objectName, const char* text) {
   auto* line = new QLabel(QString::fromLatin1(text), parent);
   line->setObjectName(QString::fromLatin1(objectName));
   line->setProperty("controlId", id);
   line->setTextFormat(Qt::PlainText);
   line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  line->setGeometry(DuToPixels(metrics, du));
+  line->setGeometry(DuToPixels(units, du));
   return line;
 }
 
@@ -59,33 +55,33 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromLatin1(kAboutCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+  setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
 
-  const QFontMetrics metrics(font());
-  const QRect box = DuToPixels(metrics, {0, 0, kAboutWidthDu, kAboutHeightDu});
+  const DialogBaseUnits units = DialogUnitsOf(*this);
+  const QRect box = DuToPixels(units, {0, 0, kAboutWidthDu, kAboutHeightDu});
   setFixedSize(box.width(), box.height());
 
   titleLine_ =
-      AddLine(this, metrics, kTitleLineDu, kTitleLineId, "TitleLine", kAboutTitleTemplateText);
-  appVersionLine_ = AddLine(this, metrics, kAppVersionLineDu, kAppVersionLineId, "AppVersionLine",
+      AddLine(this, units, kTitleLineDu, kTitleLineId, "TitleLine", kAboutTitleTemplateText);
+  appVersionLine_ = AddLine(this, units, kAppVersionLineDu, kAppVersionLineId, "AppVersionLine",
                             kAboutAppVersionTemplateText);
-  AddLine(this, metrics, kNoticeLineDu, kNoticeLineId, "NoticeLine", kAboutNoticeText);
-  firmwareVersionLine_ = AddLine(this, metrics, kFirmwareVersionLineDu, kFirmwareVersionLineId,
+  AddLine(this, units, kNoticeLineDu, kNoticeLineId, "NoticeLine", kAboutNoticeText);
+  firmwareVersionLine_ = AddLine(this, units, kFirmwareVersionLineDu, kFirmwareVersionLineId,
                                  "FirmwareVersionLine", kAboutFirmwareVersionTemplateText);
 
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("Icon"));
-  const QRect iconRect = DuToPixels(metrics, kIconDu);
+  const QRect iconRect = DuToPixels(units, kIconDu);
   icon->setGeometry(iconRect);
   icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   const int side = qMin(iconRect.width(), iconRect.height());
-  icon->setPixmap(QPixmap(QStringLiteral(":/pictures/icon.png"))
+  icon->setPixmap(QPixmap(QString::fromLatin1(kIconPath))
                       .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QString::fromLatin1(kAboutOkText), this);
   ok->setObjectName(QStringLiteral("OkButton"));
   ok->setProperty("controlId", kOkButtonId);
-  ok->setGeometry(DuToPixels(metrics, kOkButtonDu));
+  ok->setGeometry(DuToPixels(units, kOkButtonDu));
   ok->setDefault(true);
   ok->setAutoDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -5,19 +5,11 @@
 
 #include <QDialog>
 
+#include "app/app_texts.h"
+
 class QLabel;
 class QPaintEvent;
 class QShowEvent;
-
-inline constexpr char kAboutCaption[] = "Zel Firmware Upgrade Tovian";
-inline constexpr char kAboutTitleText[] = "Meridel VQ7310 Firmware Upgrade Tovian";
-inline constexpr char kAboutFirmwareVersionFormat[] = "Firmware Version: %s for VQ7310";
-inline constexpr char kAboutNoticeText[] = "Provided without warranty.";
-
-// What the lines hold before the box first shows.
-inline constexpr char kAboutTitleTemplateText[] = "Firmware Upgrade Tovian";
-inline constexpr char kAboutAppVersionTemplateText[] = "Application Version:";
-inline constexpr char kAboutFirmwareVersionTemplateText[] = "Firmware Version:";
 
 // "Application Version: a.b.c.d", or empty when the program's version is unknown; the main
 // window's set-up fills it.

@@ -1,7 +1,15 @@
-// What the wizard window says to the user.
+// What the wizard's windows say to the user, and where their pictures and help texts lie in
+// the program's resources. The pages' own texts are in wizard/wizard_texts.h.
 #pragma once
 
-// The window.
+// Resources.
+inline constexpr char kIconPath[] = ":/pictures/icon.png";
+// The four status pictures of the device list, by picture index.
+inline constexpr char kStatusPicturePathFormat[] = ":/pictures/status%d.png";
+inline constexpr char kGeneralHelpPath[] = ":/help/help140.html";
+inline constexpr char kColumnHelpPath[] = ":/help/help171.html";
+
+// The main window.
 inline constexpr char kTemplateCaption[] = "Zel Firmware Upgrade Tovian";
 inline constexpr char kWindowCaption[] = "Meridel VQ7310 Upgrade Tovian";
 inline constexpr char kAboutMenuText[] = "&About Zel Firmware Upgrade Tovian";
@@ -21,43 +29,58 @@ inline constexpr char kAdapterPromptSetupText[] =
 inline constexpr char kAppVersionFormat[] = "Application Version: %ld.%ld.%ld.%ld";
 inline constexpr char kImageVersionFormat[] = "Firmware Version: %s";
 
-// Device list columns.
+// Device list columns, widths in pixels of the design font; the last column takes the rest.
 inline constexpr char kMacColumnTitle[] = "MAC Address";
 inline constexpr char kAddressColumnTitle[] = "IP Address";
 inline constexpr char kVersionColumnTitle[] = "Version";
 inline constexpr int kMacColumnWidth = 140;
 inline constexpr int kAddressColumnWidth = 110;
-inline constexpr int kVersionColumnWidth = 256;
 
-// Adapter list columns.
+// Adapter list columns, the first one's width in pixels of the design font; the last column
+// takes the rest.
 inline constexpr char kAdapterAddressColumnTitle[] = "IP Address";
 inline constexpr char kAdapterDescriptionColumnTitle[] = "Description";
 inline constexpr int kAdapterAddressColumnWidth = 100;
-// The description column takes the list's width less this.
-inline constexpr int kAdapterDescriptionColumnMargin = 105;
-
-// The adapter page.
-inline constexpr char kNextText[] = "Next >";
-inline constexpr char kUpgradeText[] = "Upgrade >";
-inline constexpr char kAdapterEnumerationFailedText[] =
-    "Error discovering network adapter information.";
-inline constexpr char kNoAdapterText[] =
-    "Could not find a VQ7310 with an IP address.\nPlease make sure your computer is connected to "
-    "the same network as your VQ7310";
-inline constexpr char kLocalAddressFormat[] = "Your computer's IP Address: %s";
-inline constexpr char kAdapterPromptText[] =
-    "Select which network adapter is connected to the same network as your VQ7310 device";
-
-// Page titles.
-inline constexpr char kLocatePageTitle[] = "Locate VQ7310 device(s)";
-inline constexpr char kConnectingPageTitle[] = "Connecting ...";
-inline constexpr char kUpgradingPageTitle[] = "Upgrading firmware ...";
-inline constexpr char kSearchingText[] = "Searching network ...";
-
-// Help topics.
-inline constexpr int kGeneralHelpTopic = 140;
-inline constexpr int kColumnHelpTopic = 171;
 
 // What the status pictures of the device list mean, by picture index.
 inline constexpr const char* kStatusPictureMeanings[4] = {
     "Unknown version", "Needs the upgrade", "Up to date", "Newer than this program's image"};
+
+// The help window and its topics.
+inline constexpr int kGeneralHelpTopic = 140;
+inline constexpr int kColumnHelpTopic = 171;
+inline constexpr char kHelpCaption[] = "Zel Firmware Upgrade Tovian Help";
+inline constexpr char kHelpTextAccessibleName[] = "Help text";
+// What a failed load says; the window then stays open and empty.
+inline constexpr char kHelpFindFailedText[] = "Error loading help resource! FindResource() failed";
+inline constexpr char kHelpSizeInvalidText[] = "Invalid help filesize!";
+inline constexpr char kHelpLoadFailedText[] = "Error loading help resource! LoadResource() failed";
+inline constexpr char kHelpLockFailedText[] = "Error locking help resource! LockResource() failed";
+
+// The placeholders of the help texts and what replaces them, in the order they are replaced.
+// Letter case counts: "$$hardware$$" stays as written.
+struct HelpPlaceholder {
+  const char* placeholder;
+  const char* replacement;
+};
+inline constexpr HelpPlaceholder kHelpPlaceholders[] = {
+    {"$$HARDWARE$$", "VQ7310"},
+    {"$$APPLICATION$$", "Meridel "},  // the texts write "$$APPLICATION$$$$HARDWARE$$"
+    {"$$MACPREFIXES$$", "0016E3 or 0011F5 or 009096 or 001B9E"},
+    {"$$MACPREFIX$$", "0016E3"},
+};
+
+// The About box.
+inline constexpr char kAboutCaption[] = "Zel Firmware Upgrade Tovian";
+inline constexpr char kAboutTitleText[] = "Meridel VQ7310 Firmware Upgrade Tovian";
+inline constexpr char kAboutFirmwareVersionFormat[] = "Firmware Version: %s for VQ7310";
+inline constexpr char kAboutNoticeText[] = "Provided without warranty.";
+inline constexpr char kAboutOkText[] = "OK";
+// What the lines hold before the box first shows.
+inline constexpr char kAboutTitleTemplateText[] = "Firmware Upgrade Tovian";
+inline constexpr char kAboutAppVersionTemplateText[] = "Application Version:";
+inline constexpr char kAboutFirmwareVersionTemplateText[] = "Firmware Version:";
+
+// Started where no display can be opened; filled with the program's name.
+inline constexpr char kNoDisplayFormat[] =
+    "%s: this program needs a graphical display, and none could be opened.\n";

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QPointer>
 #include <QResource>
 #include <QScrollBar>
@@ -14,10 +13,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/dialog_units.h"
 #include "platform/message_box.h"
 
 CHelp* g_helpWindow = nullptr;
-int g_helpTopic = kGeneralHelpTopicNumber;
+int g_helpTopic = kGeneralHelpTopic;
 int g_helpLoaded = 0;
 
 namespace {
@@ -30,22 +30,13 @@ constexpr int kHelpTextHeightDu = 360;
 
 QPointer<QWidget> g_helpOwner;
 
-// Dialog units to pixels through the window's font: a horizontal unit is a quarter of the
-// average character width, a vertical unit an eighth of the character height.
-int DuToPixelsX(const QFontMetrics& metrics, int du) {
-  return du * metrics.averageCharWidth() / 4;
-}
-int DuToPixelsY(const QFontMetrics& metrics, int du) {
-  return du * metrics.height() / 8;
-}
-
 // The resource that holds a topic's text, or null for a topic the program has no text for.
 const char* HelpResourcePath(int topic) {
   switch (topic) {
-    case kGeneralHelpTopicNumber:
-      return ":/help/help140.html";
-    case kColumnHelpTopicNumber:
-      return ":/help/help171.html";
+    case kGeneralHelpTopic:
+      return kGeneralHelpPath;
+    case kColumnHelpTopic:
+      return kColumnHelpPath;
     default:
       return nullptr;
   }
@@ -65,8 +56,8 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-  const QFontMetrics metrics(font());
-  setFixedSize(DuToPixelsX(metrics, kHelpWidthDu), DuToPixelsY(metrics, kHelpHeightDu));
+  const DialogBaseUnits units = DialogUnitsOf(*this);
+  setFixedSize(DuToPixelsX(units, kHelpWidthDu), DuToPixelsY(units, kHelpHeightDu));
 
   auto* text = new QTextBrowser(this);
   text->setObjectName(QString::fromLatin1(kHelpTextObjectName));
@@ -78,8 +69,7 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text->setFrameShape(QFrame::StyledPanel);
   text->setFocusPolicy(Qt::StrongFocus);
-  text->setGeometry(0, 0, DuToPixelsX(metrics, kHelpTextWidthDu),
-                    DuToPixelsY(metrics, kHelpTextHeightDu));
+  text->setGeometry(DuToPixels(units, 0, 0, kHelpTextWidthDu, kHelpTextHeightDu));
 }
 
 CHelp::~CHelp() {

@@ -13,36 +13,14 @@
 
 #include <QDialog>
 
+#include "app/app_texts.h"
+
 class QCloseEvent;
 class QTextDocument;
 class QTextEdit;
 
-inline constexpr char kHelpCaption[] = "Zel Firmware Upgrade Tovian Help";
 inline constexpr int kHelpTextControlId = 1004;
 inline constexpr char kHelpTextObjectName[] = "HelpText";
-inline constexpr char kHelpTextAccessibleName[] = "Help text";
-
-inline constexpr int kGeneralHelpTopicNumber = 140;
-inline constexpr int kColumnHelpTopicNumber = 171;
-
-// What a failed load says; the window then stays open and empty.
-inline constexpr char kHelpFindFailedText[] = "Error loading help resource! FindResource() failed";
-inline constexpr char kHelpSizeInvalidText[] = "Invalid help filesize!";
-inline constexpr char kHelpLoadFailedText[] = "Error loading help resource! LoadResource() failed";
-inline constexpr char kHelpLockFailedText[] = "Error locking help resource! LockResource() failed";
-
-// The placeholders of the help texts and what replaces them, in the order they are replaced.
-// Letter case counts: "$$hardware$$" stays as written.
-struct HelpPlaceholder {
-  const char* placeholder;
-  const char* replacement;
-};
-inline constexpr HelpPlaceholder kHelpPlaceholders[] = {
-    {"$$HARDWARE$$", "VQ7310"},
-    {"$$APPLICATION$$", "Meridel "},  // the texts write "$$APPLICATION$$$$HARDWARE$$"
-    {"$$MACPREFIXES$$", "0016E3 or 0011F5 or 009096 or 001B9E"},
-    {"$$MACPREFIX$$", "0016E3"},
-};
 
 // The help window, sized from a 457 x 361 dialog-unit design; its one control fills it: a
 // read-only rich text view (control 1004). Closing it (close box, Escape) destroys it.

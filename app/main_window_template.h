@@ -96,22 +96,12 @@ inline const TemplateControl* FindTemplateControl(Control id) {
   return nullptr;
 }
 
-// Dialog units to pixels for a font whose average character width (as the system measures it
-// over "A".."Z" and "a".."z") and height are given: x * width / 4, y * height / 8, rounded.
-struct DialogBaseUnits {
-  int averageWidth;
-  int height;
-};
-
-inline int RoundedMulDiv(int value, int numerator, int denominator) {
-  const long long product = static_cast<long long>(value) * numerator;
-  const long long half = denominator / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / denominator
-                                       : -((-product + half) / denominator));
-}
-inline int DuToPixelsX(const DialogBaseUnits& units, int x) {
-  return RoundedMulDiv(x, units.averageWidth, 4);
-}
-inline int DuToPixelsY(const DialogBaseUnits& units, int y) {
-  return RoundedMulDiv(y, units.height, 8);
+// The kind of a control of the template, known while compiling.
+constexpr ControlKind ControlKindOf(Control id) {
+  for (const TemplateControl& item : kMainWindowTemplate) {
+    if (item.id == id) {
+      return item.kind;
+    }
+  }
+  throw "not a control of the main window's template";  // stops the compilation
 }

@@ -2,11 +2,52 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/app_texts.h"
 #include "app/tovian_dlg.h"
 #include "platform/message_box.h"
+#include "platform/program_info.h"
 
-CTovianApp::CTovianApp(int& argc, char** argv) : application_(argc, argv) {}
+namespace {
+
+// Qt's own messages while the application object starts are held back: when no display can
+// be opened, Qt ends the program with a fatal message, and the user gets one line of ours
+// instead. Otherwise the held messages are printed as Qt would have printed them.
+std::vector<std::string> g_heldMessages;
+QtMessageHandler g_previousHandler = nullptr;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, kNoDisplayFormat, ProgramName());
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  g_heldMessages.push_back(qFormatLogMessage(type, context, message).toStdString());
+}
+
+bool HoldStartupMessages() {
+  g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
+  return true;
+}
+
+void ReleaseStartupMessages() {
+  qInstallMessageHandler(g_previousHandler);
+  for (const std::string& line : g_heldMessages) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  g_heldMessages.clear();
+}
+
+}  // namespace
+
+CTovianApp::CTovianApp(int& argc, char** argv)
+    : startingUp_(HoldStartupMessages()), application_(argc, argv) {
+  ReleaseStartupMessages();
+  startingUp_ = false;
+}
 
 void CTovianApp::InitInstance() {
   // The socket layer needs no start-up on this system, so there is no failure to report here.

@@ -6,7 +6,8 @@
 
 class CTovianApp {
  public:
-  // The application takes the executable's base file name as its name.
+  // The application takes the executable's base file name as its name. Without a display to
+  // open, the program says so in one line and ends with exit code 1.
   CTovianApp(int& argc, char** argv);
 
   // Runs the main window until it closes, then ends the process at once, worker threads
@@ -14,5 +15,7 @@ class CTovianApp {
   [[noreturn]] void InitInstance();
 
  private:
+  // Set before the application object starts (it is the first member), cleared after.
+  bool startingUp_;
   QApplication application_;
 };

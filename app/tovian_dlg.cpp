@@ -14,28 +14,29 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QThread>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "app/about_dialog.h"
-#include "app/adapter_page.h"
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/label.h"
-#include "app/navigation.h"
+#include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
 #include "platform/program_info.h"
+#include "wizard/adapter_page.h"
+#include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
 
 namespace {
 
-constexpr char kStatusPicturePath[] = ":/pictures/status%d.png";
-constexpr char kIconPath[] = ":/pictures/icon.png";
 constexpr int kStatusPictureWidth = 16;
 constexpr int kStatusPictureHeight = 15;
-constexpr int kAddressBoxMaxChars = 3;
 constexpr int kSystemCommandMask = 0xFFF0;
 
 // What the accessibility tools call the controls whose own text does not name them, and what
@@ -65,15 +66,6 @@ QString FromText(const char* text) {
   return QString::fromUtf8(text != nullptr ? text : "");
 }
 
-// Average character width as the system measures it for dialog units: the width of "A".."Z"
-// and "a".."z" over 52, rounded.
-DialogBaseUnits MeasureBaseUnits(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int width = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(width / 26 + 1) / 2, metrics.height()};
-}
-
 int IndexOf(Control control) {
   for (int i = 0; i < kMainWindowControlCount; ++i) {
     if (kMainWindowTemplate[i].id == control) {
@@ -94,7 +86,8 @@ QTreeWidget* MakeListView(QWidget* parent) {
   list->setColumnCount(1);
   list->setHeaderLabels({QString()});
   list->header()->setSectionsClickable(true);
-  list->header()->setStretchLastSection(false);
+  // The last column fills the visible width, whether the vertical scroll bar shows or not.
+  list->header()->setStretchLastSection(true);
   list->header()->setSectionsMovable(false);
   list->setIconSize(QSize(kStatusPictureWidth, kStatusPictureHeight));
   return list;
@@ -118,8 +111,13 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);
-  baseUnits_ = MeasureBaseUnits(font());
+  baseUnits_ = DialogUnitsOf(*this);
   CreateControls();
+  for (QWidget* widget : WindowWidgets()) {
+    if (widget != this) {
+      widget->installEventFilter(this);
+    }
+  }
   SetHelpOwner(this);
   setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
                DuToPixelsY(baseUnits_, kTemplateHeightDu));
@@ -128,6 +126,10 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   systemMenu_->setObjectName(QStringLiteral("SystemMenu"));
   systemMenu_->addAction(FromText(kMinimizeMenuText), this, [this] { showMinimized(); });
   systemMenu_->addAction(FromText(kCloseMenuText), this, [this] { reject(); });
+  // Alt+Space opens the window's menu; as a shortcut it never reaches the focused button,
+  // which Space alone presses.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+  connect(menuKey, &QShortcut::activated, this, [this] { OpenSystemMenuAtFocus(); });
 }
 
 CTovianDlg::~CTovianDlg() {
@@ -212,42 +214,56 @@ void CTovianDlg::CreateControls() {
     }
   }
 
-  LocalAddressLine = static_cast<CLabel*>(ControlWidget(Control::LocalAddressLine));
-  ImageVersionLine = static_cast<QLabel*>(ControlWidget(Control::ImageVersionLine));
-  AdapterPrompt = static_cast<QLabel*>(ControlWidget(Control::AdapterPrompt));
-  AdapterList = static_cast<QTreeWidget*>(ControlWidget(Control::AdapterList));
-  StatusLine = static_cast<CLabel*>(ControlWidget(Control::StatusLine));
-  AddressDot3 = static_cast<QLabel*>(ControlWidget(Control::AddressDot3));
-  AddressDot2 = static_cast<QLabel*>(ControlWidget(Control::AddressDot2));
-  BackButton = static_cast<QPushButton*>(ControlWidget(Control::BackButton));
-  PageTitle = static_cast<CLabel*>(ControlWidget(Control::PageTitle));
-  WelcomeText = static_cast<CLabel*>(ControlWidget(Control::WelcomeText));
-  NextButton = static_cast<QPushButton*>(ControlWidget(Control::NextButton));
-  ProgressBar = static_cast<QProgressBar*>(ControlWidget(Control::ProgressBar));
-  HelpButton = static_cast<QPushButton*>(ControlWidget(Control::HelpButton));
-  DeviceList = static_cast<QTreeWidget*>(ControlWidget(Control::DeviceList));
-  AddressBox4 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox4));
-  AddressBox3 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox3));
-  AddressBox2 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox2));
-  AddressBox1 = static_cast<QLineEdit*>(ControlWidget(Control::AddressBox1));
-  AddressDot1 = static_cast<QLabel*>(ControlWidget(Control::AddressDot1));
-  SearchButton = static_cast<QPushButton*>(ControlWidget(Control::SearchButton));
-  AutoSearchOption = static_cast<QRadioButton*>(ControlWidget(Control::AutoSearchOption));
-  ManualAddressOption = static_cast<QRadioButton*>(ControlWidget(Control::ManualAddressOption));
-
-  connect(NextButton, &QPushButton::clicked, this, [this] { NextPressed(*this); });
-  connect(BackButton, &QPushButton::clicked, this, [this] { BackPressed(*this); });
-  connect(HelpButton, &QPushButton::clicked, this, [] { OpenHelp(kGeneralHelpTopic); });
-  connect(DeviceList->header(), &QHeaderView::sectionClicked, this,
+  connect(Widget<Control::NextButton>(), &QPushButton::clicked, this,
+          [this] { NextPressed(*this); });
+  connect(Widget<Control::BackButton>(), &QPushButton::clicked, this,
+          [this] { BackPressed(*this); });
+  connect(Widget<Control::HelpButton>(), &QPushButton::clicked, this,
+          [] { OpenHelp(kGeneralHelpTopic); });
+  connect(Widget<Control::DeviceList>()->header(), &QHeaderView::sectionClicked, this,
           [](int) { OpenHelp(kColumnHelpTopic); });
   // A column header click on the adapter list does nothing.
-  connect(AdapterList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current, const QModelIndex&) {
+  connect(Widget<Control::AdapterList>()->selectionModel(), &QItemSelectionModel::currentChanged,
+          this, [this](const QModelIndex& current, const QModelIndex&) {
             // The row that has just received the focus.
             if (current.isValid()) {
               AdapterRowChanged(*this, current.row(), kRowFocused, 0);
             }
           });
+  // A click and the arrow keys choose a device row alike: the row receives the focus.
+  connect(Widget<Control::DeviceList>()->selectionModel(), &QItemSelectionModel::currentChanged,
+          this, [this](const QModelIndex& current, const QModelIndex&) {
+            if (current.isValid()) {
+              DeviceRowChanged(*this, current.row(), kRowFocused, 0);
+            }
+          });
+  connect(Widget<Control::SearchButton>(), &QPushButton::clicked, this,
+          [this] { SearchPressed(*this); });
+  // The option buttons act when they are toggled: by a click, the arrow keys or a screen
+  // reader's action alike.
+  connect(Widget<Control::AutoSearchOption>(), &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) {
+      SetSearchMode(*this, true);
+    }
+  });
+  connect(Widget<Control::ManualAddressOption>(), &QRadioButton::toggled, this,
+          [this](bool checked) {
+            if (checked) {
+              SetSearchMode(*this, false);
+            }
+          });
+  // Every change of a box's text, typed or set, keeps the address and the device list in step.
+  for (QLineEdit* box : {Widget<Control::AddressBox1>(), Widget<Control::AddressBox2>(),
+                         Widget<Control::AddressBox3>(), Widget<Control::AddressBox4>()}) {
+    connect(box, &QLineEdit::textChanged, this, [this] { SyncManualAddress(*this); });
+  }
+}
+
+void CTovianDlg::done(int result) {
+  // The program ends without running destructors once the window has closed, so the socket
+  // is closed here.
+  CloseDiscoverySocket();
+  QDialog::done(result);
 }
 
 QWidget* CTovianDlg::ControlWidget(Control control) const {
@@ -287,8 +303,8 @@ bool CTovianDlg::OnInitDialog() {
   }
 
   setWindowTitle(FromText(kWindowCaption));
-  AutoSearchOption->setText(FromText(kAutoSearchOptionText));
-  ManualAddressOption->setText(FromText(kManualAddressOptionText));
+  Widget<Control::AutoSearchOption>()->setText(FromText(kAutoSearchOptionText));
+  Widget<Control::ManualAddressOption>()->setText(FromText(kManualAddressOptionText));
   Rearrange();
 
   ShowAdapterPage(*this, true);
@@ -311,19 +327,20 @@ int CTovianDlg::DoModal() {
 }
 
 void CTovianDlg::SetUpDeviceListColumns() {
-  DeviceList->setAllColumnsShowFocus(true);
-  DeviceList->setColumnCount(3);
-  DeviceList->setHeaderLabels(
+  QTreeWidget* list = Widget<Control::DeviceList>();
+  list->setAllColumnsShowFocus(true);
+  list->setColumnCount(3);
+  list->setHeaderLabels(
       {FromText(kMacColumnTitle), FromText(kAddressColumnTitle), FromText(kVersionColumnTitle)});
-  DeviceList->setColumnWidth(0, kMacColumnWidth);
-  DeviceList->setColumnWidth(1, kAddressColumnWidth);
-  DeviceList->setColumnWidth(2, kVersionColumnWidth);
+  list->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
+  list->setColumnWidth(1, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
+  // The last column reaches the list's right edge (MakeListView).
 }
 
 void CTovianDlg::LoadStatusPictures() {
   for (std::size_t i = 0; i < StatusImages.size(); ++i) {
     char path[64] = {};
-    std::snprintf(path, sizeof path, kStatusPicturePath, static_cast<int>(i));
+    std::snprintf(path, sizeof path, kStatusPicturePathFormat, static_cast<int>(i));
     QPixmap picture(QString::fromLatin1(path));
     if (!picture.isNull()) {
       // White is the transparent colour.
@@ -335,26 +352,29 @@ void CTovianDlg::LoadStatusPictures() {
 }
 
 void CTovianDlg::Rearrange() {
-  const int top = PageTitle->geometry().top();
-  WelcomeText->setText(FromText(kWelcomeText));
-  const int distance = WelcomeText->geometry().top() - top;
+  CLabel* welcome = Widget<Control::WelcomeText>();
+  QTreeWidget* adapters = Widget<Control::AdapterList>();
+  const int top = Widget<Control::PageTitle>()->geometry().top();
+  welcome->setText(FromText(kWelcomeText));
+  const int distance = welcome->geometry().top() - top;
   auto moveUp = [distance](QWidget* widget) {
     widget->move(widget->x(), widget->y() - distance);
     widget->update();
   };
-  moveUp(WelcomeText);
-  moveUp(AdapterList);
-  AdapterList->setAllColumnsShowFocus(true);
-  AdapterList->setColumnCount(2);
-  AdapterList->setHeaderLabels(
+  moveUp(welcome);
+  moveUp(adapters);
+  adapters->setAllColumnsShowFocus(true);
+  adapters->setColumnCount(2);
+  adapters->setHeaderLabels(
       {FromText(kAdapterAddressColumnTitle), FromText(kAdapterDescriptionColumnTitle)});
-  AdapterList->setColumnWidth(0, kAdapterAddressColumnWidth);
-  AdapterList->setColumnWidth(1, AdapterList->width() - kAdapterDescriptionColumnMargin);
-  AdapterPrompt->setText(FromText(kAdapterPromptSetupText));
-  moveUp(AdapterPrompt);
-  moveUp(LocalAddressLine);
+  // The description column takes the rest of the visible width, inside the frame and beside
+  // the scroll bar when there is one, so the list never scrolls sideways (MakeListView).
+  adapters->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kAdapterAddressColumnWidth));
+  Widget<Control::AdapterPrompt>()->setText(FromText(kAdapterPromptSetupText));
+  moveUp(Widget<Control::AdapterPrompt>());
+  moveUp(Widget<Control::LocalAddressLine>());
   // The window ends a little below the help button; the design surface below it is gone.
-  setFixedSize(width(), HelpButton->geometry().bottom() + 1 + kBottomMarginPx);
+  setFixedSize(width(), Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx);
 }
 
 // WindowOps.
@@ -537,15 +557,69 @@ void CTovianDlg::SetCheck(Control control, bool checked) {
 }
 
 void CTovianDlg::SetWaitCursor(bool on) {
-  OnGuiThread([&] {
-    if (on && !waitCursorOn_) {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      waitCursorOn_ = true;
-    } else if (!on && waitCursorOn_) {
-      QApplication::restoreOverrideCursor();
-      waitCursorOn_ = false;
+  OnGuiThread([&] { ApplyWaitCursor(on); });
+}
+
+std::vector<QWidget*> CTovianDlg::WindowWidgets() {
+  std::vector<QWidget*> widgets{this};
+  for (QWidget* child : findChildren<QWidget*>()) {
+    // Message boxes, the help window and the menu are windows of their own.
+    if (child->window() == this) {
+      widgets.push_back(child);
     }
-  });
+  }
+  return widgets;
+}
+
+void CTovianDlg::ApplyWaitCursor(bool on) {
+  if (on == waitCursorOn_) {
+    return;
+  }
+  if (on) {
+    ownCursors_.clear();
+    waitCursorOn_ = true;
+    for (QWidget* widget : WindowWidgets()) {
+      ForceWaitCursor(widget);
+    }
+    return;
+  }
+  waitCursorOn_ = false;
+  for (const OwnCursor& own : ownCursors_) {
+    if (own.widget.isNull()) {
+      continue;
+    }
+    if (own.set) {
+      own.widget->setCursor(own.cursor);
+    } else {
+      own.widget->unsetCursor();
+    }
+  }
+  ownCursors_.clear();
+}
+
+void CTovianDlg::ForceWaitCursor(QWidget* widget) {
+  auto own = std::find_if(ownCursors_.begin(), ownCursors_.end(),
+                          [widget](const OwnCursor& entry) { return entry.widget == widget; });
+  if (own == ownCursors_.end()) {
+    own = ownCursors_.insert(ownCursors_.end(), OwnCursor{widget, false, {}});
+  }
+  // What the control wants once the window is no longer busy.
+  own->set = widget->testAttribute(Qt::WA_SetCursor);
+  own->cursor = widget->cursor();
+  widget->setCursor(Qt::WaitCursor);
+}
+
+bool CTovianDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A control that sets a cursor of its own while the window is busy (an edit box, a list
+  // header over a column edge) still shows the wait cursor.
+  if (waitCursorOn_ && event->type() == QEvent::CursorChange) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this && widget->testAttribute(Qt::WA_SetCursor) &&
+        widget->cursor().shape() != Qt::WaitCursor) {
+      ForceWaitCursor(widget);
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
@@ -582,16 +656,19 @@ void CTovianDlg::SetLabelBold(Control control, bool bold) {
 void CTovianDlg::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    // Enter is Next/Upgrade while that button is enabled, and never closes the window.
-    if (NextButton->isEnabled()) {
+    // Enter presses the focused push button; anywhere else it is Next/Upgrade while that
+    // button is enabled. It never closes the window.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused != nullptr && focused->window() == this && focused->isEnabled()) {
+      focused->click();
+    } else if (Widget<Control::NextButton>()->isEnabled()) {
       NextPressed(*this);
     }
     event->accept();
     return;
   }
   if (key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-    QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
-    OpenSystemMenuAt(focus->mapToGlobal(focus->rect().center()));
+    OpenSystemMenuAtFocus();
     event->accept();
     return;
   }
@@ -602,6 +679,11 @@ void CTovianDlg::keyPressEvent(QKeyEvent* event) {
 void CTovianDlg::contextMenuEvent(QContextMenuEvent* event) {
   OpenSystemMenuAt(event->globalPos());
   event->accept();
+}
+
+void CTovianDlg::OpenSystemMenuAtFocus() {
+  QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
+  OpenSystemMenuAt(focus->mapToGlobal(focus->rect().center()));
 }
 
 void CTovianDlg::OpenSystemMenuAt(const QPoint& globalPosition) {

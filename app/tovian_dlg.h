@@ -10,22 +10,59 @@
 // is still blocked in such a call (CTovianApp).
 #pragma once
 
+#include <QCursor>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <array>
+#include <vector>
 
+#include "app/dialog_units.h"
+#include "app/label.h"
 #include "app/main_window_template.h"
 #include "platform/window_ops.h"
 
-class CLabel;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+
+// The widget class behind each kind of control of the template.
+template <ControlKind>
+struct ControlWidgetType;
+template <>
+struct ControlWidgetType<ControlKind::kPushButton> {
+  using type = QPushButton;
+};
+template <>
+struct ControlWidgetType<ControlKind::kRadioButton> {
+  using type = QRadioButton;
+};
+template <>
+struct ControlWidgetType<ControlKind::kEdit> {
+  using type = QLineEdit;
+};
+template <>
+struct ControlWidgetType<ControlKind::kProgressBar> {
+  using type = QProgressBar;
+};
+template <>
+struct ControlWidgetType<ControlKind::kListView> {
+  using type = QTreeWidget;
+};
+template <>
+struct ControlWidgetType<ControlKind::kStatic> {
+  using type = QLabel;
+};
+template <>
+struct ControlWidgetType<ControlKind::kLabel> {
+  using type = CLabel;
+};
+template <Control id>
+using ControlWidgetOf = typename ControlWidgetType<ControlKindOf(id)>::type;
 
 class CTovianDlg : public QDialog, public WindowOps {
   Q_OBJECT
@@ -59,9 +96,13 @@ class CTovianDlg : public QDialog, public WindowOps {
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
 
-
   // The control with that identifier.
   [[nodiscard]] QWidget* ControlWidget(Control control) const;
+  // The same, as the class its kind in the template gives it.
+  template <Control id>
+  [[nodiscard]] ControlWidgetOf<id>* Widget() const {
+    return static_cast<ControlWidgetOf<id>*>(ControlWidget(id));
+  }
   // The dialog units of the window's font.
   [[nodiscard]] DialogBaseUnits BaseUnits() const { return baseUnits_; }
   // The window's own commands (its stand-in for a system menu), opened by a right click, the
@@ -70,12 +111,16 @@ class CTovianDlg : public QDialog, public WindowOps {
   // A command of that menu, by its identifier (kAboutCommand opens the About box).
   void SystemCommand(int command);
 
+  // The window closes (Escape, the close box, the menu's Close): the discovery socket closes.
+  void done(int result) override;
+
  protected:
   // The message box itself, on the GUI thread: modal, titled with the program's name, with
   // the exclamation icon; closing a question counts as Cancel.
   virtual MessageChoice RunMessageBox(const char* text, MessageButtons buttons);
 
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
@@ -87,39 +132,29 @@ class CTovianDlg : public QDialog, public WindowOps {
   void LoadStatusPictures();
   void Rearrange();
   void OpenSystemMenuAt(const QPoint& globalPosition);
+  void OpenSystemMenuAtFocus();
+  // The window itself and every control in it, not the windows it owns.
+  [[nodiscard]] std::vector<QWidget*> WindowWidgets();
+  void ApplyWaitCursor(bool on);
+  void ForceWaitCursor(QWidget* widget);
   [[nodiscard]] QTreeWidget* List(Control control) const;
   [[nodiscard]] QTreeWidgetItem* ListRow(Control control, int row) const;
   void ApplyRowPicture(Control control, QTreeWidgetItem* item, int picture);
 
   DialogBaseUnits baseUnits_{};
-  // The controls, in the order of the window's members.
-  CLabel* LocalAddressLine = nullptr;
-  QLabel* ImageVersionLine = nullptr;
-  QLabel* AdapterPrompt = nullptr;
-  QTreeWidget* AdapterList = nullptr;
-  CLabel* StatusLine = nullptr;
-  QLabel* AddressDot3 = nullptr;
-  QLabel* AddressDot2 = nullptr;
-  QPushButton* BackButton = nullptr;
-  CLabel* PageTitle = nullptr;
-  CLabel* WelcomeText = nullptr;
-  QPushButton* NextButton = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-  QPushButton* HelpButton = nullptr;
-  QTreeWidget* DeviceList = nullptr;
-  QLineEdit* AddressBox4 = nullptr;
-  QLineEdit* AddressBox3 = nullptr;
-  QLineEdit* AddressBox2 = nullptr;
-  QLineEdit* AddressBox1 = nullptr;
-  QLabel* AddressDot1 = nullptr;
-  QPushButton* SearchButton = nullptr;
-  QRadioButton* AutoSearchOption = nullptr;
-  QRadioButton* ManualAddressOption = nullptr;
   // The four status pictures of the device list; empty ones when they cannot be loaded.
   std::array<QPixmap, 4> StatusImages;
   bool statusImagesAttached_ = false;
 
+  // The controls, by their place in the template.
   std::array<QWidget*, kMainWindowControlCount> controls_{};
   QMenu* systemMenu_ = nullptr;
+  // While busy, the wait cursor over the window and its controls; the cursors they had.
+  struct OwnCursor {
+    QPointer<QWidget> widget;
+    bool set;  // the control had a cursor of its own
+    QCursor cursor;
+  };
   bool waitCursorOn_ = false;
+  std::vector<OwnCursor> ownCursors_;
 };

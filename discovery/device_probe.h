@@ -15,8 +15,18 @@ inline constexpr unsigned char kMacPrefixes[kMacPrefixCount][kMacPrefixLength] =
     {0x00, 0x1B, 0x9E},
 };
 
+// The banner buffer the probe hands to the status page reader; a banner is at most 99
+// characters and its NUL.
+inline constexpr int kBannerBufferSize = 100;
+
+// 0 when the device's status page names the model, carries a readable banner (or none) and
+// shows the record's MAC address with an accepted prefix; -1 otherwise. Fills versionText,
+// passwordRequired and addressIsDynamic; never changes address or mac.
 [[nodiscard]] int ProbeDevice(DeviceRecord* record);
-// destination: a 16-byte text field.
+// The version text of a firmware banner ("RVQN430 version 0.3.19 (US)" gives 0.3.19, "RVQN430
+// version 2.1 (Zel  0.3.19)" too), at most 15 characters, into a 16-byte text field. -1 (the
+// field untouched) when the banner holds no version in either form, also when no " (" follows
+// the version's start. The banner is read up to its NUL, at most kBannerBufferSize bytes.
 [[nodiscard]] int ExtractBannerVersion(const char* banner, char* destination);
 [[nodiscard]] int HasKnownMacPrefix(const unsigned char* mac);
 [[nodiscard]] int IsSupportedDevice(const DeviceRecord* record);

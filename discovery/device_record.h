@@ -28,11 +28,39 @@ struct DeviceRecord {
   std::int32_t needsUpgradeMode;
 };
 
+// Every byte to zero, padding included, as a cleared record is compared.
+void ClearDeviceRecord(DeviceRecord* record);
+
 inline constexpr std::int32_t kMaxDevices = 256;
+
+// The pictures of the device list's status images. They are not the status values: a newer
+// device shows picture 3 and an older one picture 1.
+inline constexpr int kPictureUnknown = 0;
+inline constexpr int kPictureOlder = 1;
+inline constexpr int kPictureSame = 2;
+inline constexpr int kPictureNewer = 3;
+
+// The device list's columns as the classification writes them.
+inline constexpr int kMacColumn = 0;
+inline constexpr int kAddressColumn = 1;
+inline constexpr int kVersionColumn = 2;
+inline constexpr char kUnknownVersionText[] = "Unknown";
 
 // The devices of the last search; row i of the device list shows row i of the table.
 extern DeviceRecord g_devices[kMaxDevices];
 extern std::int32_t g_deviceCount;
+
+// The version number of a version text of at most kRecordTextSize bytes (read up to its NUL
+// or the field's end): "a.b.c.d" gives the bytes a b c d from the top, "a.b.c" gives a b c 0,
+// and for a device's text (deviceText 1) the six-digit form "aabbcc" gives a b c 0 and sets
+// *sixDigit to 1 (else 0; sixDigit may be null). Any other text gives 0. The parts are OR-ed
+// after each shift, so a part above 255 overlaps the next higher one (1.300.0 == 1.44.0).
+//
+// Each number reads as scanf's %d would (leading white space, an optional sign, decimal
+// digits; "%02d" at most two characters, sign included), except that a number beyond the
+// range of a signed 32-bit value reads as the nearest end of that range instead of being
+// undefined.
+[[nodiscard]] std::uint32_t VersionNumber(const char* text, int deviceText, int* sixDigit);
 
 // Classifies the record's version against the carried image's and, unless row is -1, writes
 // the row's MAC, address and version cells and its status picture.

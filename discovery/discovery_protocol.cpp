@@ -1,11 +1,106 @@
 #include "discovery/discovery_protocol.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "discovery/device_probe.h"
 #include "link/http_connection.h"
+#include "platform/clock.h"
 
 SocketHandle g_discoverySocket = kInvalidSocket;
 std::int64_t g_searchStart = 0;
 std::int32_t g_searchAttempt = 0;
 std::int32_t g_searchAttempts = 0;
+
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+constexpr int kFullProgress = 100;
+
+// The query's fixed fields; the checksum (offset 4) and the computer's address (offset 12)
+// are filled in. Offsets 0-1: fixed; 2-3: the length; 4-5: checksum; 6-9: fixed; 10-11: the
+// port answers go to; 12-15: the address they go to.
+// clang-format off
+constexpr unsigned char kQueryTemplate[kQueryLength] = {
+    0x00, 0x41, 0x00, kQueryLength, 0x00, 0x00, 0x00, 0x03,
+    0x00, 0x00, kDiscoveryLocalPort >> 8, kDiscoveryLocalPort & 0xFF, 0x00, 0x00, 0x00, 0x00,
+};
+// clang-format on
+constexpr int kQueryChecksumOffset = 4;
+constexpr int kQueryAddressOffset = 12;
+
+// Progress during the listening window: a search fills the first half of the bar; a targeted
+// run fills its attempt's share of the whole bar.
+int WindowProgress(std::int64_t elapsed, bool targeted) {
+  if (!targeted) {
+    return static_cast<int>(std::min<std::int64_t>(
+        elapsed * kSearchWindowProgress / kSearchWindowSeconds, kSearchWindowProgress));
+  }
+  // The caller sets the attempts before a targeted run; 0 would divide by zero.
+  const std::int64_t attempts = std::max<std::int32_t>(g_searchAttempts, 1);
+  const std::int64_t attempt = g_searchAttempt;
+  return static_cast<int>(elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
+                          (attempt * kFullProgress - kFullProgress) / attempts);
+}
+
+std::int64_t MicrosecondsToNextSecond() {
+  return kMicrosecondsPerSecond - MonotonicMicroseconds() % kMicrosecondsPerSecond;
+}
+
+// Waits until a datagram is waiting or the monotonic clock's next whole second, whichever
+// comes first. When the socket cannot be waited on (a closed or invalid handle: the select
+// fails, or returns at once without a datagram) the rest of the second is paused instead, so
+// the loop never spins and the run keeps its window.
+void WaitForAnswerOrNextSecond() {
+  const std::int64_t second = MonotonicSeconds();
+  SelectSets ready;
+  const int selected = SocketSelect(g_discoverySocket, SelectSets{.read = true}, &ready, 0,
+                                    static_cast<long>(MicrosecondsToNextSecond()));
+  if (selected > 0 && ready.read) {
+    return;
+  }
+  if (MonotonicSeconds() == second) {
+    Sleep(static_cast<std::uint32_t>((MicrosecondsToNextSecond() + 999) / 1000));
+  }
+}
+
+// Removes row i: the rows behind it move up one place and the last row is cleared.
+void RemoveRow(DeviceRecord* table, std::int32_t capacity, std::int32_t i) {
+  std::memmove(&table[i], &table[i + 1],
+               static_cast<std::size_t>(capacity - 1 - i) * sizeof(DeviceRecord));
+  ClearDeviceRecord(&table[capacity - 1]);
+}
+
+// After a search's window: each candidate is probed; those that pass get their list row, the
+// others are removed and the next one moves into their place.
+std::int32_t ProbeCandidates(WindowOps& window, DeviceRecord* table, std::int32_t capacity,
+                             std::int32_t count) {
+  const std::int32_t total = count;
+  std::int32_t done = 0;
+  std::int32_t i = 0;
+  while (i < count) {
+    const bool passed = ProbeDevice(&table[i]) == 0;
+    if (passed) {
+      window.ListInsertRow(Control::DeviceList, i, "", kPictureUnknown);
+      ClassifyDevice(window, &table[i], i);
+      window.RepaintNow();
+    } else {
+      RemoveRow(table, capacity, i);
+      --count;
+    }
+    done += kSearchWindowProgress;
+    window.SetProgress(Control::ProgressBar,
+                       kSearchWindowProgress + std::min(kSearchWindowProgress, done / total));
+    window.RepaintNow();
+    if (passed) {
+      ++i;
+    }
+  }
+  window.SetProgress(Control::ProgressBar, kFullProgress);
+  return count;
+}
+
+}  // namespace
 
 int OpenDiscoverySocket() {
   g_discoverySocket = SocketCreateUdp();
@@ -24,4 +119,112 @@ int CloseDiscoverySocket() {
     g_discoverySocket = kInvalidSocket;
   }
   return 0;
+}
+
+std::uint16_t InternetChecksum(const void* bytes, std::uint16_t length) {
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  std::uint32_t sum = 0;
+  // An odd last byte is not summed.
+  for (int i = 0; i + 1 < length; i += 2) {
+    sum += static_cast<std::uint32_t>(data[i] << 8 | data[i + 1]);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return HostToNet16(static_cast<std::uint16_t>(~sum & 0xFFFF));
+}
+
+void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryLength]) {
+  std::memcpy(query, kQueryTemplate, kQueryLength);
+  const std::uint32_t addressNet = HostToNet32(localAddress);
+  std::memcpy(query + kQueryAddressOffset, &addressNet, sizeof addressNet);
+  const std::uint16_t checksum = InternetChecksum(query, kQueryLength);
+  std::memcpy(query + kQueryChecksumOffset, &checksum, sizeof checksum);
+}
+
+void SendDiscoveryQuery() {
+  if (g_discoverySocket == kInvalidSocket) {
+    return;
+  }
+  unsigned char query[kQueryLength];
+  BuildDiscoveryQuery(g_localAddress, query);
+  // A failed send only means that the devices answer the next query.
+  (void)SocketSendTo(g_discoverySocket, query, kQueryLength,
+                     ParseDottedAddress(kDiscoveryGroupAddress), kDiscoveryQueryPort);
+}
+
+AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram, int length,
+                                  DeviceRecord* candidate) {
+  ClearDeviceRecord(candidate);
+  if (datagram == nullptr || length < kMinReplyLength) {
+    return AnswerOutcome::kIgnored;
+  }
+  std::uint32_t addressNet = 0;
+  std::memcpy(&addressNet, datagram + kAnswerAddressOffset, sizeof addressNet);
+  candidate->address = NetToHost32(addressNet);
+  std::memcpy(candidate->mac, datagram + kAnswerMacOffset, kMacLength);
+
+  if (run->target != nullptr) {
+    return std::memcmp(candidate->mac, run->target, kMacLength) == 0 ? AnswerOutcome::kTargetFound
+                                                                     : AnswerOutcome::kIgnored;
+  }
+  if (run->count < run->capacity && IsNewDevice(candidate, run->table, run->count) != 0 &&
+      IsSupportedDevice(candidate) != 0) {
+    run->table[run->count] = *candidate;
+    ++run->count;
+    return AnswerOutcome::kCollected;
+  }
+  return AnswerOutcome::kIgnored;
+}
+
+int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char* target,
+                    std::int32_t capacity) {
+  if (g_discoverySocket == kInvalidSocket) {
+    return -1;
+  }
+  SendDiscoveryQuery();
+  g_searchStart = MonotonicSeconds();
+  return CollectDiscoveryReplies(window, table, target, capacity);
+}
+
+int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsigned char* target,
+                            std::int32_t capacity) {
+  DiscoveryRun run{table, target, capacity, 0};
+  const bool targeted = target != nullptr;
+  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
+  std::int64_t last = g_searchStart;
+  unsigned char datagram[kDiscoveryBufferSize];
+  DeviceRecord candidate;
+
+  for (;;) {
+    const std::int64_t now = MonotonicSeconds();
+    const std::int64_t elapsed = now - g_searchStart;
+    // Without waiting; a datagram longer than the buffer is consumed and refused.
+    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+    if (received >= 0 &&
+        TakeDiscoveryAnswer(&run, datagram, received, &candidate) == AnswerOutcome::kTargetFound) {
+      // The record carries what the probe read, whether the probe passed or not.
+      (void)ProbeDevice(&candidate);
+      table[0] = candidate;
+      return 1;
+    }
+    // Once in each new second: the re-query, the progress step, the repaint.
+    if (now != last) {
+      if (elapsed % kRequerySeconds == 0) {
+        SendDiscoveryQuery();
+      }
+      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
+      window.RepaintNow();
+      last = now;
+    }
+    if (elapsed >= windowSeconds) {
+      break;
+    }
+    if (received < 0) {
+      WaitForAnswerOrNextSecond();
+    }
+  }
+  if (targeted) {
+    return 0;
+  }
+  return ProbeCandidates(window, table, capacity, run.count);
 }

@@ -1,6 +1,12 @@
 // The VoIP discovery protocol: a 16-byte query to 224.0.1.149 port 4444 that names the
 // computer's address and port 5200, and the devices' answers, collected over a listening
 // window with a re-query every 6 seconds.
+//
+// A run's windows are measured on the monotonic clock in whole seconds (g_searchStart is the
+// run's start on it), so a change of the computer's clock neither ends a run early nor
+// stretches it. The receive loop does not spin: when no datagram is waiting it waits in the
+// socket, at most until the clock's next whole second, so that re-queries, progress steps and
+// the window's end still fall in their second.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +24,22 @@ inline constexpr std::int64_t kSearchWindowSeconds = 10;
 inline constexpr std::int64_t kTargetWindowSeconds = 30;
 inline constexpr std::int64_t kRequerySeconds = 6;
 inline constexpr int kQueryLength = 16;
+// Where an answer carries the device's address (network byte order) and MAC address.
+inline constexpr int kAnswerAddressOffset = 12;
+inline constexpr int kAnswerMacOffset = 16;
+// The progress bar's share of a search's listening window; the probes take the rest.
+inline constexpr int kSearchWindowProgress = 50;
 
 extern SocketHandle g_discoverySocket;
-extern std::int64_t g_searchStart;
+extern std::int64_t g_searchStart;  // the monotonic clock's seconds at the run's first query
 extern std::int32_t g_searchAttempt;
 extern std::int32_t g_searchAttempts;
 
 [[nodiscard]] int OpenDiscoverySocket();
 int CloseDiscoverySocket();
 void SendDiscoveryQuery();
+// The query that names localAddress (host byte order) as the place for answers, checksum in.
+void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryLength]);
 // The checksum in network byte order, ready to be stored into the query as it is.
 [[nodiscard]] std::uint16_t InternetChecksum(const void* bytes, std::uint16_t length);
 
@@ -37,3 +50,24 @@ void SendDiscoveryQuery();
                                   const unsigned char* target, std::int32_t capacity);
 [[nodiscard]] int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table,
                                           const unsigned char* target, std::int32_t capacity);
+
+// What a run has collected so far.
+struct DiscoveryRun {
+  DeviceRecord* table = nullptr;
+  const unsigned char* target = nullptr;  // 6 MAC bytes, or null in search mode
+  std::int32_t capacity = 0;
+  std::int32_t count = 0;
+};
+
+enum class AnswerOutcome {
+  kIgnored,      // too short, a duplicate, an unaccepted prefix, a full table, another device
+  kCollected,    // search mode: a new candidate in row count - 1
+  kTargetFound,  // targeted mode: the candidate is the target's answer
+};
+
+// What a run does with one datagram of any length and content: reads the address and MAC
+// address it carries into `candidate` (a cleared record otherwise) and, in search mode, adds a
+// new supported device to the table while there is room. Nothing of the datagram is checked
+// but its length; it is never read past `length`.
+[[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
+                                                int length, DeviceRecord* candidate);

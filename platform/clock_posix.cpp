@@ -13,6 +13,8 @@ std::atomic<PauseObserver> g_pauseObserver{nullptr};
 // The faster test clock starts from the real time at the moment the rate was set.
 std::atomic<std::int64_t> g_rateSetAtWallMicros{0};
 std::atomic<std::int64_t> g_rateSetAtSteadyMicros{0};
+// The monotonic clock's reading at the moment the rate was set; it goes on from there.
+std::atomic<std::int64_t> g_rateSetAtMonotonicMicros{0};
 
 std::int64_t SteadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -45,17 +47,33 @@ std::int64_t WallClockSeconds() {
   return (g_rateSetAtWallMicros.load() + elapsed * rate) / 1000000;
 }
 
+std::int64_t MonotonicMicroseconds() {
+  const int rate = g_clockRate.load();
+  const std::int64_t elapsed = SteadyMicros() - g_rateSetAtSteadyMicros.load();
+  return g_rateSetAtMonotonicMicros.load() + elapsed * rate;
+}
+
+std::int64_t MonotonicSeconds() {
+  return MonotonicMicroseconds() / 1000000;
+}
+
 std::int64_t RealMicroseconds(std::int64_t microseconds) {
   const int rate = g_clockRate.load();
   return rate <= 1 ? microseconds : microseconds / rate;
 }
 
 void SetClockRate(int rate) {
+  const std::int64_t monotonic = MonotonicMicroseconds();
   g_rateSetAtWallMicros.store(WallMicros());
+  g_rateSetAtMonotonicMicros.store(monotonic);
   g_rateSetAtSteadyMicros.store(SteadyMicros());
   g_clockRate.store(rate < 1 ? 1 : rate);
 }
 
-int ClockRate() { return g_clockRate.load(); }
+int ClockRate() {
+  return g_clockRate.load();
+}
 
-void SetPauseObserver(PauseObserver observer) { g_pauseObserver.store(observer); }
+void SetPauseObserver(PauseObserver observer) {
+  g_pauseObserver.store(observer);
+}

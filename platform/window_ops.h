@@ -6,6 +6,9 @@
 // for a worker: it starts workers and goes back to its event loop.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/controls.h"
 
 enum class MessageButtons { kOk, kOkCancel };
@@ -30,8 +33,7 @@ class WindowOps {
   virtual void ListInsertRow(Control control, int row, const char* text, int picture) = 0;
   virtual void ListSetCellText(Control control, int row, int column, const char* text) = 0;
   // Copies at most capacity - 1 characters and a NUL; returns the count copied.
-  virtual int ListGetCellText(Control control, int row, int column, char* buffer,
-                              int capacity) = 0;
+  virtual int ListGetCellText(Control control, int row, int column, char* buffer, int capacity) = 0;
   virtual void ListSetRowPicture(Control control, int row, int picture) = 0;
   virtual void ListSetRowState(Control control, int row, unsigned state, unsigned mask) = 0;
 
@@ -53,4 +55,11 @@ class WindowOps {
   // Modal message box titled with the program's name, with the exclamation icon.
   // Closing a question counts as Cancel.
   virtual MessageChoice MessageBox(const char* text, MessageButtons buttons) = 0;
+
+  // Ends the process at once with the exit code (-1 shows as 255), worker threads included;
+  // no destructor runs. A test's window records the call and returns.
+  virtual void EndProgram(int exitCode) {
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+  }
 };

@@ -289,3 +289,14 @@ bool RecordingWindow::Bold(Control control) const {
   auto found = bold_.find(control);
   return found != bold_.end() && found->second;
 }
+
+bool RecordingWindow::Checked(Control control) const {
+  std::lock_guard lock(mutex_);
+  auto found = checked_.find(control);
+  return found != checked_.end() && found->second;
+}
+
+void RecordingWindow::EndProgram(int exitCode) {
+  std::lock_guard lock(mutex_);
+  Record({"EndProgram", Control{}, -1, -1, exitCode, {}});
+}

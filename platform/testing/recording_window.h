@@ -44,6 +44,8 @@ class RecordingWindow : public WindowOps {
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
+  // Recorded as "EndProgram" with the exit code; the process goes on.
+  void EndProgram(int exitCode) override;
 
   // The answers the next message boxes get, in order; OK once the queue is empty.
   void QueueAnswers(std::vector<MessageChoice> answers);
@@ -65,6 +67,7 @@ class RecordingWindow : public WindowOps {
   [[nodiscard]] int RowPicture(Control control, int row) const;
   [[nodiscard]] unsigned RowState(Control control, int row) const;
   [[nodiscard]] bool Bold(Control control) const;
+  [[nodiscard]] bool Checked(Control control) const;
 
  private:
   struct Row {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/about_dialog.h"
-#include "qt_test_application.h"
 #include "link/firmware_images.h"
+#include "qt_test_application.h"
 
 namespace {
 

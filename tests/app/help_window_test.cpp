@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/help_window.h"
-#include "qt_test_application.h"
 #include "platform/message_box.h"
 #include "platform/testing/recording_window.h"
+#include "qt_test_application.h"
 
 namespace {
 

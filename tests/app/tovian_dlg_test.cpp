@@ -1,7 +1,7 @@
 // The main window on the offscreen platform: its set-up, the re-arrangement, the adapter page
 // in real controls, the keys, the window's menu, and calls from a worker thread.
-#include "app/about_dialog.h"
 #include "app/tovian_dlg.h"
+#include "app/about_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
-#include "app/adapter_page.h"
-#include "app/help_window.h"
 #include "app/app_texts.h"
+#include "app/help_window.h"
 #include "app/label.h"
-#include "app/wizard_pages.h"
+#include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "tests/app/qt_test_window.h"
+#include "wizard/adapter_page.h"
+#include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 
 namespace {
 
@@ -74,13 +83,13 @@ TEST_F(MainWindowTest, SetUpGivesTheTextsColumnsVersionsAndNames) {
 
   auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
   EXPECT_EQ(Headers(devices), QStringList({"MAC Address", "IP Address", "Version"}));
-  EXPECT_EQ(devices->columnWidth(0), 140);
-  EXPECT_EQ(devices->columnWidth(1), 110);
-  EXPECT_EQ(devices->columnWidth(2), 256);
+  // Widths chosen for the 8-point design font, scaled to the window's dialog units.
+  const DialogBaseUnits units = window.BaseUnits();
+  EXPECT_EQ(devices->columnWidth(0), RoundedMulDiv(140, units.averageWidth, 6));
+  EXPECT_EQ(devices->columnWidth(1), RoundedMulDiv(110, units.averageWidth, 6));
   auto* adapters = Widget<QTreeWidget>(window, Control::AdapterList);
   EXPECT_EQ(Headers(adapters), QStringList({"IP Address", "Description"}));
-  EXPECT_EQ(adapters->columnWidth(0), 100);
-  EXPECT_EQ(adapters->columnWidth(1), adapters->width() - 105);
+  EXPECT_EQ(adapters->columnWidth(0), RoundedMulDiv(100, units.averageWidth, 6));
 
   // Every control by its name; no button is a default one; the tab order is the template's.
   QWidget* previous = nullptr;
@@ -183,27 +192,93 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   EXPECT_EQ(g_localAddress, kFirstAdapterHost);
 }
 
-TEST_F(MainWindowTest, EnterDoesNextOnlyWhileNextIsEnabledAndNeverCloses) {
+struct EnterCase {
+  const char* name;
+  Control focus;
+  bool nextEnabled;
+  bool pressesFocused;  // the focused control is a push button, which Enter presses
+};
+
+class EnterKeyTest : public MainWindowTest, public testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, EnterPressesTheFocusedButtonElseNextWhileItIsEnabled) {
+  const EnterCase& c = GetParam();
   AnsweringWindow window;
   window.OnInitDialog();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The locate page with every button usable and the address boxes in manual mode.
+  ShowLocatePage(window, true);
+  for (Control control : {Control::BackButton, Control::AddressBox1}) {
+    window.Enable(control, true);
+  }
+  window.Enable(Control::NextButton, c.nextEnabled);
+  auto* focus = Widget(window, c.focus);
+  focus->setFocus();
+  ASSERT_TRUE(focus->hasFocus()) << c.name;
+
+  std::map<Control, int> clicks;
+  for (Control button :
+       {Control::BackButton, Control::HelpButton, Control::SearchButton, Control::NextButton}) {
+    QObject::connect(Widget<QPushButton>(window, button), &QPushButton::clicked,
+                     [&clicks, button] { ++clicks[button]; });
+  }
+  const WizardPage before = g_currentPage;
+  QTest::keyClick(focus, Qt::Key_Return);
+
+  EXPECT_TRUE(window.isVisible()) << c.name;
+  for (Control button :
+       {Control::BackButton, Control::HelpButton, Control::SearchButton, Control::NextButton}) {
+    const bool expected = c.pressesFocused && c.focus == button;
+    EXPECT_EQ(clicks[button], expected ? 1 : 0) << c.name << ": " << ControlName(button);
+  }
+  // Back leaves the locate page; Enter off the buttons is Upgrade, which stays on it here.
+  EXPECT_EQ(g_currentPage, c.focus == Control::BackButton ? AdapterPage : before) << c.name;
+  delete g_helpWindow;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EnterKeyTest,
+    testing::Values(EnterCase{"Back", Control::BackButton, true, true},
+                    EnterCase{"Help", Control::HelpButton, true, true},
+                    EnterCase{"StartSearch", Control::SearchButton, true, true},
+                    EnterCase{"Upgrade", Control::NextButton, true, true},
+                    EnterCase{"AddressBox", Control::AddressBox1, true, false},
+                    EnterCase{"AddressBoxWithUpgradeDisabled", Control::AddressBox1, false, false},
+                    EnterCase{"OptionButton", Control::AutoSearchOption, false, false}),
+    [](const testing::TestParamInfo<EnterCase>& param) { return param.param.name; });
+
+TEST_F(MainWindowTest, EnterOffTheButtonsIsNextOnlyWhileNextIsEnabled) {
+  ASSERT_TRUE(MakeAdapters(2));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
+  list->setFocus();
   window.Enable(Control::NextButton, false);
-  Widget(window, Control::HelpButton)->setFocus();
-  QTest::keyClick(&window, Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Return);
   EXPECT_EQ(g_currentPage, AdapterPage);
-  EXPECT_TRUE(window.isVisible());
 
   window.Enable(Control::NextButton, true);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(g_currentPage, LocatePage);
-  EXPECT_EQ(Widget<QLabel>(window, Control::PageTitle)->text(), QString(kLocatePageTitle));
   EXPECT_TRUE(window.isVisible());
+}
 
-  // On the locate page Upgrade is disabled: Enter goes nowhere.
-  QTest::keyClick(&window, Qt::Key_Return);
-  EXPECT_EQ(g_currentPage, LocatePage);
-  EXPECT_TRUE(window.isVisible());
+TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuAndNeverPressesTheFocusedButton) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* next = Widget<QPushButton>(window, Control::NextButton);
+  ASSERT_TRUE(next->isEnabled());
+  next->setFocus();
+  QTest::keyClick(next, Qt::Key_Space, Qt::AltModifier);
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_TRUE(window.SystemMenu()->isVisible());
+  window.SystemMenu()->hide();
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheWindow) {
@@ -267,6 +342,116 @@ TEST_F(MainWindowTest, HelpOpensTheGeneralHelpAndADeviceColumnHeaderTheColumnHel
   delete g_helpWindow;
 }
 
+TEST_F(MainWindowTest, TheHelpWindowAndTheAboutBoxUseTheMainWindowsDialogUnits) {
+  AnsweringWindow window;
+  const DialogBaseUnits units = window.BaseUnits();
+  EXPECT_EQ(window.width(), DuToPixelsX(units, kTemplateWidthDu));
+
+  OpenHelp(kGeneralHelpTopic);
+  ASSERT_NE(g_helpWindow, nullptr);
+  EXPECT_EQ(g_helpWindow->size(), QSize(DuToPixelsX(units, 457), DuToPixelsY(units, 361)));
+  EXPECT_EQ(g_helpWindow->TextControl()->geometry(),
+            QRect(0, 0, DuToPixelsX(units, 455), DuToPixelsY(units, 360)));
+  delete g_helpWindow;
+
+  CAboutDlg about(&window);
+  EXPECT_EQ(about.size(), QSize(DuToPixelsX(units, 217), DuToPixelsY(units, 60)));
+  auto* title = about.findChild<QLabel*>(QStringLiteral("TitleLine"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->geometry(), QRect(DuToPixelsX(units, 35), DuToPixelsY(units, 8),
+                                     DuToPixelsX(units, 175), DuToPixelsY(units, 8)));
+}
+
+TEST_F(MainWindowTest, TheLocatePagesControlsReachTheirHandlers) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  std::memset(g_devices, 0, sizeof g_devices);
+  g_devices[0].address = 0x0A000005u;  // 10.0.0.5
+  g_devices[1].address = 0xC0A80114u;  // 192.168.1.20
+  g_deviceCount = 2;
+  ShowLocatePage(window, true);
+  for (int row = 0; row < 2; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+  }
+  auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+  auto* box4 = Widget<QLineEdit>(window, Control::AddressBox4);
+  auto* next = Widget<QPushButton>(window, Control::NextButton);
+
+  // A click on a row fills the boxes, disabled as they are, and enables Upgrade.
+  ASSERT_FALSE(box4->isEnabled());
+  QTest::mouseClick(devices->viewport(), Qt::LeftButton, {},
+                    devices->visualItemRect(devices->topLevelItem(1)).center());
+  EXPECT_EQ(g_selectedDevice, 1);
+  EXPECT_EQ(Widget<QLineEdit>(window, Control::AddressBox1)->text(), "192");
+  EXPECT_EQ(box4->text(), "20");
+  EXPECT_TRUE(next->isEnabled());
+  // The arrow keys choose a row as a click does.
+  QTest::keyClick(devices, Qt::Key_Up);
+  EXPECT_EQ(g_selectedDevice, 0);
+  EXPECT_EQ(box4->text(), "5");
+
+  // The arrow keys move between the option buttons, and the mode follows.
+  auto* automatic = Widget<QRadioButton>(window, Control::AutoSearchOption);
+  automatic->setFocus();
+  QTest::keyClick(automatic, Qt::Key_Down);
+  EXPECT_TRUE(Widget<QRadioButton>(window, Control::ManualAddressOption)->isChecked());
+  EXPECT_TRUE(box4->isEnabled());
+  EXPECT_FALSE(Widget(window, Control::SearchButton)->isEnabled());
+
+  // Typing keeps the device list in step: another address leaves no row chosen, an emptied
+  // box disables Upgrade.
+  box4->setFocus();
+  QTest::keyClick(box4, Qt::Key_Backspace);
+  EXPECT_EQ(g_selectedDevice, -1);
+  EXPECT_FALSE(next->isEnabled());
+  QTest::keyClicks(box4, "5");
+  EXPECT_EQ(g_selectedDevice, 0);
+  EXPECT_TRUE(devices->topLevelItem(0)->isSelected());
+  EXPECT_TRUE(next->isEnabled());
+  g_deviceCount = 0;
+}
+
+std::atomic<int> g_searchWorkerRuns{0};
+std::atomic<WindowOps*> g_searchWorkerWindow{nullptr};
+void CountingSearchWorker(void* window) {
+  g_searchWorkerWindow = static_cast<WindowOps*>(window);
+  ++g_searchWorkerRuns;
+}
+
+TEST_F(MainWindowTest, StartSearchStartsOneWorkerWithTheWindowOperations) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
+  g_searchWorker = CountingSearchWorker;
+  g_searchWorkerRuns = 0;
+  auto* search = Widget<QPushButton>(window, Control::SearchButton);
+  QTest::mouseClick(search, Qt::LeftButton);
+  QTest::mouseClick(search, Qt::LeftButton);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_searchWorkerRuns == 0 && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(g_searchWorkerRuns, 1);
+  EXPECT_FALSE(search->isEnabled());
+  EXPECT_EQ(g_searchWorkerWindow.load(), static_cast<WindowOps*>(&window));
+  g_searchWorker = nullptr;
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  ShowLocatePage(window, true);
+  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  window.reject();
+  EXPECT_EQ(g_discoverySocket, kInvalidSocket);
+}
+
 TEST_F(MainWindowTest, AddressBoxesTakeAtMostThreeDigits) {
   AnsweringWindow window;
   auto* box = Widget<QLineEdit>(window, Control::AddressBox1);
@@ -301,6 +486,7 @@ TEST_F(MainWindowTest, CallsFromAWorkerReachTheWindowInOrderAndTheWorkerWaitsFor
   std::atomic<bool> done{false};
   std::atomic<int> mismatches{0};
   MessageChoice answer = MessageChoice::kOk;
+  Qt::CursorShape cursorAfter = Qt::WaitCursor;
   std::thread worker([&] {
     window.ListDeleteAllRows(Control::DeviceList);
     for (int row = 0; row < kRows; ++row) {
@@ -317,6 +503,7 @@ TEST_F(MainWindowTest, CallsFromAWorkerReachTheWindowInOrderAndTheWorkerWaitsFor
     window.SetText(Control::StatusLine, "finished");
     window.SetWaitCursor(true);
     window.SetWaitCursor(false);
+    cursorAfter = window.cursor().shape();
     answer = window.MessageBox("question", MessageButtons::kOkCancel);
     done = true;
   });
@@ -338,18 +525,95 @@ TEST_F(MainWindowTest, CallsFromAWorkerReachTheWindowInOrderAndTheWorkerWaitsFor
   EXPECT_EQ(window.messages, std::vector<std::string>({"question"}));
   EXPECT_EQ(window.onGuiThread, std::vector<bool>({true}));
   EXPECT_EQ(answer, MessageChoice::kCancel);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(cursorAfter, Qt::ArrowCursor);
 }
 
 TEST_F(MainWindowTest, ACallOnTheGuiThreadRunsAtOnce) {
   AnsweringWindow window;
   window.SetText(Control::StatusLine, "now");
-  window.SetWaitCursor(true);
-  ASSERT_NE(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  window.SetWaitCursor(false);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Widget<QLabel>(window, Control::StatusLine)->text(), "now");
+}
+
+// The width a column's cells ask for (the list view keeps that to itself).
+struct ColumnHint : QTreeWidget {
+  using QTreeWidget::sizeHintForColumn;
+};
+int ColumnSizeHint(const QTreeWidget* list, int column) {
+  int (QTreeView::*hint)(int) const = &ColumnHint::sizeHintForColumn;
+  return (list->*hint)(column);
+}
+
+TEST_F(MainWindowTest, TheListColumnsFitTheirTextsAndTheLastOneReachesTheRightEdge) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // Six adapters and six devices: more rows than either list shows at once.
+  for (int row = 0; row < 6; ++row) {
+    window.ListInsertRow(Control::AdapterList, row, "", 0);
+    window.ListSetCellText(Control::AdapterList, row, 0, "192.168.100.200");
+    window.ListSetCellText(Control::AdapterList, row, 1, "enp3s0 (Ethernet)");
+  }
+  for (int row = 0; row < 6; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+    window.ListSetCellText(Control::DeviceList, row, 1, "192.168.100.200");
+    window.ListSetCellText(Control::DeviceList, row, 2, "Firmware version 0.3.19");
+  }
+  for (Control control : {Control::AdapterList, Control::DeviceList}) {
+    auto* list = Widget<QTreeWidget>(window, control);
+    list->show();
+    QCoreApplication::processEvents();
+    const int last = list->columnCount() - 1;
+    for (int column = 0; column < last; ++column) {
+      EXPECT_GE(list->columnWidth(column), ColumnSizeHint(list, column))
+          << ControlName(control) << " column " << column;
+    }
+    int total = 0;
+    for (int column = 0; column <= last; ++column) {
+      total += list->columnWidth(column);
+    }
+    EXPECT_EQ(total, list->viewport()->width()) << ControlName(control);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << ControlName(control);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible()) << ControlName(control);
+  }
+}
+
+TEST_F(MainWindowTest, TheWaitCursorShowsOverTheMainWindowsControlsOnly) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* box = Widget<QLineEdit>(window, Control::AddressBox1);
+  auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+  const Qt::CursorShape boxCursor = box->cursor().shape();
+  EXPECT_NE(boxCursor, Qt::WaitCursor);
+
+  SetBusyCursor(window, true);
+  EXPECT_EQ(g_busy, 1);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(window.cursor().shape(), Qt::WaitCursor);
+  for (const TemplateControl& item : kMainWindowTemplate) {
+    EXPECT_EQ(window.ControlWidget(item.id)->cursor().shape(), Qt::WaitCursor) << item.name;
+  }
+  EXPECT_EQ(devices->viewport()->cursor().shape(), Qt::WaitCursor);
+  // A control that sets a cursor of its own while the window is busy still shows the wait one.
+  devices->header()->setCursor(Qt::SplitHCursor);
+  EXPECT_EQ(devices->header()->cursor().shape(), Qt::WaitCursor);
+
+  // The windows the main window owns stay usable with their own cursors.
+  QMessageBox message(QMessageBox::Warning, "title", "text", QMessageBox::Ok, &window);
+  EXPECT_NE(message.cursor().shape(), Qt::WaitCursor);
+  OpenHelp(kGeneralHelpTopic);
+  ASSERT_NE(g_helpWindow, nullptr);
+  EXPECT_NE(g_helpWindow->cursor().shape(), Qt::WaitCursor);
+  EXPECT_NE(g_helpWindow->TextControl()->viewport()->cursor().shape(), Qt::WaitCursor);
+  delete g_helpWindow;
+
+  SetBusyCursor(window, false);
+  EXPECT_EQ(g_busy, 0);
+  EXPECT_NE(window.cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(box->cursor().shape(), boxCursor);
+  EXPECT_EQ(devices->header()->cursor().shape(), Qt::SplitHCursor);
 }
 
 }  // namespace

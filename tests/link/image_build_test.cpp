@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,9 +87,15 @@ TEST(FirmwareImageBuild, AnImageReplacedAfterConfiguringIsCheckedAtTheNextBuild)
        "no version text (printable characters ended by a NUL) at offset 36"},
       {"a good image again", 200, "0.3.20", true, nullptr},
   };
+  // File times have the kernel's coarse resolution: a file rewritten right after a build can
+  // carry the same time as that build's outputs, and the build would see nothing new. Each
+  // image gets a time clearly later than anything the builds before it made.
+  const auto start = fs::file_time_type::clock::now();
+  int index = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     WriteImage(image, step.size, step.version, step.ended);
+    fs::last_write_time(image, start + std::chrono::seconds(10 * ++index));
     const int status = RunCommand(buildImage, &output);
     if (step.refusal == nullptr) {
       EXPECT_EQ(status, 0) << output;

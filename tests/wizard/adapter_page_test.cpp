@@ -1,6 +1,6 @@
 // The adapter page over the recording window: the one, several and no-adapter cases, the row
 // handler, and the page operations it calls.
-#include "app/adapter_page.h"
+#include "wizard/adapter_page.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_texts.h"
-#include "app/navigation.h"
-#include "app/wizard_pages.h"
 #include "link/http_connection.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
+#include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 
 namespace {
 
@@ -158,18 +158,19 @@ TEST(AdapterPage, OnlyARowThatHasJustReceivedTheFocusIsTaken) {
   }
 }
 
-TEST(AdapterPage, HidingThePageHidesOnlyItsOwnControls) {
+TEST(AdapterPage, HidingThePageHidesWhatItShowsAndKeepsTheLabelsBold) {
   ASSERT_TRUE(MakeAdapters(2));
   RecordingWindow window;
   ShowAdapterPage(window, true);
-  window.Clear();
   ShowAdapterPage(window, false);
-  // Its own five controls go, then the page labels are set bold again.
-  const std::vector<std::string> expected = {
-      "Show LocalAddressLine 0", "Show AdapterPrompt 0", "Show AdapterList 0",
-      "Show WelcomeText 0",      "Show ImageVersionLine 0", "SetBold PageTitle 1",
-      "SetBold WelcomeText 1",   "SetBold StatusLine 1"};
-  EXPECT_EQ(window.Log(), expected);
+  for (Control control : {Control::LocalAddressLine, Control::AdapterPrompt, Control::AdapterList,
+                          Control::WelcomeText, Control::ImageVersionLine, Control::NextButton}) {
+    EXPECT_FALSE(window.Visible(control)) << ControlName(control);
+  }
+  EXPECT_FALSE(window.Enabled(Control::NextButton));
+  for (Control control : {Control::PageTitle, Control::WelcomeText, Control::StatusLine}) {
+    EXPECT_TRUE(window.Bold(control)) << ControlName(control);
+  }
 }
 
 TEST(AdapterPage, BackFromTheLocatePageListsTheAdaptersAgainAndRepeatsTheMessage) {

@@ -1,14 +1,15 @@
-#include "app/adapter_page.h"
+#include "wizard/adapter_page.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "app/app_texts.h"
-#include "app/wizard_pages.h"
 #include "link/http_connection.h"
 #include "platform/adapters.h"
 #include "platform/socket.h"
+#include "wizard/page_table.h"
+#include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 
 std::int32_t g_adapterCount = 0;
 
@@ -57,24 +58,13 @@ void SetPageLabelsBold(WindowOps& window) {
 
 void ShowAdapterPage(WindowOps& window, bool show) {
   if (!show) {
-    window.Show(Control::LocalAddressLine, false);
-    window.Show(Control::AdapterPrompt, false);
-    window.Show(Control::AdapterList, false);
-    window.Show(Control::WelcomeText, false);
-    window.Show(Control::ImageVersionLine, false);
+    HidePageView(window, PageView::kAdapter);
     SetPageLabelsBold(window);
     return;
   }
 
-  ShowLocatePage(window, false);
-  ShowUpgradeProgressPage(window, false);
   g_currentPage = AdapterPage;
-  window.SetText(Control::NextButton, kNextText);
-  window.Enable(Control::NextButton, true);
-  window.Show(Control::NextButton, true);
-  window.Show(Control::BackButton, false);
-  window.Show(Control::HelpButton, true);
-  window.SetText(Control::PageTitle, "");
+  ApplyPageView(window, PageView::kAdapter);
 
   window.ListDeleteAllRows(Control::AdapterList);
   g_adapterCount = 0;
@@ -107,8 +97,6 @@ void ShowAdapterPage(WindowOps& window, bool show) {
     window.Enable(Control::NextButton, false);
   }
 
-  window.Show(Control::WelcomeText, true);
-  window.Show(Control::ImageVersionLine, true);
   SetPageLabelsBold(window);
 }
 

@@ -1,0 +1,52 @@
+// Arbitrary bytes as a device's and the image's version texts, read and classified by the
+// code the program ships.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "discovery/device_record.h"
+#include "link/firmware_images.h"
+#include "platform/testing/recording_window.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The device's text fills a 16-byte field, without a NUL when the input is that long; the
+  // rest of the input is the image's version text.
+  const std::size_t deviceLength = size < kRecordTextSize ? size : kRecordTextSize;
+  std::vector<char> field(kRecordTextSize, '\0');
+  if (deviceLength > 0) std::memcpy(field.data(), data, deviceLength);
+
+  int sixDigit = -1;
+  const std::uint32_t number = VersionNumber(field.data(), 1, &sixDigit);
+  int imageSixDigit = -1;
+  const std::uint32_t asImage = VersionNumber(field.data(), 0, &imageSixDigit);
+  // The image's text never reads in the six-digit form; otherwise both readings agree.
+  if ((sixDigit != 0 && sixDigit != 1) || imageSixDigit != 0 ||
+      (sixDigit == 0 && asImage != number) || (sixDigit == 1 && asImage != 0)) {
+    __builtin_trap();
+  }
+
+  std::memset(g_primaryImageVersion, 0, sizeof g_primaryImageVersion);
+  const std::size_t imageLength = size - deviceLength < sizeof g_primaryImageVersion
+                                      ? size - deviceLength
+                                      : sizeof g_primaryImageVersion;
+  if (imageLength > 0) std::memcpy(g_primaryImageVersion, data + deviceLength, imageLength);
+
+  DeviceRecord record;
+  std::memset(&record, 0, sizeof record);
+  std::memcpy(record.versionText, field.data(), kRecordTextSize);
+  RecordingWindow window;
+  window.ListInsertRow(Control::DeviceList, 0, "", 0);
+  ClassifyDevice(window, &record, 0);
+  // The verdict is one of the four, a text that reads as no number is unknown, and both the
+  // unknown and the six-digit forms ask for upgrade mode.
+  const int picture = window.RowPicture(Control::DeviceList, 0);
+  if (record.versionStatus < VersionUnknown || record.versionStatus > VersionDeviceOlder ||
+      picture < 0 || picture > 3 || (number == 0 && record.versionStatus != VersionUnknown) ||
+      ((number == 0 || sixDigit == 1) && record.needsUpgradeMode != 1) ||
+      (number != 0 && sixDigit == 0 && record.needsUpgradeMode != 0 &&
+       record.versionStatus != VersionUnknown)) {
+    __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,392 @@
+#include "discovery/discovery_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/device_probe.h"
+#include "tests/discovery/discovery_test_support.h"
+
+using namespace discoverytest;
+using vq7310emu::DeviceScenario;
+using vq7310emu::DiscoveryFault;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr Mac kMacA = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x0C};
+constexpr Mac kMacB = {0x00, 0x11, 0xF5, 0x01, 0x02, 0x03};
+constexpr Mac kMacC = {0x00, 0x90, 0x96, 0x04, 0x05, 0x06};
+constexpr Mac kMacD = {0x00, 0x1B, 0x9E, 0x07, 0x08, 0x09};
+constexpr Mac kForeignMac = {0x00, 0x1A, 0x2B, 0x0A, 0x0B, 0x0C};
+
+// The window's progress of a search: 5 points a second up to 50.
+const std::vector<int> kSearchWindowSteps = {5, 10, 15, 20, 25, 30, 35, 40, 45, 50};
+
+std::vector<int> Concat(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+DeviceScenario Late(DeviceScenario device, std::uint32_t delayMs) {
+  device.discoveryFault = DiscoveryFault::kLate;
+  device.discoveryDelayMs = delayMs;
+  return device;
+}
+
+std::string DeviceRowText(int row) {
+  return std::string(g_devices[row].versionText) + " at " +
+         std::to_string(g_devices[row].address & 0xFF);
+}
+
+// ---- The query and its checksum.
+
+struct QueryCase {
+  const char* name;
+  std::uint32_t localAddress;
+  Bytes bytes;
+};
+void PrintTo(const QueryCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class DiscoveryQuery : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(DiscoveryQuery, NamesTheComputerAndCarriesItsChecksum) {
+  const QueryCase& row = GetParam();
+  unsigned char query[kQueryLength];
+  BuildDiscoveryQuery(row.localAddress, query);
+  EXPECT_EQ(Bytes(query, query + kQueryLength), row.bytes);
+  // With its checksum in place the query sums to 0xFFFF, whose complement is 0.
+  EXPECT_EQ(InternetChecksum(query, kQueryLength), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, DiscoveryQuery,
+    ::testing::Values(QueryCase{"Of192_168_1_10",
+                                (192u << 24) | (168u << 16) | (1u << 8) | 10u,
+                                {0x00, 0x41, 0x00, 0x10, 0x29, 0xA9, 0x00, 0x03, 0x00, 0x00, 0x14,
+                                 0x50, 0xC0, 0xA8, 0x01, 0x0A}},
+                      QueryCase{"Of10_0_0_2",
+                                (10u << 24) | 2u,
+                                {0x00, 0x41, 0x00, 0x10, 0xE1, 0x59, 0x00, 0x03, 0x00, 0x00, 0x14,
+                                 0x50, 0x0A, 0x00, 0x00, 0x02}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(InternetChecksumOfBytes, FoldsTheCarriesAndLeavesAnOddLastByteOut) {
+  // 0x1FFFF: the first fold carries again
+  const unsigned char carries[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01};
+  const unsigned char odd[] = {0x12, 0x34, 0x56};
+  const struct {
+    const unsigned char* bytes;
+    std::uint16_t length;
+    unsigned char first, second;  // the checksum as it goes into the query
+  } cases[] = {{carries, 6, 0xFF, 0xFE}, {odd, 3, 0xED, 0xCB}, {odd, 0, 0xFF, 0xFF}};
+  for (const auto& c : cases) {
+    const std::uint16_t checksum = InternetChecksum(c.bytes, c.length);
+    unsigned char stored[2];
+    std::memcpy(stored, &checksum, sizeof stored);
+    EXPECT_EQ(stored[0], c.first) << c.length;
+    EXPECT_EQ(stored[1], c.second) << c.length;
+  }
+}
+
+// ---- Search mode.
+
+TEST_F(DiscoveryTest, SearchWithoutAnswersListensTheWholeWindowAndAsksAgainAtSixSeconds) {
+  DeviceScenario silent = Device(2, kMacA);
+  silent.discoveryFault = DiscoveryFault::kNever;
+  StartDevices({silent});
+
+  EXPECT_EQ(Search(), 0);
+  EXPECT_GE(runSeconds_, kSearchWindowSeconds - 1.1);
+  EXPECT_LE(runSeconds_, kSearchWindowSeconds + 0.6);
+  EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {100}));
+  EXPECT_EQ(window_.RowCount(Control::DeviceList), 0);
+
+  const auto queries = emulator_.Queries(0);
+  ASSERT_EQ(queries.size(), 2u);
+  const Bytes fromComputer = {0x00, 0x41, 0x00, 0x10, 0xE0, 0x85, 0x00, 0x03,
+                              0x00, 0x00, 0x14, 0x50, 0x0A, 0xD5, 0x00, 0x01};
+  EXPECT_EQ(Bytes(queries[0].bytes.begin(), queries[0].bytes.end()), fromComputer);
+  EXPECT_EQ(Bytes(queries[1].bytes.begin(), queries[1].bytes.end()), fromComputer);
+  // The re-query goes out when the run's clock reads 6 s: 5 to 6 s after the first query.
+  const double apart = SystemSeconds(queries[1].received - queries[0].received);
+  EXPECT_GT(apart, 4.8);
+  EXPECT_LT(apart, 6.4);
+}
+
+TEST_F(DiscoveryTest, SearchListsDevicesInTheOrderOfTheirFirstAnswersEachOnce) {
+  DeviceScenario same = Device(4, kMacD);
+  same.banner = "RVQN430 version 0.3.19 (US)";
+  DeviceScenario newer = Late(Device(3, kMacC), 1000);
+  newer.banner = "RVQN430 version 2.1 (Zel  0.4.0)";
+  DeviceScenario unknown = Late(Device(2, kMacA), 3000);
+  unknown.banner.reset();
+  const DeviceScenario older = Late(Device(6, kMacB), 500);
+  const DeviceScenario foreign = Device(5, kForeignMac);
+  StartDevices({unknown, newer, same, foreign, older});
+
+  ASSERT_EQ(Search(), 4);
+  EXPECT_EQ(DeviceRowText(0), "0.3.19 at 4");
+  EXPECT_EQ(DeviceRowText(1), "0.3.18 at 6");
+  EXPECT_EQ(DeviceRowText(2), "0.4.0 at 3");
+  EXPECT_EQ(DeviceRowText(3), " at 2");
+  for (int row = 4; row < kMaxDevices; ++row) ASSERT_TRUE(AllZero(g_devices[row])) << row;
+
+  // Rows as classified: MAC, address, version and picture.
+  ASSERT_EQ(window_.RowCount(Control::DeviceList), 4);
+  const struct {
+    const char* mac;
+    const char* address;
+    const char* version;
+    int picture;
+  } rows[] = {{"001B9E070809", "10.213.0.4", "Firmware version 0.3.19", 2},
+              {"0011F5010203", "10.213.0.6", "Firmware version 0.3.18", 1},
+              {"009096040506", "10.213.0.3", "Firmware version 0.4.0", 3},
+              {"0016E30A0B0C", "10.213.0.2", "Firmware version 0.0.0", 0}};
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(window_.Cell(Control::DeviceList, row, 0), rows[row].mac) << row;
+    EXPECT_EQ(window_.Cell(Control::DeviceList, row, 1), rows[row].address) << row;
+    EXPECT_EQ(window_.Cell(Control::DeviceList, row, 2), rows[row].version) << row;
+    EXPECT_EQ(window_.RowPicture(Control::DeviceList, row), rows[row].picture) << row;
+  }
+  EXPECT_EQ(g_devices[3].versionStatus, VersionUnknown);
+  EXPECT_EQ(g_devices[3].needsUpgradeMode, 1);
+
+  // Each device answered both queries and was probed once; the foreign one never.
+  for (std::size_t device = 0; device < 5; ++device) {
+    EXPECT_EQ(emulator_.Queries(device).size(), 2u) << device;
+    EXPECT_EQ(emulator_.Connections(device).size(), device == 3 ? 0u : 1u) << device;
+  }
+  EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {62, 75, 87, 100, 100}));
+}
+
+TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
+  DeviceScenario otherModel = Device(2, kMacA);
+  otherModel.model = "VQ7320X";
+  StartDevices({otherModel, Late(Device(3, kMacB), 1000)});
+
+  ASSERT_EQ(Search(), 1);
+  EXPECT_EQ(DeviceRowText(0), "0.3.18 at 3");
+  EXPECT_TRUE(AllZero(g_devices[1]));
+  ASSERT_EQ(window_.RowCount(Control::DeviceList), 1);
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 1), "10.213.0.3");
+  EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {75, 100, 100}));
+}
+
+TEST_F(DiscoveryTest, SearchWithAFullTableDropsFurtherDevicesUnprobed) {
+  StartDevices({Device(2, kMacA), Late(Device(3, kMacB), 1000), Late(Device(4, kMacC), 2000)});
+
+  ASSERT_EQ(Search(2), 2);
+  EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
+  EXPECT_EQ(DeviceRowText(1), "0.3.18 at 3");
+  EXPECT_TRUE(AllZero(g_devices[2]));
+  EXPECT_EQ(emulator_.Connections(2).size(), 0u);
+}
+
+struct LengthCase {
+  const char* fixture;  // under tests/fixtures/datagrams
+  int listed;
+};
+void PrintTo(const LengthCase& row, std::ostream* out) {
+  *out << row.fixture;
+}
+
+class SearchAnswerLength : public DiscoveryTest,
+                           public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(SearchAnswerLength, IsReadFrom24BytesUpToTheReceiveBuffer) {
+  const LengthCase& row = GetParam();
+  const std::string bytes = Fixture(std::string("datagrams/") + row.fixture);
+  DeviceScenario device = Device(2, kMacA);
+  device.answerOverride = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  StartDevices({device});
+
+  EXPECT_EQ(Search(), row.listed);
+  EXPECT_EQ(emulator_.Connections(0).size(), static_cast<std::size_t>(row.listed));
+  if (row.listed == 1) {
+    EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Datagrams, SearchAnswerLength,
+                         ::testing::Values(LengthCase{"answer-23.bin", 0},
+                                           LengthCase{"answer-24.bin", 1},
+                                           LengthCase{"answer-540.bin", 1},
+                                           LengthCase{"answer-541.bin", 0},
+                                           LengthCase{"answer-600.bin", 0}),
+                         [](const auto& testCase) {
+                           std::string name = testCase.param.fixture;
+                           name = name.substr(0, name.find('.'));
+                           return name.replace(name.find('-'), 1, "_");
+                         });
+
+// Anyone can send answers: a flood of short, long, foreign, repeated and made-up ones.
+TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersListsOnlyWhatPassedTheProbeInItsWindow) {
+  StartDevices({Device(2, kMacA)});
+  std::atomic<bool> stop{false};
+  std::thread flood([&stop, this] {
+    if (!emulator_.WaitForQueries(0, 1, std::chrono::seconds(5))) return;
+    const SocketHandle sender = SocketCreateUdp();
+    if (sender < 0 || SocketBind(sender, HostToNet32(DeviceAddress(9)), 0) != 0) return;
+    unsigned char datagram[600] = {};
+    const std::uint32_t noServer = HostToNet32(DeviceAddress(20));
+    for (int i = 0; i < 3000 && !stop; ++i) {
+      std::memcpy(datagram + 12, &noServer, 4);
+      // Made-up devices with an accepted prefix, some repeated, some foreign.
+      const Mac& prefix = i % 5 == 0 ? kForeignMac : kMacB;
+      std::memcpy(datagram + 16, prefix.data(), 3);
+      datagram[19] = static_cast<unsigned char>(i >> 8);
+      datagram[20] = static_cast<unsigned char>(i % 400);
+      datagram[21] = 0x77;
+      const int length = i % 7 == 0 ? 23 : i % 11 == 0 ? 600 : 24 + i % 100;
+      (void)SocketSendTo(sender, datagram, length, HostToNet32(kComputerAddress),
+                         kDiscoveryLocalPort);
+      if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    SocketClose(sender);
+  });
+
+  const int listed = Search();
+  stop = true;
+  flood.join();
+  ASSERT_EQ(listed, 1);
+  EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
+  EXPECT_TRUE(AllZero(g_devices[1]));
+  EXPECT_EQ(window_.RowCount(Control::DeviceList), 1);
+  // The window, then the refused probes of the made-up devices, which fail at once.
+  EXPECT_LE(runSeconds_, kSearchWindowSeconds + 2.0);
+  EXPECT_EQ(window_.ProgressPositions().back(), 100);
+}
+
+TEST_F(DiscoveryTest, DiscoveryWithTheSocketClosedSendsNothingAndChangesNothing) {
+  StartDevices({Device(2, kMacA)});
+  CloseDiscoverySocket();
+  g_devices[0].address = 7;
+  EXPECT_EQ(Search(), -1);
+  DeviceRecord record;
+  std::memset(&record, 0xAB, sizeof record);
+  EXPECT_EQ(FindAgain(&record, kMacA, 1, 1), -1);
+  EXPECT_FALSE(emulator_.WaitForQueries(0, 1, std::chrono::milliseconds(300)));
+  EXPECT_EQ(g_devices[0].address, 7u);
+  EXPECT_EQ(record.address, 0xABABABABu);
+  EXPECT_TRUE(window_.Calls().empty());
+}
+
+int g_pauses = 0;
+
+// A handle that can no longer be waited on makes the loop pause out each second, not spin.
+TEST_F(DiscoveryTest, SearchOnAHandleThatCannotBeWaitedOnPausesOutEachSecond) {
+  g_discoverySocket = 4000;  // no such descriptor
+  g_pauses = 0;
+  SetPauseObserver([](std::uint32_t) { ++g_pauses; });
+  const int listed = Search();
+  SetPauseObserver(nullptr);
+  g_discoverySocket = kInvalidSocket;
+  EXPECT_EQ(listed, 0);
+  EXPECT_GE(runSeconds_, kSearchWindowSeconds - 1.1);
+  EXPECT_LE(runSeconds_, kSearchWindowSeconds + 0.6);
+  EXPECT_GE(g_pauses, 9);
+  EXPECT_LE(g_pauses, 12);
+  EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {100}));
+}
+
+// ---- Targeted mode.
+
+TEST_F(DiscoveryTest, TargetedRunReturnsAtOnceWithTheDevicesNewAddress) {
+  StartDevices({Late(Device(5, kMacA), 2500), Device(3, kMacB)});
+  DeviceRecord found;
+  std::memset(&found, 0xAB, sizeof found);
+
+  ASSERT_EQ(FindAgain(&found, kMacA, 1, 1), 1);
+  EXPECT_LT(runSeconds_, 4.5);
+  EXPECT_EQ(found.address, DeviceAddress(5));
+  EXPECT_EQ(std::memcmp(found.mac, kMacA.data(), 6), 0);
+  EXPECT_STREQ(found.versionText, "0.3.18");
+  EXPECT_STREQ(found.secondaryText, "");
+  EXPECT_EQ(found.passwordRequired, 0);
+  EXPECT_EQ(found.addressIsDynamic, 0);
+  EXPECT_EQ(found.versionStatus, VersionUnknown);
+  EXPECT_EQ(found.needsUpgradeMode, 0);
+  // Attempt 1 of 1 moves 3 points a second and stays where it stood.
+  const std::vector<int> positions = window_.ProgressPositions();
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.front(), 3);
+  EXPECT_LE(positions.back(), 10);
+  EXPECT_EQ(emulator_.Connections(1).size(), 0u) << "another device was probed";
+}
+
+TEST_F(DiscoveryTest, TargetedRunTakesTheAnswerAlsoWhenTheProbeFails) {
+  DeviceScenario unreadable = Device(4, kMacA);
+  unreadable.httpFault = vq7310emu::HttpFault::kRefuse;
+  StartDevices({unreadable});
+  DeviceRecord found;
+  std::memset(&found, 0xAB, sizeof found);
+
+  ASSERT_EQ(FindAgain(&found, kMacA, 1, 1), 1);
+  EXPECT_EQ(found.address, DeviceAddress(4));
+  EXPECT_STREQ(found.versionText, "");
+  EXPECT_EQ(found.versionStatus, VersionUnknown);
+}
+
+TEST_F(DiscoveryTest, TargetedSecondAttemptThatFindsNothingRunsFrom51To100AndLeavesTheRecord) {
+  StartDevices({Device(2, kMacB)});
+  DeviceRecord found;
+  std::memset(&found, 0xAB, sizeof found);
+  DeviceRecord before = found;
+
+  EXPECT_EQ(FindAgain(&found, kMacA, 2, 2), 0);
+  EXPECT_EQ(std::memcmp(&found, &before, sizeof found), 0);
+  EXPECT_GE(runSeconds_, kTargetWindowSeconds - 1.1);
+  EXPECT_LE(runSeconds_, kTargetWindowSeconds + 0.8);
+  EXPECT_EQ(window_.ProgressPositions(),
+            (std::vector<int>{51, 53, 55, 56, 58, 60, 61, 63, 65, 66, 68, 70, 71, 73, 75,
+                              76, 78, 80, 81, 83, 85, 86, 88, 90, 91, 93, 95, 96, 98, 100}));
+  // The first query and the re-queries at 6, 12, 18, 24 and 30 s.
+  EXPECT_TRUE(emulator_.WaitForQueries(0, 6, std::chrono::seconds(2)));
+  EXPECT_EQ(emulator_.Queries(0).size(), 6u);
+  EXPECT_EQ(emulator_.Connections(0).size(), 0u);
+}
+
+// A caller that has not set the number of attempts gets the bar of one attempt, not a
+// division by zero.
+TEST_F(DiscoveryTest, TargetedRunWithoutAttemptsSetMovesAsOneAttemptOfOne) {
+  StartDevices({Device(2, kMacB)});
+  DeviceRecord found;
+  std::memset(&found, 0, sizeof found);
+
+  EXPECT_EQ(FindAgain(&found, kMacA, 1, 0), 0);
+  EXPECT_EQ(window_.ProgressPositions(),
+            (std::vector<int>{3,  6,  10, 13, 16, 20, 23, 26, 30, 33, 36, 40, 43, 46, 50,
+                              53, 56, 60, 63, 66, 70, 73, 76, 80, 83, 86, 90, 93, 96, 100}));
+}
+
+// ---- One answer on its own.
+
+TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {
+  const std::string bytes = Fixture("datagrams/answer-24.bin");
+  DeviceRecord table[1];
+  std::memset(table, 0, sizeof table);
+  DiscoveryRun run{table, nullptr, 1, 0};
+  DeviceRecord candidate;
+  const auto* datagram = reinterpret_cast<const unsigned char*>(bytes.data());
+  EXPECT_EQ(TakeDiscoveryAnswer(&run, datagram, 24, &candidate), AnswerOutcome::kCollected);
+  EXPECT_EQ(candidate.address, DeviceAddress(2));
+  EXPECT_EQ(std::memcmp(candidate.mac, kMacA.data(), 6), 0);
+  EXPECT_EQ(std::memcmp(&table[0], &candidate, sizeof candidate), 0);
+  EXPECT_EQ(run.count, 1);
+  // The same again is a duplicate; a table that is full takes no other device.
+  EXPECT_EQ(TakeDiscoveryAnswer(&run, datagram, 24, &candidate), AnswerOutcome::kIgnored);
+  Bytes other(datagram, datagram + 24);
+  other[21] = 0x0D;
+  EXPECT_EQ(TakeDiscoveryAnswer(&run, other.data(), 24, &candidate), AnswerOutcome::kIgnored);
+  EXPECT_EQ(run.count, 1);
+}
+
+}  // namespace

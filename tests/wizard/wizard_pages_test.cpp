@@ -1,0 +1,226 @@
+// The locate page's own behaviour over the recording window: the typed address and the device
+// list in step, the search mode, the discovery socket on each showing, the device row handler
+// and the Start Search handler.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
+#include "link/http_connection.h"
+#include "platform/socket.h"
+#include "platform/testing/recording_window.h"
+#include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
+
+namespace {
+
+constexpr Control kBoxes[] = {Control::AddressBox1, Control::AddressBox2, Control::AddressBox3,
+                              Control::AddressBox4};
+constexpr std::uint32_t kComputer = 0x0AD50001u;  // 10.213.0.1
+constexpr std::uint32_t kOtherComputer = 0x0AD50002u;
+
+// Three listed devices: 10.0.0.5, 10.0.0.44 and 192.168.1.123.
+void ListDevices(RecordingWindow& window) {
+  std::memset(g_devices, 0, sizeof g_devices);
+  const std::uint32_t addresses[] = {0x0A000005u, 0x0A00002Cu, 0xC0A8017Bu};
+  g_deviceCount = 3;
+  for (int row = 0; row < 3; ++row) {
+    g_devices[row].address = addresses[row];
+    window.ListInsertRow(Control::DeviceList, row, "", 0);
+  }
+}
+
+void TypeAddress(RecordingWindow& window, const std::vector<std::string>& parts) {
+  for (int i = 0; i < 4; ++i) {
+    window.SetText(kBoxes[i], parts[static_cast<std::size_t>(i)].c_str());
+  }
+}
+
+struct SyncCase {
+  const char* name;
+  std::vector<std::string> boxes;
+  bool upgradeEnabled;
+  int selectedRow;
+};
+
+class SyncManualAddressTest : public testing::TestWithParam<SyncCase> {};
+
+TEST_P(SyncManualAddressTest, TheBoxesEnableUpgradeAndSelectTheListedDevice) {
+  const SyncCase& c = GetParam();
+  RecordingWindow window;
+  ListDevices(window);
+  // Row 2 was chosen before.
+  window.ListSetRowState(Control::DeviceList, 2, kRowSelected, kRowSelected);
+  g_selectedDevice = 2;
+  TypeAddress(window, c.boxes);
+
+  SyncManualAddress(window);
+
+  EXPECT_EQ(window.Enabled(Control::NextButton), c.upgradeEnabled);
+  EXPECT_EQ(g_selectedDevice, c.selectedRow);
+  if (c.selectedRow >= 0) {
+    // The list itself keeps one row selected at most.
+    EXPECT_EQ(window.RowState(Control::DeviceList, c.selectedRow), kRowSelected);
+  } else {
+    for (int row = 0; row < g_deviceCount; ++row) {
+      EXPECT_EQ(window.RowState(Control::DeviceList, row), 0u) << "row " << row;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, SyncManualAddressTest,
+    testing::Values(
+        SyncCase{"a_listed_device_s_address_selects_its_row", {"10", "0", "0", "5"}, true, 0},
+        SyncCase{"a_box_holding_300_gives_the_byte_44", {"10", "0", "0", "300"}, true, 1},
+        SyncCase{"a_box_holding_1234_counts_as_123", {"192", "168", "1", "1234"}, true, 2},
+        SyncCase{"another_complete_address_selects_no_row", {"10", "0", "0", "6"}, true, -1},
+        SyncCase{"an_emptied_box_disables_upgrade_and_clears_the_choice",
+                 {"10", "", "0", "5"},
+                 false,
+                 -1}),
+    [](const testing::TestParamInfo<SyncCase>& param) { return param.param.name; });
+
+TEST(LocatePage, ShowingItAgainResetsTheOptionsAndKeepsTheTypedAddress) {
+  RecordingWindow window;
+  g_deviceCount = 0;
+  ShowLocatePage(window, true);
+  EXPECT_FALSE(window.Enabled(Control::NextButton));
+
+  window.SetCheck(Control::AutoSearchOption, false);
+  window.SetCheck(Control::ManualAddressOption, true);
+  SetSearchMode(window, false);
+  EXPECT_FALSE(window.Enabled(Control::SearchButton));
+  for (Control box : kBoxes) {
+    EXPECT_TRUE(window.Enabled(box)) << ControlName(box);
+  }
+  TypeAddress(window, {"192", "168", "1", "20"});
+
+  ShowLocatePage(window, true);
+  EXPECT_TRUE(window.Checked(Control::AutoSearchOption));
+  EXPECT_FALSE(window.Checked(Control::ManualAddressOption));
+  EXPECT_TRUE(window.Enabled(Control::SearchButton));
+  for (Control box : kBoxes) {
+    EXPECT_FALSE(window.Enabled(box)) << ControlName(box);
+  }
+  EXPECT_EQ(window.Text(Control::AddressBox4), "20");
+  EXPECT_TRUE(window.Enabled(Control::NextButton));
+}
+
+// Whether a socket of another program could take that address and port 5200 now.
+bool PortIsFree(std::uint32_t address) {
+  const SocketHandle probe = SocketCreateUdp();
+  const bool free = SocketBind(probe, HostToNet32(address), kDiscoveryLocalPort) == 0;
+  SocketClose(probe);
+  return free;
+}
+
+TEST(LocatePage, EveryShowingOpensTheDiscoverySocketAgainOnTheChosenAdapter) {
+  RecordingWindow window;
+  g_localAddress = kComputer;
+  ShowLocatePage(window, true);
+  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  EXPECT_FALSE(PortIsFree(kComputer));
+
+  g_localAddress = kOtherComputer;
+  ShowLocatePage(window, true);
+  EXPECT_TRUE(PortIsFree(kComputer));
+  EXPECT_FALSE(PortIsFree(kOtherComputer));
+  EXPECT_TRUE(window.Messages().empty());
+  CloseDiscoverySocket();
+}
+
+TEST(LocatePage, WhenThePortIsTakenTheUserIsToldAndTheProgramEndsWithMinusOne) {
+  const SocketHandle other = SocketCreateUdp();
+  ASSERT_EQ(SocketBind(other, HostToNet32(kComputer), kDiscoveryLocalPort), 0);
+  RecordingWindow window;
+  g_localAddress = kComputer;
+  ShowLocatePage(window, true);
+
+  EXPECT_EQ(window.Messages(), std::vector<std::string>({kDiscoverySocketFailedText}));
+  const std::vector<WindowCall> calls = window.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].op, "MessageBox");
+  EXPECT_EQ(calls.back().op, "EndProgram");
+  EXPECT_EQ(calls.back().value, -1);
+  EXPECT_EQ(g_discoverySocket, kInvalidSocket);
+  SocketClose(other);
+}
+
+TEST(LocatePageDeathTest, TheProgramsEndIsItsExitCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RecordingWindow window;
+  WindowOps& ops = window;
+  EXPECT_EXIT(ops.WindowOps::EndProgram(-1), testing::ExitedWithCode(255), "");
+}
+
+struct RowCase {
+  const char* name;
+  int row;
+  unsigned newState;
+  unsigned oldState;
+  int selected;  // g_selectedDevice afterwards; 7 means unchanged
+  bool filled;
+};
+
+TEST(DeviceList, ARowThatHasJustReceivedTheFocusFillsTheBoxesAndBecomesTheChoice) {
+  const RowCase cases[] = {
+      {"third row receives the focus", 2, kRowFocused | kRowSelected, kRowSelected, 2, true},
+      {"selection alone changes", 1, kRowSelected, 0, 7, false},
+      {"row keeps the focus", 1, kRowFocused, kRowFocused, 7, false},
+      {"row past the devices", 3, kRowFocused, 0, -1, false},
+      {"no row", -1, kRowFocused, 0, -1, false},
+  };
+  for (const RowCase& c : cases) {
+    RecordingWindow window;
+    ListDevices(window);
+    ShowLocatePage(window, true);
+    g_selectedDevice = 7;
+    EXPECT_EQ(DeviceRowChanged(window, c.row, c.newState, c.oldState), 0) << c.name;
+    EXPECT_EQ(g_selectedDevice, c.selected) << c.name;
+    EXPECT_EQ(window.Enabled(Control::NextButton), c.filled) << c.name;
+    const char* expected[] = {"192", "168", "1", "123"};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(window.Text(kBoxes[i]), c.filled ? expected[i] : "") << c.name;
+    }
+  }
+  CloseDiscoverySocket();
+}
+
+std::atomic<WindowOps*> g_workerWindow{nullptr};
+void FakeSearchWorker(void* window) {
+  auto* ops = static_cast<WindowOps*>(window);
+  ops->SetText(Control::StatusLine, "worker ran");
+  g_workerWindow = ops;
+}
+
+TEST(StartSearch, TheButtonIsDisabledBeforeTheWorkerStartsWithTheWindowOperations) {
+  RecordingWindow window;
+  g_workerWindow = nullptr;
+  g_searchWorker = FakeSearchWorker;
+  EXPECT_EQ(SearchPressed(window), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_workerWindow == nullptr && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(g_workerWindow.load(), static_cast<WindowOps*>(&window));
+  EXPECT_EQ(window.Log(),
+            std::vector<std::string>({"Enable SearchButton 0", "SetText StatusLine worker ran"}));
+  g_searchWorker = nullptr;
+}
+
+TEST(StartSearch, WithoutAWorkerNothingHappens) {
+  RecordingWindow window;
+  g_searchWorker = nullptr;
+  EXPECT_EQ(SearchPressed(window), -1);
+  EXPECT_TRUE(window.Calls().empty());
+}
+
+}  // namespace

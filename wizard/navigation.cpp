@@ -1,0 +1,77 @@
+#include "wizard/navigation.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "discovery/device_record.h"
+#include "platform/thread.h"
+#include "wizard/adapter_page.h"
+#include "wizard/wizard_pages.h"
+
+SearchWorkerBody g_searchWorker = nullptr;
+
+void NextPressed(WindowOps& window) {
+  switch (g_currentPage) {
+    case AdapterPage:
+      ShowLocatePage(window, true);
+      window.RepaintNow();
+      break;
+    case LocatePage:
+      // Upgrade: this program has no pre-flight, so the page stays as it is.
+      window.RepaintNow();
+      break;
+    case UpgradePage:
+      window.RepaintNow();
+      break;
+  }
+}
+
+void BackPressed(WindowOps& window) {
+  switch (g_currentPage) {
+    case LocatePage:
+      ShowAdapterPage(window, true);
+      break;
+    case UpgradePage:
+      ShowLocatePage(window, true);
+      break;
+    case AdapterPage:
+      break;
+  }
+}
+
+int SearchPressed(WindowOps& window) {
+  if (g_searchWorker == nullptr) {
+    return -1;
+  }
+  // Disabled here, on the GUI thread, before the worker exists: a click queued behind this
+  // one finds the button disabled.
+  window.Enable(Control::SearchButton, false);
+  if (StartWorkerThread(g_searchWorker, static_cast<void*>(&window)) != 0) {
+    window.Enable(Control::SearchButton, true);
+    return -1;
+  }
+  return 0;
+}
+
+int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
+  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
+  if (!gotFocus) {
+    return 0;
+  }
+  if (row < 0 || row >= g_deviceCount) {
+    g_selectedDevice = -1;
+    return 0;
+  }
+  const std::uint32_t address = g_devices[row].address;
+  const Control boxes[] = {Control::AddressBox1, Control::AddressBox2, Control::AddressBox3,
+                           Control::AddressBox4};
+  for (int i = 0; i < 4; ++i) {
+    char text[8] = {};
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>((address >> (24 - 8 * i)) & 0xFFu));
+    // The window runs SyncManualAddress on each box's change.
+    window.EditReplaceAll(boxes[i], text);
+  }
+  window.Enable(Control::NextButton, true);
+  g_selectedDevice = row;
+  return 0;
+}

@@ -1,0 +1,86 @@
+// Which controls each view of the main window shows and enables, and the texts it sets. The
+// page operations apply one column of this table; showing a page sets every control, so no
+// page needs to hide another one first.
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/window_ops.h"
+#include "wizard/wizard_texts.h"
+
+// The views of the window: the adapter page, the locate page, and the upgrade page in its two
+// forms (connecting, then upgrading).
+enum class PageView : int { kAdapter = 0, kLocate = 1, kConnecting = 2, kUpgrading = 3 };
+inline constexpr int kPageViewCount = 4;
+
+enum class Shown : unsigned char {
+  kShown,
+  kHidden,
+  kByPage,  // the page's own steps decide (the adapter page's list, prompt and address line)
+};
+enum class Enabled : unsigned char { kEnabled, kDisabled, kKept };
+
+struct PageCell {
+  Shown shown;
+  Enabled enabled;
+  const char* text;  // null: the text is kept
+};
+
+struct PageTableRow {
+  Control control;
+  PageCell cells[kPageViewCount];  // by PageView
+};
+
+// clang-format off
+namespace page_table {
+inline constexpr PageCell S{Shown::kShown, Enabled::kKept, nullptr};
+inline constexpr PageCell H{Shown::kHidden, Enabled::kKept, nullptr};
+inline constexpr PageCell SE{Shown::kShown, Enabled::kEnabled, nullptr};
+inline constexpr PageCell SD{Shown::kShown, Enabled::kDisabled, nullptr};
+inline constexpr PageCell HD{Shown::kHidden, Enabled::kDisabled, nullptr};
+inline constexpr PageCell P{Shown::kByPage, Enabled::kKept, nullptr};
+inline constexpr PageCell Text(PageCell cell, const char* text) {
+  return {cell.shown, cell.enabled, text};
+}
+
+// In the order the controls are set. S shown, H hidden, E enabled, D disabled, P decided by the
+// page's own steps; without E or D the enabled state is kept.
+inline constexpr PageTableRow kPageTable[] = {
+    //                             adapter  locate  connecting  upgrading
+    {Control::LocalAddressLine,    {P,      H,      H,          H}},
+    {Control::AdapterPrompt,       {P,      H,      H,          H}},
+    {Control::AdapterList,         {P,      H,      H,          H}},
+    {Control::WelcomeText,         {S,      H,      H,          H}},
+    {Control::ImageVersionLine,    {S,      H,      H,          H}},
+    // On the locate page Back keeps its state: a search disables it and enables it again.
+    {Control::BackButton,          {H,      S,      SD,         SD}},
+    {Control::HelpButton,          {S,      S,      S,          S}},
+    {Control::PageTitle,           {Text(H, ""), Text(S, kLocatePageTitle),
+                                    Text(S, kConnectingPageTitle), Text(S, kUpgradingPageTitle)}},
+    {Control::AutoSearchOption,    {H,      S,      H,          H}},
+    {Control::ManualAddressOption, {H,      S,      H,          H}},
+    // Automatic search is the locate page's mode whenever it is shown.
+    {Control::SearchButton,        {H,      SE,     H,          H}},
+    {Control::AddressDot1,         {H,      S,      H,          H}},
+    {Control::AddressDot2,         {H,      S,      H,          H}},
+    {Control::AddressDot3,         {H,      S,      H,          H}},
+    {Control::AddressBox1,         {H,      SD,     H,          H}},
+    {Control::AddressBox2,         {H,      SD,     H,          H}},
+    {Control::AddressBox3,         {H,      SD,     H,          H}},
+    {Control::AddressBox4,         {H,      SD,     H,          H}},
+    {Control::DeviceList,          {H,      S,      H,          H}},
+    {Control::ProgressBar,         {H,      H,      H,          S}},
+    // The locate page shows the status line only while a search runs.
+    {Control::StatusLine,          {H,      Text(H, kSearchingText), H, S}},
+    // Enter presses Next while it is enabled, so a view that hides it also disables it. On the
+    // locate page it is enabled once the four address boxes hold an address.
+    {Control::NextButton,          {Text(SE, kNextText), Text(SD, kUpgradeText), HD, HD}},
+};
+}  // namespace page_table
+// clang-format on
+
+using page_table::kPageTable;
+
+// Sets every control as the view's column says.
+void ApplyPageView(WindowOps& window, PageView view);
+// Hides every control the view shows, and disables NextButton.
+void HidePageView(WindowOps& window, PageView view);

@@ -1,0 +1,101 @@
+#include "wizard/wizard_pages.h"
+
+#include <cstdlib>
+
+#include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
+#include "wizard/page_table.h"
+#include "wizard/wizard_texts.h"
+
+WizardPage g_currentPage = AdapterPage;
+std::int32_t g_selectedDevice = -1;
+std::int32_t g_busy = 0;
+
+namespace {
+
+constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::AddressBox2,
+                                     Control::AddressBox3, Control::AddressBox4};
+
+void ClearDeviceSelection(WindowOps& window) {
+  for (std::int32_t row = 0; row < g_deviceCount; ++row) {
+    window.ListSetRowState(Control::DeviceList, row, 0, kRowSelected);
+  }
+  g_selectedDevice = -1;
+}
+
+}  // namespace
+
+void ShowLocatePage(WindowOps& window, bool show) {
+  if (!show) {
+    HidePageView(window, PageView::kLocate);
+    return;
+  }
+  g_currentPage = LocatePage;
+  // The socket is bound to the adapter chosen now, which may differ from the last showing's.
+  CloseDiscoverySocket();
+  if (OpenDiscoverySocket() != 0) {
+    window.MessageBox(kDiscoverySocketFailedText, MessageButtons::kOk);
+    window.EndProgram(kDiscoverySocketFailedExitCode);
+    return;
+  }
+  ApplyPageView(window, PageView::kLocate);
+  window.SetCheck(Control::AutoSearchOption, true);
+  window.SetCheck(Control::ManualAddressOption, false);
+  SyncManualAddress(window);
+}
+
+void ShowConnectingPage(WindowOps& window, bool show) {
+  if (!show) {
+    HidePageView(window, PageView::kConnecting);
+    return;
+  }
+  g_currentPage = UpgradePage;
+  ApplyPageView(window, PageView::kConnecting);
+}
+
+void ShowUpgradeProgressPage(WindowOps& window, bool show) {
+  if (!show) {
+    HidePageView(window, PageView::kUpgrading);
+    return;
+  }
+  g_currentPage = UpgradePage;
+  ApplyPageView(window, PageView::kUpgrading);
+}
+
+void SetSearchMode(WindowOps& window, bool automatic) {
+  window.Enable(Control::SearchButton, automatic);
+  for (Control box : kAddressBoxes) {
+    window.Enable(box, !automatic);
+  }
+}
+
+void SyncManualAddress(WindowOps& window) {
+  std::uint32_t address = 0;
+  for (Control box : kAddressBoxes) {
+    char text[kAddressBoxMaxChars + 1] = {};
+    const int count = window.EditGetLine(box, text, kAddressBoxMaxChars);
+    if (count <= 0) {
+      window.Enable(Control::NextButton, false);
+      ClearDeviceSelection(window);
+      return;
+    }
+    text[count] = '\0';
+    // Each box gives one byte; 256 gives 0 and 300 gives 44.
+    const unsigned long value = std::strtoul(text, nullptr, 10);
+    address = (address << 8) | static_cast<std::uint32_t>(value & 0xFFu);
+  }
+  window.Enable(Control::NextButton, true);
+  for (std::int32_t row = 0; row < g_deviceCount; ++row) {
+    if (g_devices[row].address == address) {
+      window.ListSetRowState(Control::DeviceList, row, kRowSelected, kRowSelected);
+      g_selectedDevice = row;
+      return;
+    }
+  }
+  ClearDeviceSelection(window);
+}
+
+void SetBusyCursor(WindowOps& window, bool on) {
+  g_busy = on ? 1 : 0;
+  window.SetWaitCursor(on);
+}

@@ -1,0 +1,43 @@
+// The wizard's pages: one window whose controls are shown and hidden as the adapter page, the
+// locate page and the upgrade page (connecting, then upgrading), as the page table says.
+//
+// Each page operation takes the main window and a flag: with true it sets every control for
+// its page and brings the page to the front; with false it hides its page's controls. They run
+// on the GUI thread; SetBusyCursor is also called from the workers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window_ops.h"
+
+enum WizardPage : std::int32_t {
+  AdapterPage = 1,
+  LocatePage = 2,
+  UpgradePage = 3,
+};
+
+extern WizardPage g_currentPage;
+// Index into the device table of the device chosen in the device list; -1 for none.
+extern std::int32_t g_selectedDevice;
+// 1 while the wait cursor is forced over the window.
+extern std::int32_t g_busy;
+
+// The address boxes take at most this many digits each.
+inline constexpr int kAddressBoxMaxChars = 3;
+// The exit code of the program when the locate page cannot open the discovery socket.
+inline constexpr int kDiscoverySocketFailedExitCode = -1;
+
+// Showing the locate page closes the discovery socket and opens it again on g_localAddress;
+// when it cannot be opened, the user is told and the program ends.
+void ShowLocatePage(WindowOps& window, bool show);
+void ShowConnectingPage(WindowOps& window, bool show);
+void ShowUpgradeProgressPage(WindowOps& window, bool show);
+
+// Automatic search: SearchButton enabled, the address boxes disabled; manual: the other way.
+void SetSearchMode(WindowOps& window, bool automatic);
+// Reads the four address boxes: NextButton is enabled only while all four hold digits, and the
+// device list's row with that address, if any, is selected and becomes g_selectedDevice.
+void SyncManualAddress(WindowOps& window);
+
+// Forces the wait cursor over the main window and its controls, or gives the arrow back.
+void SetBusyCursor(WindowOps& window, bool on);
