@@ -84,3 +84,12 @@ inline constexpr char kAboutFirmwareVersionTemplateText[] = "Firmware Version:";
 // Started where no display can be opened; filled with the program's name.
 inline constexpr char kNoDisplayFormat[] =
     "%s: this program needs a graphical display, and none could be opened.\n";
+
+// The password prompt.
+inline constexpr char kPasswordCaption[] = "Enter Password";
+inline constexpr char kOkButtonText[] = "OK";
+inline constexpr char kCancelButtonText[] = "Cancel";
+inline constexpr char kPasswordProtectedText[] = "This device is password protected.";
+inline constexpr char kPasswordRequestText[] =
+    "Please enter the correct password to access the device";
+inline constexpr char kPasswordFieldName[] = "Password";

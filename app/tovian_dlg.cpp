@@ -26,9 +26,12 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/label.h"
+#include "app/password_prompt.h"
 #include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
 #include "platform/program_info.h"
+#include "upgrade/upgrade_sequence.h"
+#include "upgrade/upgrade_texts.h"
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
 #include "wizard/wizard_pages.h"
@@ -260,6 +263,13 @@ void CTovianDlg::CreateControls() {
 }
 
 void CTovianDlg::done(int result) {
+  // Closing in the middle of the upload or the reboot waits can leave the device without
+  // working firmware: the user is asked first, with Cancel as the default.
+  if (result == QDialog::Rejected && g_upgradeRunning != 0 &&
+      RunMessageBox(kCloseDuringUpgradeQuestion, MessageButtons::kOkCancelDefaultCancel) !=
+          MessageChoice::kOk) {
+    return;
+  }
   // The program ends without running destructors once the window has closed, so the socket
   // is closed here.
   CloseDiscoverySocket();
@@ -628,12 +638,19 @@ MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
   return choice;
 }
 
+MessageChoice CTovianDlg::PromptPassword() {
+  MessageChoice choice = MessageChoice::kCancel;
+  OnGuiThread([&] { choice = RunPasswordPrompt(this) ? MessageChoice::kOk : MessageChoice::kCancel; });
+  return choice;
+}
+
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
-  const bool question = buttons == MessageButtons::kOkCancel;
+  const bool question = buttons != MessageButtons::kOk;
   QMessageBox box(QMessageBox::Warning, FromText(ProgramName()), FromText(text),
                   question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Ok);
+  box.setDefaultButton(buttons == MessageButtons::kOkCancelDefaultCancel ? QMessageBox::Cancel
+                                                                         : QMessageBox::Ok);
   box.setEscapeButton(question ? QMessageBox::Cancel : QMessageBox::Ok);
   const int result = box.exec();
   if (!question) {

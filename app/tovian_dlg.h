@@ -95,6 +95,7 @@ class CTovianDlg : public QDialog, public WindowOps {
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
+  MessageChoice PromptPassword() override;
 
   // The control with that identifier.
   [[nodiscard]] QWidget* ControlWidget(Control control) const;

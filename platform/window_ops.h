@@ -11,7 +11,8 @@
 
 #include "platform/controls.h"
 
-enum class MessageButtons { kOk, kOkCancel };
+// kOkCancel has OK as its default button; kOkCancelDefaultCancel has Cancel.
+enum class MessageButtons { kOk, kOkCancel, kOkCancelDefaultCancel };
 enum class MessageChoice { kOk = 1, kCancel = 2 };
 
 class WindowOps {
@@ -58,6 +59,11 @@ class WindowOps {
 
   // Ends the process at once with the exit code (-1 shows as 255), worker threads included;
   // no destructor runs. A test's window records the call and returns.
+  // The password prompt, modal: OK or Cancel (Escape and the close box count as Cancel). Every
+  // prompt opens empty; while it is up, each change of its field is copied into the password
+  // the login sends. Without a prompt, the answer is Cancel.
+  virtual MessageChoice PromptPassword() { return MessageChoice::kCancel; }
+
   virtual void EndProgram(int exitCode) {
     std::fflush(nullptr);
     std::_Exit(exitCode);

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "discovery/device_record.h"
+#include "discovery/device_search.h"
 #include "platform/thread.h"
+#include "upgrade/preflight.h"
 #include "wizard/adapter_page.h"
 #include "wizard/wizard_pages.h"
 
-SearchWorkerBody g_searchWorker = nullptr;
+SearchWorkerBody g_searchWorker = SearchThread;
 
 void NextPressed(WindowOps& window) {
   switch (g_currentPage) {
@@ -17,7 +19,17 @@ void NextPressed(WindowOps& window) {
       window.RepaintNow();
       break;
     case LocatePage:
-      // Upgrade: this program has no pre-flight, so the page stays as it is.
+      ShowConnectingPage(window, true);
+      window.RepaintNow();
+      SetBusyCursor(window, true);
+      if (PrepareUpgrade(window) == 0) {
+        ShowUpgradeProgressPage(window, true);
+      } else {
+        SetBusyCursor(window, false);
+        ShowLocatePage(window, true);
+        // The connecting view disabled Back; the user must be able to leave the page.
+        window.Enable(Control::BackButton, true);
+      }
       window.RepaintNow();
       break;
     case UpgradePage:

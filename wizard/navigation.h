@@ -10,7 +10,7 @@ void NextPressed(WindowOps& window);
 void BackPressed(WindowOps& window);
 
 // The body of the search worker, started with the window operations (a WindowOps*) as its
-// parameter; null while the program has none, and then Start Search does nothing.
+// parameter (SearchThread; a test may put its own). Null: Start Search does nothing.
 using SearchWorkerBody = void (*)(void* window);
 extern SearchWorkerBody g_searchWorker;
 

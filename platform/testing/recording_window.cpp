@@ -162,7 +162,7 @@ void RecordingWindow::SetWaitCursor(bool on) {
 
 MessageChoice RecordingWindow::MessageBox(const char* text, MessageButtons buttons) {
   std::lock_guard lock(mutex_);
-  Record({"MessageBox", Control{}, -1, -1, buttons == MessageButtons::kOkCancel ? 1 : 0, text});
+  Record({"MessageBox", Control{}, -1, -1, buttons == MessageButtons::kOk ? 0 : 1, text});
   if (answers_.empty()) {
     return MessageChoice::kOk;
   }
@@ -299,4 +299,19 @@ bool RecordingWindow::Checked(Control control) const {
 void RecordingWindow::EndProgram(int exitCode) {
   std::lock_guard lock(mutex_);
   Record({"EndProgram", Control{}, -1, -1, exitCode, {}});
+}
+
+MessageChoice RecordingWindow::PromptPassword() {
+  std::function<MessageChoice()> prompt;
+  {
+    std::lock_guard lock(mutex_);
+    prompt = passwordPrompt_;
+  }
+  Record({"PasswordPrompt", Control{}, -1, -1, 0, ""});
+  return prompt ? prompt() : MessageChoice::kCancel;
+}
+
+void RecordingWindow::SetPasswordPrompt(std::function<MessageChoice()> prompt) {
+  std::lock_guard lock(mutex_);
+  passwordPrompt_ = std::move(prompt);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -46,6 +47,10 @@ class RecordingWindow : public WindowOps {
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
   // Recorded as "EndProgram" with the exit code; the process goes on.
   void EndProgram(int exitCode) override;
+  // Recorded as "PasswordPrompt"; answered by the function the test gives (it may fill the
+  // password as a user's typing would), else Cancel.
+  MessageChoice PromptPassword() override;
+  void SetPasswordPrompt(std::function<MessageChoice()> prompt);
 
   // The answers the next message boxes get, in order; OK once the queue is empty.
   void QueueAnswers(std::vector<MessageChoice> answers);
@@ -80,6 +85,7 @@ class RecordingWindow : public WindowOps {
   mutable std::mutex mutex_;
   std::vector<WindowCall> calls_;
   std::deque<MessageChoice> answers_;
+  std::function<MessageChoice()> passwordPrompt_;
   std::map<Control, std::string> texts_;
   std::map<Control, bool> visible_;
   std::map<Control, bool> enabled_;

@@ -1,0 +1,132 @@
+#include "app/password_prompt.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <cstring>
+
+#include "app/app_texts.h"
+#include "app/dialog_units.h"
+#include "link/device_requests.h"
+#include "link/http_connection.h"
+
+namespace {
+
+// The prompt's design, in dialog units (x, y, width, height).
+constexpr int kPromptWidthDu = 186;
+constexpr int kPromptHeightDu = 90;
+struct DuRect {
+  int x, y, width, height;
+};
+constexpr DuRect kOkButtonDu{39, 69, 50, 14};
+constexpr DuRect kCancelButtonDu{97, 69, 50, 14};
+constexpr DuRect kProtectedLineDu{37, 7, 112, 9};
+constexpr DuRect kRequestLineDu{28, 23, 129, 20};
+constexpr DuRect kFieldDu{43, 47, 99, 12};
+constexpr int kFieldId = 1028;
+
+QRect ToPixels(const DialogBaseUnits& units, const DuRect& du) {
+  return DuToPixels(units, du.x, du.y, du.width, du.height);
+}
+
+QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
+                const char* objectName, const char* text, Qt::Alignment align) {
+  auto* line = new QLabel(QString::fromUtf8(text), parent);
+  line->setObjectName(QString::fromLatin1(objectName));
+  line->setTextFormat(Qt::PlainText);
+  line->setAlignment(align | Qt::AlignTop);
+  line->setWordWrap(true);
+  line->setGeometry(ToPixels(units, du));
+  return line;
+}
+
+// The field's text into g_password: its first kPasswordMaxLength bytes, the rest zero.
+void CopyToPassword(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  const auto length = static_cast<std::size_t>(
+      bytes.size() < kPasswordMaxLength ? bytes.size() : kPasswordMaxLength);
+  WipeBytes(g_password, sizeof g_password);
+  std::memcpy(g_password, bytes.constData(), length);
+  WipeBytes(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+}  // namespace
+
+CPassword::CPassword(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("PasswordPrompt"));
+  setWindowTitle(QString::fromUtf8(kPasswordCaption));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setModal(true);
+  const DialogBaseUnits units = DialogUnitsOf(*this);
+  setFixedSize(DuToPixelsX(units, kPromptWidthDu), DuToPixelsY(units, kPromptHeightDu));
+
+  // In the order of the template, which is also the tab order.
+  auto* ok = new QPushButton(QString::fromUtf8(kOkButtonText), this);
+  ok->setObjectName(QStringLiteral("OkButton"));
+  ok->setGeometry(ToPixels(units, kOkButtonDu));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QString::fromUtf8(kCancelButtonText), this);
+  cancel->setObjectName(QStringLiteral("CancelButton"));
+  cancel->setGeometry(ToPixels(units, kCancelButtonDu));
+  cancel->setAutoDefault(false);
+  AddLine(this, units, kProtectedLineDu, "ProtectedLine", kPasswordProtectedText, Qt::AlignLeft);
+  AddLine(this, units, kRequestLineDu, "RequestLine", kPasswordRequestText, Qt::AlignHCenter);
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("PasswordField"));
+  field_->setProperty("controlId", kFieldId);
+  field_->setAccessibleName(QString::fromUtf8(kPasswordFieldName));
+  field_->setEchoMode(QLineEdit::Password);
+  field_->setMaxLength(kPasswordMaxLength);
+  field_->setGeometry(ToPixels(units, kFieldDu));
+  setTabOrder(ok, cancel);
+  setTabOrder(cancel, field_);
+
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(field_, &QLineEdit::textChanged, this, &CPassword::OnFieldChanged);
+  // Every prompt opens empty, and so does the password it hands to the login.
+  CopyToPassword(QString());
+}
+
+CPassword::~CPassword() {
+  field_->clear();
+  accepted_.fill(QChar(u'\0'));
+  accepted_.clear();
+}
+
+void CPassword::OnFieldChanged(const QString& text) {
+  // The field does not scroll: a character that would not fit in its width is not taken.
+  const QFontMetrics metrics(field_->font());
+  const QString masked(text.size(), QChar(field_->style()->styleHint(
+                                        QStyle::SH_LineEdit_PasswordCharacter, nullptr, field_)));
+  const QMargins margins = field_->textMargins();
+  const int room = field_->contentsRect().width() - margins.left() - margins.right() - 4;
+  if (metrics.horizontalAdvance(masked) > room && text.size() > accepted_.size()) {
+    const QSignalBlocker block(field_);
+    field_->setText(accepted_);
+    return;
+  }
+  accepted_ = text;
+  CopyToPassword(text);
+}
+
+void CPassword::done(int result) {
+  // What the field shows is what the login sends; then the field forgets it.
+  CopyToPassword(result == QDialog::Accepted ? field_->text() : QString());
+  {
+    const QSignalBlocker block(field_);
+    field_->clear();
+  }
+  accepted_.fill(QChar(u'\0'));
+  accepted_.clear();
+  QDialog::done(result);
+}
+
+bool RunPasswordPrompt(QWidget* parent) {
+  CPassword prompt(parent);
+  return prompt.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,32 @@
+// CPassword: the small modal prompt for a protected device's password. Its entry field shows
+// each character as a mask, takes only as many characters as fit in its width, and every
+// change of the field's text is copied into g_password, so the login sends what the field
+// shows. Every prompt opens empty, and the field is cleared when the prompt closes.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+class CPassword : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CPassword(QWidget* parent = nullptr);
+  ~CPassword() override;
+
+  [[nodiscard]] QLineEdit* Field() const { return field_; }
+
+ protected:
+  void done(int result) override;
+
+ private:
+  void OnFieldChanged(const QString& text);
+
+  QLineEdit* field_ = nullptr;
+  QString accepted_;  // the last text that fitted
+};
+
+// Runs the prompt modally over the parent; OK or Cancel (Escape and the close box count as
+// Cancel).
+[[nodiscard]] bool RunPasswordPrompt(QWidget* parent);
