@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <array>
 
+#include "app/gui_calls.h"
 #include "app/main_window_template.h"
 #include "platform/window_ops.h"
 
@@ -79,8 +80,12 @@ class CTovianDlg : public QDialog, public WindowOps {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Runs body on the GUI thread: directly when called there, else through guiCalls_, waiting
+  // until it has run.
   template <typename Body>
   void OnGuiThread(Body body);
+  // The progress position itself, on the GUI thread.
+  void ApplyProgress(Control control, int position);
 
   void CreateControls();
   void SetUpDeviceListColumns();
@@ -122,4 +127,8 @@ class CTovianDlg : public QDialog, public WindowOps {
   std::array<QWidget*, kMainWindowControlCount> controls_{};
   QMenu* systemMenu_ = nullptr;
   bool waitCursorOn_ = false;
+  // The workers' calls. Last, so it goes first when the window goes: no queued call runs on a
+  // control that has gone.
+  GuiCalls guiCalls_{[this](Control control, int position) { ApplyProgress(control, position); },
+                     [this] { repaint(); }};
 };
