@@ -100,11 +100,11 @@ QTreeWidget* MakeListView(QWidget* parent) {
 
 template <typename Body>
 void CTovianDlg::OnGuiThread(Body body) {
-  if (QThread::currentThread() == thread()) {
+  if (guiCalls_.OnGuiThread()) {
     body();
     return;
   }
-  QMetaObject::invokeMethod(this, body, Qt::BlockingQueuedConnection);
+  guiCalls_.Call(body);
 }
 
 CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
@@ -421,16 +421,28 @@ void CTovianDlg::Enable(Control control, bool enable) {
   });
 }
 
+// A worker does not wait for a repaint: the window repaints at most once per frame.
 void CTovianDlg::RepaintNow() {
-  OnGuiThread([&] { repaint(); });
+  if (guiCalls_.OnGuiThread()) {
+    repaint();
+    return;
+  }
+  guiCalls_.PostRepaint();
 }
 
+// A worker does not wait for a progress position: the latest one queued wins.
 void CTovianDlg::SetProgress(Control control, int position) {
-  OnGuiThread([&] {
-    if (auto* bar = qobject_cast<QProgressBar*>(ControlWidget(control))) {
-      bar->setValue(position);
-    }
-  });
+  if (guiCalls_.OnGuiThread()) {
+    ApplyProgress(control, position);
+    return;
+  }
+  guiCalls_.PostProgress(control, position);
+}
+
+void CTovianDlg::ApplyProgress(Control control, int position) {
+  if (auto* bar = qobject_cast<QProgressBar*>(ControlWidget(control))) {
+    bar->setValue(position);
+  }
 }
 
 void CTovianDlg::ListDeleteAllRows(Control control) {

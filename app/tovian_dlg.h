@@ -2,9 +2,9 @@
 // shown and hidden as pages; the logic drives them through WindowOps.
 //
 // Threads: the window lives on the GUI thread. A WindowOps call made on the GUI thread runs
-// directly. A call made from a worker thread is carried over to the GUI thread as a blocking
-// queued call: the worker waits until the GUI thread has run it, so the calls of one worker
-// reach the window in order. Deadlock rule: the GUI thread never waits for a worker (it starts
+// directly. A call made from a worker thread goes through a queue of ours (GuiCalls): the
+// worker waits until the GUI thread has run it, except progress and repaint requests, which
+// are posted and coalesced; the calls of one worker reach the window in order. Deadlock rule: the GUI thread never waits for a worker (it starts
 // workers and goes back to its event loop), so a worker's blocking call always finds the GUI
 // thread free to run it. When the window closes the process ends at once, also while a worker
 // is still blocked in such a call (CTovianApp).
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/dialog_units.h"
+#include "app/gui_calls.h"
 #include "app/label.h"
 #include "app/main_window_template.h"
 #include "platform/window_ops.h"
@@ -125,8 +126,12 @@ class CTovianDlg : public QDialog, public WindowOps {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // Runs body on the GUI thread: directly when called there, else through guiCalls_, waiting
+  // until it has run.
   template <typename Body>
   void OnGuiThread(Body body);
+  // The progress position itself, on the GUI thread.
+  void ApplyProgress(Control control, int position);
 
   void CreateControls();
   void SetUpDeviceListColumns();
@@ -158,4 +163,8 @@ class CTovianDlg : public QDialog, public WindowOps {
   };
   bool waitCursorOn_ = false;
   std::vector<OwnCursor> ownCursors_;
+  // The workers' calls. Last, so it goes first when the window goes: no queued call runs on a
+  // control that has gone.
+  GuiCalls guiCalls_{[this](Control control, int position) { ApplyProgress(control, position); },
+                     [this] { repaint(); }};
 };

@@ -1,41 +1,118 @@
-// The firmware upload against a plain HTTP client posting the same bytes.
+// The firmware upload through the real window, against curl posting the same request.
 //
-// Runs inside a private network namespace (scripts/run-bench.sh): the emulated device on
-// 10.213.0.2, the computer on 10.213.0.1. Each round uploads the carried image once with the
-// wizard's UploadFirmware and once with curl, posting the same headers and the same multipart
-// body, and prints the ratio of the median times.
+// Runs inside a private network namespace (scripts/run-bench.sh builds the release build and
+// starts it there): the emulated device on 10.213.0.2, the computer on 10.213.0.1, the window on
+// Qt's offscreen platform.
 //
-// What is timed: the span the device sees, from the moment it accepts the connection to the
-// moment the last byte of the request arrives, taken from the emulator's records for both
-// clients alike. UploadFirmware then keeps the connection open for its 2000 ms close pause
-// before it returns; that pause is the device's time to take the image, not transfer time, and
-// would swamp the figure, so it is not counted (and neither is curl's process start).
+// The wizard's side is what the user waits for during an upgrade: the main window CTovianDlg on
+// the screen with its GUI thread in its event loop, and UploadFirmware on a worker thread moving
+// the window's progress bar and repainting it after every piece. The floor is curl (its
+// library, in this process) posting the same headers and the same multipart body from the same
+// local address.
+//
+// What is timed, on the client's side, from the connect to the last byte handed over to the
+// socket. The wizard: from the call of UploadFirmware, whose first act is the connect, to the
+// start of its fixed pause before the close (the clock's pause observer sees it begin); the
+// pause itself is the device's time to take the image, not transfer time, and is reported on
+// its own line. curl: from the opening of its socket to the last piece of the request it hands
+// over (its debug callback sees every piece sent). A warm-up round is not counted; then the two
+// alternate which goes first, the ratio is taken round by round, and the median ratio is the
+// last line printed.
+#include <curl/curl.h>
+#include <sys/socket.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include <unistd.h>
-
+#include "app/main_window_template.h"
+#include "app/tovian_dlg.h"
 #include "link/firmware_images.h"
 #include "link/firmware_upload.h"
 #include "link/http_connection.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/socket.h"
-#include "platform/testing/recording_window.h"
 #include "tools/emulator/emulator.h"
 
 namespace {
 
-constexpr int kRounds = 8;
-constexpr char kDevice[] = "10.213.0.2";
-constexpr std::uint32_t kComputer = (10u << 24) | (213u << 16) | 1u;
-constexpr char kBoundary[] = "-------------------------7asd821738as7dasd9";
+using SteadyClock = std::chrono::steady_clock;
 
-double Milliseconds(vq7310emu::Clock::duration span) {
+constexpr int kRounds = 31;  // counted rounds, after the warm-up
+constexpr char kDevice[] = "10.213.0.2";
+constexpr char kComputer[] = "10.213.0.1";
+constexpr std::uint32_t kComputerHost = (10u << 24) | (213u << 16) | 1u;
+constexpr char kBoundary[] = "-------------------------7asd821738as7dasd9";
+constexpr auto kUploadWait = std::chrono::seconds(20);
+
+// The main window, its message boxes answered without being shown (the namespace has no
+// adapter to list, which the adapter page reports).
+class BenchWindow : public CTovianDlg {
+ protected:
+  MessageChoice RunMessageBox(const char*, MessageButtons) override { return MessageChoice::kOk; }
+};
+
+// The window as the upgrading page shows it: the title, the status line, the bar and the
+// buttons; the pages' lists and boxes hidden.
+void ShowAsUpgradingPage(BenchWindow& window) {
+  for (const TemplateControl& item : kMainWindowTemplate) {
+    const bool shown = item.id == Control::PageTitle || item.id == Control::StatusLine ||
+                       item.id == Control::ProgressBar || item.id == Control::BackButton ||
+                       item.id == Control::NextButton || item.id == Control::HelpButton;
+    window.Show(item.id, shown);
+  }
+  window.SetProgress(Control::ProgressBar, 0);
+  window.show();
+  const auto deadline = SteadyClock::now() + std::chrono::seconds(5);
+  while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) &&
+         SteadyClock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+}
+
+// Counts the window's paints of the progress bar and notes the position last painted.
+class BarPaints : public QObject {
+ public:
+  explicit BarPaints(QWidget* bar) : bar_(qobject_cast<QProgressBar*>(bar)) {
+    bar_->installEventFilter(this);
+  }
+  int count = 0;
+  int lastShown = -1;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++count;
+      lastShown = bar_->value();
+    }
+    return false;
+  }
+
+ private:
+  QProgressBar* bar_;
+};
+
+// When the upload's pause before the close began: the last byte had been handed over.
+std::atomic<SteadyClock::rep> g_pauseStarted{0};
+
+void NotePause(std::uint32_t milliseconds) {
+  if (milliseconds == kUploadClosePauseMs) {
+    g_pauseStarted = SteadyClock::now().time_since_epoch().count();
+  }
+}
+
+double Ms(SteadyClock::duration span) {
   return std::chrono::duration<double, std::milli>(span).count();
 }
 
@@ -45,40 +122,143 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The multipart body UploadFirmware sends, for curl to post from a file.
-bool WriteBody(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << "--" << kBoundary << "\r\n"
-      << "Content-Disposition: form-data; name=\"HTTPFILE\"; filename=\"current\"\r\n"
-      << "Content-Type: application/octet-stream\r\n\r\n";
-  out.write(reinterpret_cast<const char*>(g_primaryImage.data), g_primaryImage.size);
-  out << "\r\n--" << kBoundary << "--\r\n";
-  return static_cast<bool>(out);
+struct WizardRound {
+  bool ok = false;
+  double uploadMs = 0;  // connect to the last byte handed over
+  double pauseMs = 0;   // the pause before the close
+  int barPaints = 0;    // paints of the bar from the connect to the close
+};
+
+// One upload by the wizard: the worker sends while this thread runs the window's event loop.
+WizardRound RunWizard(BenchWindow& window, BarPaints& paints) {
+  window.SetProgress(Control::ProgressBar, 0);
+  QCoreApplication::processEvents();
+  paints.count = 0;
+  g_pauseStarted = 0;
+  QEventLoop loop;
+  WizardRound round;
+  SteadyClock::time_point start;
+  SteadyClock::time_point end;
+  int result = -1;
+  std::thread worker([&] {
+    start = SteadyClock::now();
+    result = UploadFirmware(&window, HostToNet32(kComputerHost + 1), 0);
+    end = SteadyClock::now();
+    QMetaObject::invokeMethod(
+        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  const SteadyClock::time_point pause{SteadyClock::duration(g_pauseStarted.load())};
+  round.barPaints = paints.count;
+  // The bar ends at 100 on the screen.
+  round.ok = result == 0 && g_pauseStarted != 0 && paints.lastShown == 100;
+  round.uploadMs = Ms(pause - start);
+  round.pauseMs = Ms(end - pause);
+  return round;
 }
 
-// The span of the device's newest connection, once it is complete; negative when it is not.
-double LastUploadSpan(const vq7310emu::Emulator& emulator, std::size_t count) {
-  if (!emulator.WaitForConnections(0, count, std::chrono::seconds(20))) {
+// curl's side: the socket's opening and the last piece handed over.
+struct CurlTimes {
+  SteadyClock::time_point opened;
+  SteadyClock::time_point lastSent;
+};
+
+curl_socket_t OpenSocket(void* times, curlsocktype, curl_sockaddr* address) {
+  static_cast<CurlTimes*>(times)->opened = SteadyClock::now();
+  return socket(address->family, address->socktype, address->protocol);
+}
+
+int NoteSent(CURL*, curl_infotype type, char*, std::size_t, void* times) {
+  if (type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT) {
+    static_cast<CurlTimes*>(times)->lastSent = SteadyClock::now();
+  }
+  return 0;
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
+  return size * count;
+}
+
+// The multipart body the wizard sends, for curl to post.
+std::string Body() {
+  std::string body = std::string("--") + kBoundary + "\r\n" +
+                     "Content-Disposition: form-data; name=\"HTTPFILE\"; filename=\"current\"\r\n" +
+                     "Content-Type: application/octet-stream\r\n\r\n";
+  body.append(reinterpret_cast<const char*>(g_primaryImage.data),
+              static_cast<std::size_t>(g_primaryImage.size));
+  body += std::string("\r\n--") + kBoundary + "--\r\n";
+  return body;
+}
+
+// One upload by curl; the upload time, or a negative figure when it failed.
+double RunCurl(const std::string& body) {
+  CURL* curl = curl_easy_init();
+  if (curl == nullptr) {
     return -1;
   }
-  const auto connections = emulator.Connections(0);
-  const auto& last = connections.at(count - 1);
-  if (!last.lastByte || last.bytesReceived == 0) {
+  CurlTimes times;
+  curl_slist* headers = nullptr;
+  const std::string contentType =
+      std::string("Content-Type: multipart/form-data; boundary=") + kBoundary;
+  for (const char* header : {"Host:", "User-Agent:", "Accept:", "Expect:", "Connection: Keep-Alive",
+                             contentType.c_str()}) {
+    headers = curl_slist_append(headers, header);
+  }
+  const std::string url = std::string("http://") + kDevice + "/dummy.htm";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_INTERFACE, kComputer);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &times);
+  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, NoteSent);
+  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &times);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  if (code != CURLE_OK) {
     return -1;
   }
-  return Milliseconds(*last.lastByte - last.opened);
+  return Ms(times.lastSent - times.opened);
+}
+
+// The device got the upload whole, as the wizard sends it.
+bool LastUploadWhole(const vq7310emu::Emulator& emulator, std::size_t count, long bodyLength) {
+  if (!emulator.WaitForUploads(0, count, kUploadWait)) {
+    return false;
+  }
+  const auto uploads = emulator.Uploads(0);
+  const auto& last = uploads.at(count - 1);
+  return last.parsed && last.declaredLength == bodyLength &&
+         last.file.size() == static_cast<std::size_t>(g_primaryImage.size);
 }
 
 }  // namespace
 
-int main() {
-  RecordingWindow window;
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+  g_localAddress = kComputerHost;
+  BenchWindow window;
   SetMessageBoxOwner(&window);
-  g_localAddress = kComputer;
-  if (LoadFirmwareImages() != 0) {
+  window.OnInitDialog();
+  g_localAddress = kComputerHost;
+  if (!SlotHoldsImage(g_primaryImage)) {
     std::fprintf(stderr, "no firmware image\n");
     return 1;
   }
+  ShowAsUpgradingPage(window);
+  BarPaints paints(window.ControlWidget(Control::ProgressBar));
+  SetPauseObserver(NotePause);
 
   vq7310emu::Emulator emulator;
   vq7310emu::DeviceScenario device;
@@ -87,65 +267,70 @@ int main() {
     std::fprintf(stderr, "the emulator cannot start (run this inside scripts/run-bench.sh)\n");
     return 1;
   }
-
-  char bodyPath[] = "/tmp/vq7310-upload-bench-XXXXXX";
-  const int bodyFile = mkstemp(bodyPath);
-  if (bodyFile >= 0) {
-    close(bodyFile);
-  }
-  if (bodyFile < 0 || !WriteBody(bodyPath)) {
-    std::fprintf(stderr, "cannot write the request body\n");
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    std::fprintf(stderr, "curl cannot start\n");
     return 1;
   }
-  const long bodyLength = 209L + g_primaryImage.size;
-  const std::string curl =
-      std::string("curl -s -o /dev/null --interface 10.213.0.1 -H 'Host:' -H 'User-Agent:' ") +
-      "-H 'Accept:' -H 'Expect:' -H 'Connection: Keep-Alive' " +
-      "-H 'Content-Type: multipart/form-data; boundary=" + kBoundary + "' " + "--data-binary @" +
-      bodyPath + " http://" + kDevice + "/dummy.htm";
+  const std::string body = Body();
+  const long bodyLength = static_cast<long>(body.size());
 
   std::vector<double> wizard;
   std::vector<double> reference;
-  std::size_t connections = 0;
+  std::vector<double> ratios;
+  std::vector<double> pauses;
+  std::vector<double> barPaints;
   int status = 0;
-  for (int round = 1; round <= kRounds && status == 0; ++round) {
-    window.Clear();
-    if (UploadFirmware(&window, HostToNet32(kComputer + 1), 0) != 0) {
-      std::fprintf(stderr, "round %d: the upload failed\n", round);
-      status = 1;
-      break;
-    }
-    const double wizardMs = LastUploadSpan(emulator, ++connections);
-
-    if (std::system(curl.c_str()) != 0) {
-      std::fprintf(stderr, "round %d: curl failed\n", round);
-      status = 1;
-      break;
-    }
-    const double curlMs = LastUploadSpan(emulator, ++connections);
-
-    const auto uploads = emulator.Uploads(0);
-    const bool same =
-        uploads.size() >= 2 && uploads[uploads.size() - 2].declaredLength == bodyLength &&
-        uploads.back().declaredLength == bodyLength &&
-        uploads[uploads.size() - 2].file == uploads.back().file && uploads.back().parsed;
-    if (wizardMs < 0 || curlMs < 0 || !same) {
-      std::fprintf(stderr, "round %d: the device did not get both uploads whole\n", round);
-      status = 1;
-      break;
-    }
-    std::printf("round %d: wizard %.2f ms, curl %.2f ms\n", round, wizardMs, curlMs);
-    wizard.push_back(wizardMs);
-    reference.push_back(curlMs);
+  // Round 0 warms up both and is not counted.
+  for (int round = 0; round <= kRounds && status == 0; ++round) {
     emulator.ClearRecords();
-    connections = 0;
+    std::size_t uploads = 0;
+    WizardRound ours;
+    double curlMs = -1;
+    const bool wizardFirst = round % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == wizardFirst) {
+        ours = RunWizard(window, paints);
+        ++uploads;
+        if (!ours.ok || !LastUploadWhole(emulator, uploads, bodyLength)) {
+          std::fprintf(stderr, "round %d: the wizard's upload failed\n", round);
+          status = 1;
+          break;
+        }
+      } else {
+        curlMs = RunCurl(body);
+        ++uploads;
+        if (curlMs <= 0 || !LastUploadWhole(emulator, uploads, bodyLength)) {
+          std::fprintf(stderr, "round %d: curl's upload failed\n", round);
+          status = 1;
+          break;
+        }
+      }
+    }
+    if (status != 0) {
+      break;
+    }
+    const double ratio = ours.uploadMs / curlMs;
+    std::printf("round %d%s: wizard %.2f ms, curl %.2f ms, ratio %.2f\n", round,
+                round == 0 ? " (warm-up)" : "", ours.uploadMs, curlMs, ratio);
+    if (round > 0) {
+      wizard.push_back(ours.uploadMs);
+      reference.push_back(curlMs);
+      ratios.push_back(ratio);
+      pauses.push_back(ours.pauseMs);
+      barPaints.push_back(ours.barPaints);
+    }
   }
   emulator.Stop();
-  std::remove(bodyPath);
-  if (status != 0 || wizard.empty()) {
+  curl_global_cleanup();
+  SetPauseObserver(nullptr);
+  if (status != 0 || ratios.empty()) {
     return 1;
   }
-  std::printf("median: wizard %.2f ms, curl %.2f ms\n", Median(wizard), Median(reference));
-  std::printf("upload time ratio (wizard/curl): %.2f\n", Median(wizard) / Median(reference));
+  std::printf("progress bar painted per upload: median %.0f times, ending at 100\n",
+              Median(barPaints));
+  std::printf("wizard's pause before the close (not counted): median %.1f ms\n", Median(pauses));
+  std::printf("median upload: wizard %.2f ms, curl %.2f ms, over %zu rounds\n", Median(wizard),
+              Median(reference), ratios.size());
+  std::printf("median ratio (wizard/curl): %.2f\n", Median(ratios));
   return 0;
 }

@@ -1,9 +1,12 @@
 // The operations the system's logic performs on the main window.
 //
-// The window implements this interface. A call made on the GUI thread runs directly; a call
-// made from a worker thread is carried over to the GUI thread and the worker waits until it
-// has run (a blocking queued call). This cannot deadlock because the GUI thread never waits
-// for a worker: it starts workers and goes back to its event loop.
+// The window implements this interface. A call made on the GUI thread runs directly. A call
+// made from a worker thread is carried over to the GUI thread, in the order the worker made
+// it; the worker waits until it has run, except for SetProgress and RepaintNow, which return
+// at once: the window shows the latest position and repaints at most once per frame, and a
+// call that waits finds every position posted before it applied. This cannot deadlock because
+// the GUI thread never waits for a worker: it starts workers and goes back to its event loop,
+// and its event loops, nested ones (a modal message box) included, run the workers' calls.
 #pragma once
 
 #include <cstdio>

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth x11-utils x11-apps imagemagick at-spi2-core python3-pyatspi dbus-x11
-  iproute2 util-linux curl dpkg-dev file
+  iproute2 util-linux curl libcurl4-openssl-dev dpkg-dev file
   libsystemd-dev dbus-daemon lintian
 )
 

@@ -1,0 +1,213 @@
+#include "app/gui_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+enum class EntryKind { kCall, kProgress, kRepaint };
+
+struct Entry {
+  EntryKind kind = EntryKind::kCall;
+  // kCall: what to run, and the waiting worker's flag, set once it has run.
+  void (*run)(void*) = nullptr;
+  void* context = nullptr;
+  bool* done = nullptr;
+  // kProgress.
+  Control control = Control::ProgressBar;
+  int position = 0;
+};
+
+}  // namespace
+
+// What the workers and the GUI thread share. A waiting worker holds its own reference, so the
+// condition variable it waits on outlives the window.
+struct GuiCalls::Shared {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::deque<Entry> queue;
+  bool wakePending = false;
+  bool closed = false;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+
+  Shared() {
+    int ends[2] = {-1, -1};
+    if (pipe(ends) != 0) {
+      // Without the pipe no call can reach the GUI thread: workers' calls do nothing.
+      closed = true;
+      return;
+    }
+    for (int end : ends) {
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+      fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+  }
+  ~Shared() {
+    if (wakeRead >= 0) {
+      close(wakeRead);
+      close(wakeWrite);
+    }
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  // With the mutex held: one wake-up stands for everything queued until the GUI thread takes it.
+  void Wake() {
+    if (wakePending) {
+      return;
+    }
+    wakePending = true;
+    const char byte = 1;
+    // The pipe holds at most one byte at a time, so it never fills.
+    [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
+  }
+};
+
+GuiCalls::GuiCalls(ProgressSink applyProgress, RepaintSink repaint)
+    : shared_(std::make_shared<Shared>()),
+      guiThread_(std::this_thread::get_id()),
+      applyProgress_(std::move(applyProgress)),
+      repaint_(std::move(repaint)),
+      frameTimer_(std::make_unique<QTimer>()) {
+  frameTimer_->setSingleShot(true);
+  frameTimer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(frameTimer_.get(), &QTimer::timeout, [this] { RepaintFrame(); });
+  if (shared_->wakeRead >= 0) {
+    wakeNotifier_ = std::make_unique<QSocketNotifier>(shared_->wakeRead, QSocketNotifier::Read);
+    QObject::connect(wakeNotifier_.get(), &QSocketNotifier::activated, [this] { RunQueued(); });
+  }
+}
+
+GuiCalls::~GuiCalls() {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->closed = true;
+    shared_->queue.clear();
+  }
+  shared_->finished.notify_all();
+}
+
+void GuiCalls::Call(void (*run)(void*), void* context) {
+  // Held until the wait is over, also if the window goes away meanwhile.
+  const std::shared_ptr<Shared> shared = shared_;
+  bool done = false;
+  std::unique_lock lock(shared->mutex);
+  if (shared->closed) {
+    return;
+  }
+  Entry entry;
+  entry.kind = EntryKind::kCall;
+  entry.run = run;
+  entry.context = context;
+  entry.done = &done;
+  shared->queue.push_back(entry);
+  shared->Wake();
+  shared->finished.wait(lock, [&] { return done || shared->closed; });
+}
+
+void GuiCalls::PostProgress(Control control, int position) {
+  const std::lock_guard lock(shared_->mutex);
+  if (shared_->closed) {
+    return;
+  }
+  // A position still queued for the control since the last waiting call is replaced.
+  for (auto it = shared_->queue.rbegin();
+       it != shared_->queue.rend() && it->kind != EntryKind::kCall; ++it) {
+    if (it->kind == EntryKind::kProgress && it->control == control) {
+      it->position = position;
+      return;
+    }
+  }
+  Entry entry;
+  entry.kind = EntryKind::kProgress;
+  entry.control = control;
+  entry.position = position;
+  shared_->queue.push_back(entry);
+  shared_->Wake();
+}
+
+void GuiCalls::PostRepaint() {
+  const std::lock_guard lock(shared_->mutex);
+  if (shared_->closed) {
+    return;
+  }
+  // One queued repaint shows everything queued before it and after it alike.
+  for (auto it = shared_->queue.rbegin();
+       it != shared_->queue.rend() && it->kind != EntryKind::kCall; ++it) {
+    if (it->kind == EntryKind::kRepaint) {
+      return;
+    }
+  }
+  Entry entry;
+  entry.kind = EntryKind::kRepaint;
+  shared_->queue.push_back(entry);
+  shared_->Wake();
+}
+
+void GuiCalls::RunQueued() {
+  char bytes[16];
+  while (read(shared_->wakeRead, bytes, sizeof bytes) > 0) {
+  }
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->wakePending = false;
+  }
+  // One entry at a time, so that a nested event loop inside a call (a message box) goes on
+  // with the entries queued after it.
+  for (;;) {
+    Entry entry;
+    {
+      const std::lock_guard lock(shared_->mutex);
+      if (shared_->queue.empty()) {
+        return;
+      }
+      entry = shared_->queue.front();
+      shared_->queue.pop_front();
+    }
+    switch (entry.kind) {
+      case EntryKind::kCall:
+        entry.run(entry.context);
+        {
+          const std::lock_guard lock(shared_->mutex);
+          *entry.done = true;
+        }
+        shared_->finished.notify_all();
+        break;
+      case EntryKind::kProgress:
+        applyProgress_(entry.control, entry.position);
+        break;
+      case EntryKind::kRepaint:
+        RequestRepaint();
+        break;
+    }
+  }
+}
+
+void GuiCalls::RequestRepaint() {
+  if (frameTimer_->isActive()) {
+    return;  // the next frame repaints anyway
+  }
+  const auto now = std::chrono::steady_clock::now();
+  const auto interval = std::chrono::milliseconds(kRepaintIntervalMs);
+  const auto since = now - lastRepaint_;
+  if (lastRepaint_ == std::chrono::steady_clock::time_point{} || since >= interval) {
+    RepaintFrame();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(interval - since);
+  frameTimer_->start(static_cast<int>(wait.count()));
+}
+
+void GuiCalls::RepaintFrame() {
+  lastRepaint_ = std::chrono::steady_clock::now();
+  repaint_();
+}
