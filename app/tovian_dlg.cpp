@@ -652,7 +652,8 @@ MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
 
 MessageChoice CTovianDlg::PromptPassword() {
   MessageChoice choice = MessageChoice::kCancel;
-  OnGuiThread([&] { choice = RunPasswordPrompt(this) ? MessageChoice::kOk : MessageChoice::kCancel; });
+  OnGuiThread(
+      [&] { choice = RunPasswordPrompt(this) ? MessageChoice::kOk : MessageChoice::kCancel; });
   return choice;
 }
 

@@ -4,10 +4,10 @@
 // Threads: the window lives on the GUI thread. A WindowOps call made on the GUI thread runs
 // directly. A call made from a worker thread goes through a queue of ours (GuiCalls): the
 // worker waits until the GUI thread has run it, except progress and repaint requests, which
-// are posted and coalesced; the calls of one worker reach the window in order. Deadlock rule: the GUI thread never waits for a worker (it starts
-// workers and goes back to its event loop), so a worker's blocking call always finds the GUI
-// thread free to run it. When the window closes the process ends at once, also while a worker
-// is still blocked in such a call (CTovianApp).
+// are posted and coalesced; the calls of one worker reach the window in order. Deadlock rule: the
+// GUI thread never waits for a worker (it starts workers and goes back to its event loop), so a
+// worker's blocking call always finds the GUI thread free to run it. When the window closes the
+// process ends at once, also while a worker is still blocked in such a call (CTovianApp).
 #pragma once
 
 #include <QCursor>

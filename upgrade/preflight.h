@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/window_ops.h"
+#include "wizard/wizard_pages.h"
 
-inline constexpr int kAddressBoxMaxChars = 3;
 inline constexpr int kDeviceLabelCapacity = 30;
 inline constexpr int kStatusVersionCapacity = 100;
 

@@ -123,8 +123,7 @@ UpgradeStep Rediscover(Run& run) {
 
 UpgradeStep RunUpgrade(WindowOps& window) {
   DeviceRecord& record = *g_upgradeDevice;
-  Run run{window, record, g_upgradeAddress,
-          &record != &g_manualDevice && g_selectedDevice != -1};
+  Run run{window, record, g_upgradeAddress, &record != &g_manualDevice && g_selectedDevice != -1};
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
 
