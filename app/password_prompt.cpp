@@ -38,8 +38,17 @@ QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
   line->setObjectName(QString::fromLatin1(objectName));
   line->setTextFormat(Qt::PlainText);
   line->setAlignment(align | Qt::AlignTop);
-  line->setWordWrap(true);
-  line->setGeometry(ToPixels(units, du));
+  QRect rect = ToPixels(units, du);
+  // A line one text line high does not wrap: where this system's font is wider than the one
+  // the prompt was designed with, it grows to the right, as far as the prompt reaches.
+  const bool oneLine = du.height < 2 * 8;
+  line->setWordWrap(!oneLine);
+  if (oneLine) {
+    const int needed = line->fontMetrics().horizontalAdvance(line->text()) + 2;
+    const int room = parent->width() - rect.x() - DuToPixelsX(units, 4);
+    rect.setWidth(qMax(rect.width(), qMin(needed, room)));
+  }
+  line->setGeometry(rect);
   return line;
 }
 
