@@ -18,9 +18,6 @@ namespace {
 // The box's design, in dialog units (x, y, width, height).
 constexpr int kAboutWidthDu = 217;
 constexpr int kAboutHeightDu = 60;
-struct DuRect {
-  int x, y, width, height;
-};
 constexpr DuRect kTitleLineDu{35, 8, 175, 8};
 constexpr DuRect kAppVersionLineDu{35, 19, 175, 8};
 constexpr DuRect kOkButtonDu{179, 42, 32, 14};
@@ -33,10 +30,6 @@ constexpr int kAppVersionLineId = 1026;
 constexpr int kOkButtonId = 1;
 constexpr int kNoticeLineId = 1027;
 constexpr int kFirmwareVersionLineId = 1028;
-
-QRect DuToPixels(const DialogBaseUnits& units, const DuRect& du) {
-  return DuToPixels(units, du.x, du.y, du.width, du.height);
-}
 
 QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du, int id,
                 const char* objectName, const char* text) {

@@ -37,6 +37,14 @@ struct DialogBaseUnits {
           DuToPixelsY(units, height)};
 }
 
+// A control's place in a window's design, in dialog units.
+struct DuRect {
+  int x, y, width, height;
+};
+[[nodiscard]] inline QRect DuToPixels(const DialogBaseUnits& units, const DuRect& du) {
+  return DuToPixels(units, du.x, du.y, du.width, du.height);
+}
+
 // Pixel widths chosen for the 8-point dialog font the windows were designed with (an average
 // character width of 6 pixels), scaled to these units.
 inline constexpr int kDesignAverageWidth = 6;

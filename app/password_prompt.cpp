@@ -18,9 +18,6 @@ namespace {
 // The prompt's design, in dialog units (x, y, width, height).
 constexpr int kPromptWidthDu = 186;
 constexpr int kPromptHeightDu = 90;
-struct DuRect {
-  int x, y, width, height;
-};
 constexpr DuRect kOkButtonDu{39, 69, 50, 14};
 constexpr DuRect kCancelButtonDu{97, 69, 50, 14};
 constexpr DuRect kProtectedLineDu{37, 7, 112, 9};
@@ -28,17 +25,13 @@ constexpr DuRect kRequestLineDu{28, 23, 129, 20};
 constexpr DuRect kFieldDu{43, 47, 99, 12};
 constexpr int kFieldId = 1028;
 
-QRect ToPixels(const DialogBaseUnits& units, const DuRect& du) {
-  return DuToPixels(units, du.x, du.y, du.width, du.height);
-}
-
 QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
                 const char* objectName, const char* text, Qt::Alignment align) {
   auto* line = new QLabel(QString::fromUtf8(text), parent);
   line->setObjectName(QString::fromLatin1(objectName));
   line->setTextFormat(Qt::PlainText);
   line->setAlignment(align | Qt::AlignTop);
-  QRect rect = ToPixels(units, du);
+  QRect rect = DuToPixels(units, du);
   // A line one text line high does not wrap: where this system's font is wider than the one
   // the prompt was designed with, it grows to the right, as far as the prompt reaches.
   const bool oneLine = du.height < 2 * 8;
@@ -76,11 +69,11 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   // In the order of the template, which is also the tab order.
   auto* ok = new QPushButton(QString::fromUtf8(kOkButtonText), this);
   ok->setObjectName(QStringLiteral("OkButton"));
-  ok->setGeometry(ToPixels(units, kOkButtonDu));
+  ok->setGeometry(DuToPixels(units, kOkButtonDu));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QString::fromUtf8(kCancelButtonText), this);
   cancel->setObjectName(QStringLiteral("CancelButton"));
-  cancel->setGeometry(ToPixels(units, kCancelButtonDu));
+  cancel->setGeometry(DuToPixels(units, kCancelButtonDu));
   cancel->setAutoDefault(false);
   AddLine(this, units, kProtectedLineDu, "ProtectedLine", kPasswordProtectedText, Qt::AlignLeft);
   AddLine(this, units, kRequestLineDu, "RequestLine", kPasswordRequestText, Qt::AlignHCenter);
@@ -90,7 +83,7 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   field_->setAccessibleName(QString::fromUtf8(kPasswordFieldName));
   field_->setEchoMode(QLineEdit::Password);
   field_->setMaxLength(kPasswordMaxLength);
-  field_->setGeometry(ToPixels(units, kFieldDu));
+  field_->setGeometry(DuToPixels(units, kFieldDu));
   setTabOrder(ok, cancel);
   setTabOrder(cancel, field_);
 
