@@ -1,10 +1,17 @@
 #include "platform/thread.h"
 
+#include <atomic>
 #include <system_error>
 #include <thread>
 
+namespace {
+
+std::atomic<bool> g_workerStartFails{false};
+
+}  // namespace
+
 int StartWorkerThread(void (*body)(void* parameter), void* parameter) {
-  if (body == nullptr) {
+  if (body == nullptr || g_workerStartFails) {
     return -1;
   }
   try {
@@ -13,4 +20,8 @@ int StartWorkerThread(void (*body)(void* parameter), void* parameter) {
     return -1;
   }
   return 0;
+}
+
+void SetWorkerStartFailsForTesting(bool fails) {
+  g_workerStartFails = fails;
 }

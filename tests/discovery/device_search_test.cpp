@@ -1,0 +1,210 @@
+#include "discovery/device_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/discovery/discovery_test_support.h"
+#include "wizard/wizard_pages.h"
+
+using namespace discoverytest;
+using vq7310emu::DeviceScenario;
+using vq7310emu::DiscoveryFault;
+
+namespace {
+
+constexpr Mac kMacA = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x0C};
+constexpr Mac kMacB = {0x00, 0x11, 0xF5, 0x01, 0x02, 0x03};
+constexpr Mac kMacC = {0x00, 0x90, 0x96, 0x04, 0x05, 0x06};
+
+// The controls a running search holds still.
+constexpr Control kHeld[] = {Control::AutoSearchOption, Control::ManualAddressOption,
+                             Control::SearchButton, Control::BackButton, Control::NextButton};
+
+// The recording window that also notes the page as it stood when the bar first moved off 0,
+// that is while the search ran.
+class SearchWindow : public RecordingWindow {
+ public:
+  void SetProgress(Control control, int position) override {
+    RecordingWindow::SetProgress(control, position);
+    if (position > 0 && !duringTaken_) {
+      duringTaken_ = true;
+      for (Control held : kHeld) heldEnabled_.push_back(Enabled(held));
+      listVisible_ = Visible(Control::DeviceList);
+      barVisible_ = Visible(Control::ProgressBar);
+      statusVisible_ = Visible(Control::StatusLine);
+      busy_ = g_busy;
+    }
+  }
+  bool duringTaken_ = false;
+  std::vector<bool> heldEnabled_;
+  bool listVisible_ = true;
+  bool barVisible_ = false;
+  bool statusVisible_ = false;
+  int busy_ = 0;
+};
+
+DeviceScenario LateBy(DeviceScenario device, std::uint32_t delayMs) {
+  device.discoveryFault = DiscoveryFault::kLate;
+  device.discoveryDelayMs = delayMs;
+  return device;
+}
+
+DeviceScenario OtherModel(DeviceScenario device) {
+  device.model = "VQ7320";
+  return device;
+}
+
+// Index of the first log line equal to `line` at or after `from`; -1 when none.
+int IndexOf(const std::vector<std::string>& log, const std::string& line, int from = 0) {
+  for (int i = from; i < static_cast<int>(log.size()); ++i) {
+    if (log[static_cast<std::size_t>(i)] == line) return i;
+  }
+  return -1;
+}
+
+class DeviceSearch : public DiscoveryTest {
+ protected:
+  void SetUp() override {
+    DiscoveryTest::SetUp();
+    g_busy = 0;
+  }
+
+  // The page as every search leaves it, whatever it found.
+  void ExpectPageRestored(const SearchWindow& window) {
+    EXPECT_FALSE(window.Visible(Control::ProgressBar));
+    EXPECT_EQ(window.Progress(Control::ProgressBar), 0);
+    EXPECT_FALSE(window.Visible(Control::StatusLine));
+    EXPECT_TRUE(window.Visible(Control::DeviceList));
+    for (Control held : kHeld) {
+      EXPECT_EQ(window.Enabled(held), held != Control::NextButton) << ControlName(held);
+    }
+    EXPECT_EQ(g_busy, 0);
+    const std::vector<std::string> log = window.Log();
+    EXPECT_EQ(log.front(), "WaitCursor 1");
+    EXPECT_NE(IndexOf(log, "WaitCursor 0"), -1);
+  }
+};
+
+struct SearchCase {
+  const char* name;
+  std::vector<DeviceScenario> devices;
+  bool socketClosed;
+  int count;                          // g_deviceCount afterwards
+  std::vector<std::string> macCells;  // the list's rows
+  bool noDeviceMessage;
+};
+void PrintTo(const SearchCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SearchOutcome : public DeviceSearch, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchOutcome, HoldsThePageStillThenGivesItBack) {
+  const SearchCase& row = GetParam();
+  for (const auto& device : row.devices) ASSERT_GE(emulator_.AddDevice(device), 0);
+  ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+  if (!row.socketClosed) {
+    ASSERT_EQ(OpenDiscoverySocket(), 0);
+  }
+  g_selectedDevice = 0;
+  SearchWindow window;
+
+  SearchThread(&window);
+
+  // While it ran.
+  ASSERT_TRUE(window.duringTaken_);
+  EXPECT_EQ(window.heldEnabled_, std::vector<bool>(std::size(kHeld), false));
+  EXPECT_FALSE(window.listVisible_);
+  EXPECT_TRUE(window.barVisible_);
+  EXPECT_TRUE(window.statusVisible_);
+  EXPECT_EQ(window.busy_, 1);
+
+  // What it found.
+  EXPECT_EQ(g_deviceCount, row.count);
+  std::vector<std::string> cells;
+  for (int i = 0; i < window.RowCount(Control::DeviceList); ++i) {
+    cells.push_back(window.Cell(Control::DeviceList, i, kMacColumn));
+  }
+  EXPECT_EQ(cells, row.macCells);
+  EXPECT_EQ(g_selectedDevice, 0) << "the search changed the chosen row";
+
+  // The bar: 50 at the window's end, 100 once the probes are done, the message while it
+  // stands at 100, then back to 0.
+  const std::vector<std::string> log = window.Log();
+  const int atHundred = IndexOf(log, "Progress ProgressBar 100");
+  ASSERT_NE(atHundred, -1);
+  if (!row.socketClosed) {
+    const int atFifty = IndexOf(log, "Progress ProgressBar 50");
+    EXPECT_NE(atFifty, -1);
+    EXPECT_LT(atFifty, atHundred);
+  }
+  const std::vector<std::string> expectedMessages =
+      row.noDeviceMessage ? std::vector<std::string>{kNoDevicesFoundText}
+                          : std::vector<std::string>{};
+  EXPECT_EQ(window.Messages(), expectedMessages);
+  if (row.noDeviceMessage) {
+    const int message = IndexOf(log, std::string("MessageBox ") + kNoDevicesFoundText, atHundred);
+    EXPECT_NE(message, -1);
+    EXPECT_NE(IndexOf(log, "Progress ProgressBar 0", message), -1);
+  }
+  ExpectPageRestored(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, SearchOutcome,
+    ::testing::Values(
+        SearchCase{"no device on the network: the message, an empty list", {}, false, 0, {}, true},
+        SearchCase{"a device that fails the probe is not listed",
+                   {OtherModel(Device(2, kMacA))},
+                   false,
+                   0,
+                   {},
+                   true},
+        SearchCase{"two devices are listed in the order of their answers",
+                   {LateBy(Device(2, kMacA), 3000), Device(3, kMacB)},
+                   false,
+                   2,
+                   {"0011F5010203", "0016E30A0B0C"},
+                   false},
+        SearchCase{"a closed discovery socket lists nothing and says nothing",
+                   {Device(2, kMacA)},
+                   true,
+                   -1,
+                   {},
+                   false}));
+
+TEST_F(DeviceSearch, ASecondSearchReplacesTheFirstOnesTableAndList) {
+  StartDevices({Device(2, kMacA), Device(3, kMacB)});
+  SearchWindow window;
+  SearchThread(&window);
+  ASSERT_EQ(g_deviceCount, 2);
+  ASSERT_EQ(window.RowCount(Control::DeviceList), 2);
+
+  // The network now holds another device only.
+  emulator_.Stop();
+  vq7310emu::Emulator second;
+  ASSERT_GE(second.AddDevice(Device(4, kMacC)), 0);
+  ASSERT_EQ(second.Start(), 0) << "the emulator cannot start";
+  window.Clear();
+  SearchThread(&window);
+  second.Stop();
+
+  EXPECT_EQ(g_deviceCount, 1);
+  EXPECT_EQ(window.RowCount(Control::DeviceList), 1);
+  EXPECT_EQ(window.Cell(Control::DeviceList, 0, kMacColumn), "009096040506");
+  EXPECT_EQ(g_devices[0].address, DeviceAddress(4));
+  EXPECT_TRUE(AllZero(g_devices[1])) << "the first search's second row is left in the table";
+  // The old rows go before anything is asked of the network.
+  const std::vector<std::string> log = window.Log();
+  const int cleared = IndexOf(log, "ListDeleteAll DeviceList");
+  ASSERT_NE(cleared, -1);
+  for (int i = 0; i < cleared; ++i) {
+    EXPECT_EQ(log[static_cast<std::size_t>(i)].rfind("Progress", 0), std::string::npos);
+  }
+  ExpectPageRestored(window);
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+#include "upgrade/preflight.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/upgrade/upgrade_test_support.h"
+#include "upgrade/upgrade_texts.h"
+
+using namespace upgradetest;
+using vq7310emu::DeviceScenario;
+
+namespace {
+
+constexpr char kNotAVq7310[] = "This device does not appear to be a VQ7310";
+
+DeviceScenario With(DeviceScenario device, void (*change)(DeviceScenario&)) {
+  change(device);
+  return device;
+}
+
+bool AllZero(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return true;
+}
+
+// Nothing of an upgrade reached the device: no login, no reset, no upload.
+void ExpectDeviceUntouched(const vq7310emu::Emulator& emulator) {
+  EXPECT_TRUE(emulator.Logins(0).empty());
+  EXPECT_TRUE(emulator.Resets(0).empty());
+  EXPECT_TRUE(emulator.Uploads(0).empty());
+}
+
+// ---- Refusals before the confirmation.
+
+struct RefusalCase {
+  const char* name;
+  DeviceScenario device;              // served at its own address
+  bool listedWithoutVersion;          // a listed row whose page had no banner
+  std::vector<const char*> boxes;     // the four address boxes
+  std::vector<std::string> messages;  // what the user is told
+};
+void PrintTo(const RefusalCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class PreflightRefusal : public UpgradeTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PreflightRefusal, RefusesWithNothingStarted) {
+  const RefusalCase& row = GetParam();
+  StartDevices({row.device});
+  TypeAddress(row.boxes[0], row.boxes[1], row.boxes[2], row.boxes[3]);
+  if (row.listedWithoutVersion) {
+    g_devices[0].address = DeviceAddress(2);
+    g_deviceCount = 1;
+    g_selectedDevice = 0;
+  }
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  EXPECT_EQ(window_.Messages(), row.messages);
+  EXPECT_NE(window_.Text(Control::StatusLine), kConnectingStatusText);
+  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  ExpectDeviceUntouched(emulator_);
+  if (row.listedWithoutVersion) {
+    EXPECT_TRUE(emulator_.Connections(0).empty()) << "a listed device was asked";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PreflightRefusal,
+    ::testing::Values(
+        RefusalCase{"a box above 255 is an invalid address",
+                    Device(2),
+                    false,
+                    {"192", "168", "1", "256"},
+                    {"Invalid IP Address!"}},
+        RefusalCase{"255 in every box passes the number check and the device check decides",
+                    Device(2),
+                    false,
+                    {"255", "255", "255", "255"},
+                    {kNotAVq7310}},
+        RefusalCase{"an empty box returns at once without a message",
+                    Device(2),
+                    false,
+                    {"10", "213", "", "2"},
+                    {}},
+        RefusalCase{"a listed device without a version is refused before the boxes are read",
+                    Device(2),
+                    true,
+                    {"", "", "", ""},
+                    {kNotAVq7310}},
+        RefusalCase{"a typed address whose page names another model",
+                    With(Device(2), [](DeviceScenario& d) { d.model = "VQ7320"; }),
+                    false,
+                    {"10", "213", "0", "2"},
+                    {kNotAVq7310}},
+        RefusalCase{"a typed address whose MAC has a foreign prefix",
+                    With(Device(2), [](DeviceScenario& d) { d.mac = {0x00, 0x1A, 0x2B, 1, 2, 3}; }),
+                    false,
+                    {"10", "213", "0", "2"},
+                    {kNotAVq7310}},
+        RefusalCase{
+            "a typed address whose banner is of another product",
+            With(Device(2), [](DeviceScenario& d) { d.banner = "XQ100 version 0.3.18 (US)"; }),
+            false,
+            {"10", "213", "0", "2"},
+            {kNotAVq7310}},
+        RefusalCase{"a typed address where no device answers",
+                    Device(2),
+                    false,
+                    {"10", "213", "0", "20"},
+                    {kNotAVq7310}}));
+
+// ---- The confirmation, by verdict; Cancel sends nothing further.
+
+struct ConfirmationCase {
+  const char* name;
+  DeviceScenario device;
+  bool listed;
+  std::vector<const char*> boxes;  // typed only
+  const char* question;
+  VersionStatus status;
+};
+void PrintTo(const ConfirmationCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class PreflightConfirmation : public UpgradeTest,
+                              public ::testing::WithParamInterface<ConfirmationCase> {};
+
+TEST_P(PreflightConfirmation, AsksByVerdictAndCancelSendsNothingFurther) {
+  const ConfirmationCase& row = GetParam();
+  StartDevices({row.device});
+  if (row.listed) {
+    SearchAndChoose(0);
+  } else {
+    TypeAddress(row.boxes[0], row.boxes[1], row.boxes[2], row.boxes[3]);
+  }
+  window_.QueueAnswers({MessageChoice::kCancel});
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  const std::vector<WindowCall> calls = window_.Calls();
+  std::vector<WindowCall> boxes;
+  for (const WindowCall& call : calls) {
+    if (call.op == "MessageBox") boxes.push_back(call);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, row.question);
+  EXPECT_EQ(boxes[0].value, 1) << "not an OK and Cancel question";
+  const DeviceRecord& chosen = row.listed ? g_devices[0] : g_manualDevice;
+  EXPECT_EQ(chosen.versionStatus, row.status);
+
+  // A listed device is not asked at all; a typed one only for its status page.
+  const auto connections = emulator_.Connections(0);
+  if (row.listed) {
+    EXPECT_TRUE(connections.empty());
+  } else {
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
+  }
+  ExpectDeviceUntouched(emulator_);
+  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(g_upgradeAddress, 0u);
+  EXPECT_EQ(g_upgradeRunning, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, PreflightConfirmation,
+    ::testing::Values(
+        ConfirmationCase{"a listed older device gets the upgrade question with its MAC",
+                         Device(2),
+                         true,
+                         {},
+                         "Are you sure you want to upgrade your VQ7310 \"0016E30A0B02\"?",
+                         VersionDeviceOlder},
+        ConfirmationCase{
+            "a listed device on the carried version is asked whether to go on",
+            With(Device(2), [](DeviceScenario& d) { d.banner = "RVQN430 version 0.3.19 (US)"; }),
+            true,
+            {},
+            "The firmware version on your VQ7310 \"0016E30A0B02\" appears to be up to date.\nAre "
+            "you sure you wish to continue?",
+            VersionSame},
+        ConfirmationCase{
+            "a listed newer device gets the downgrade warning",
+            With(Device(2), [](DeviceScenario& d) { d.banner = "RVQN430 version 0.3.20 (US)"; }),
+            true,
+            {},
+            "WARNING: This utility contains an older version of firmware than what is detected "
+            "on your VQ7310 \"0016E30A0B02\".\nContinuing will result in a firmware "
+            "downgrade.\nAre you sure you wish to downgrade your VQ7310 firmware to an older "
+            "version?",
+            VersionDeviceNewer},
+        ConfirmationCase{"a typed older device is named by its address",
+                         Device(2),
+                         false,
+                         {"10", "213", "0", "2"},
+                         "Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?",
+                         VersionDeviceOlder},
+        ConfirmationCase{"a typed device whose banner reads Unknown is accepted as unknown",
+                         With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; }),
+                         false,
+                         {"10", "213", "0", "2"},
+                         "Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?",
+                         VersionUnknown},
+        ConfirmationCase{"a box of 1234 counts as 123",
+                         Device(123),
+                         false,
+                         {"10", "213", "0", "1234"},
+                         "Are you sure you want to upgrade your VQ7310 \"10.213.0.123\"?",
+                         VersionDeviceOlder}));
+
+TEST_F(UpgradeTest, ATypedAddressCheckStartsFromAClearedRecord) {
+  // The first device reads as unknown, which asks for upgrade mode; the second must not
+  // inherit that, nor the first one's anything.
+  StartDevices({With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; }), Device(3)});
+  TypeAddress("10", "213", "0", "2");
+  window_.QueueAnswers({MessageChoice::kCancel, MessageChoice::kCancel});
+  ASSERT_EQ(PrepareUpgrade(window_), -1);
+  ASSERT_EQ(g_manualDevice.needsUpgradeMode, 1);
+
+  TypeAddress("10", "213", "0", "3");
+  ASSERT_EQ(PrepareUpgrade(window_), -1);
+
+  DeviceRecord expected;
+  ClearDeviceRecord(&expected);
+  expected.address = DeviceAddress(3);
+  std::memcpy(expected.mac, Device(3).mac.data(), 6);
+  std::strcpy(expected.versionText, "0.3.18");
+  expected.versionStatus = VersionDeviceOlder;
+  EXPECT_EQ(std::memcmp(&g_manualDevice, &expected, sizeof expected), 0)
+      << "needsUpgradeMode " << g_manualDevice.needsUpgradeMode << ", version "
+      << g_manualDevice.versionText;
+}
+
+// ---- From the Upgrade button: the page that follows.
+
+TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
+  // The downgrade warning answered with OK goes on to the upgrade.
+  StartDevices(
+      {With(Device(2), [](DeviceScenario& d) { d.banner = "RVQN430 version 0.3.20 (US)"; })});
+  SearchAndChoose(0);
+  window_.QueueAnswers({MessageChoice::kOk});
+
+  NextPressed(window_);
+
+  EXPECT_EQ(g_currentPage, UpgradePage);
+  EXPECT_EQ(g_upgradeDevice, &g_devices[0]);
+  EXPECT_EQ(g_upgradeAddress, DeviceAddress(2));
+  ASSERT_TRUE(WaitForWorker());
+  EXPECT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kVersionColumn), "Firmware version 0.3.19");
+  EXPECT_TRUE(window_.Enabled(Control::BackButton));
+  EXPECT_EQ(window_.LastWaitCursor(), 0);
+  EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
+}
+
+struct RefusedCase {
+  const char* name;
+  MessageChoice answer;  // to the confirmation
+  bool workerStartFails;
+  std::vector<std::string> messagesAfterQuestion;
+};
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class RefusedUpgrade : public UpgradeTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedUpgrade, BringsTheLocatePageBackWithBackEnabled) {
+  const RefusedCase& row = GetParam();
+  StartDevices({Device(2)});
+  SearchAndChoose(0);
+  SetWorkerStartFailsForTesting(row.workerStartFails);
+  window_.QueueAnswers({row.answer});
+
+  NextPressed(window_);
+
+  const std::vector<std::string> messages = window_.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(std::vector<std::string>(messages.begin() + 1, messages.end()),
+            row.messagesAfterQuestion);
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(window_.Enabled(Control::BackButton));
+  EXPECT_TRUE(window_.Visible(Control::DeviceList));
+  EXPECT_EQ(window_.LastWaitCursor(), 0);
+  EXPECT_EQ(g_busy, 0);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  ExpectDeviceUntouched(emulator_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedUpgrade,
+    ::testing::Values(RefusedCase{"Cancel at the confirmation", MessageChoice::kCancel, false, {}},
+                      RefusedCase{"a worker that cannot be started is reported",
+                                  MessageChoice::kOk,
+                                  true,
+                                  {kWorkerStartFailedText}}));
+
+// ---- The login of a protected device.
+
+struct LoginCase {
+  const char* name;
+  std::optional<std::string> stalePassword;  // left in g_password by an earlier prompt
+  std::optional<std::string> typed;          // nullopt: the field is not touched
+  MessageChoice answer;
+  int result;
+  std::vector<std::string> messagesAfterQuestion;
+  std::vector<std::string> loginsSent;
+};
+void PrintTo(const LoginCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class PasswordLogin : public UpgradeTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(PasswordLogin, SendsWhatTheFieldShowsAndWipesIt) {
+  const LoginCase& row = GetParam();
+  StartDevices({With(Device(2), [](DeviceScenario& d) { d.password = "secret"; })});
+  SearchAndChoose(0);
+  ASSERT_EQ(g_devices[0].passwordRequired, 1);
+  if (row.stalePassword) std::strcpy(g_password, row.stalePassword->c_str());
+  std::vector<std::string> openedWith;
+  window_.SetPasswordPrompt([&] {
+    openedWith.emplace_back(g_password);
+    if (row.typed) std::strcpy(g_password, row.typed->c_str());
+    return row.answer;
+  });
+
+  EXPECT_EQ(PrepareUpgrade(window_), row.result);
+  if (row.result == 0) {
+    ASSERT_TRUE(WaitForWorker());
+    EXPECT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
+  }
+
+  EXPECT_EQ(openedWith, std::vector<std::string>{""}) << "one prompt, opened empty";
+  const std::vector<std::string> messages = window_.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(std::vector<std::string>(messages.begin() + 1, messages.end()),
+            row.messagesAfterQuestion);
+  std::vector<std::string> logins;
+  for (const auto& login : emulator_.Logins(0)) logins.push_back(login.password);
+  EXPECT_EQ(logins, row.loginsSent);
+  if (row.answer == MessageChoice::kCancel) {
+    EXPECT_TRUE(emulator_.Connections(0).empty()) << "a cancelled prompt connected";
+  }
+  EXPECT_TRUE(AllZero(g_password, sizeof g_password)) << "the password stayed in memory";
+  EXPECT_EQ(emulator_.Uploads(0).size(), row.result == 0 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logins, PasswordLogin,
+    ::testing::Values(LoginCase{"the right password logs in and the upgrade runs",
+                                std::nullopt,
+                                "secret",
+                                MessageChoice::kOk,
+                                0,
+                                {},
+                                {"secret"}},
+                      LoginCase{"a wrong password is refused",
+                                std::nullopt,
+                                "wrong",
+                                MessageChoice::kOk,
+                                -1,
+                                {"Access denied. Invalid password."},
+                                {"wrong"}},
+                      LoginCase{"Cancel at the prompt connects to nothing",
+                                std::nullopt,
+                                "secret",
+                                MessageChoice::kCancel,
+                                -1,
+                                {},
+                                {}},
+                      LoginCase{
+                          "OK on an untouched field sends it empty, not an earlier prompt's text",
+                          std::string("secret"),
+                          std::nullopt,
+                          MessageChoice::kOk,
+                          -1,
+                          {"Access denied. Invalid password."},
+                          {""}}));
+
+}  // namespace

@@ -1,0 +1,442 @@
+#include "upgrade/upgrade_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "discovery/device_probe.h"
+#include "platform/sleep_inhibitor.h"
+#include "tests/upgrade/upgrade_test_support.h"
+#include "upgrade/upgrade_texts.h"
+
+using namespace upgradetest;
+using vq7310emu::DeviceScenario;
+using vq7310emu::HttpFault;
+using vq7310emu::ResetKind;
+using vq7310emu::UploadVerdict;
+
+namespace {
+
+using Segment = std::pair<std::string, std::vector<int>>;
+
+// Positions of the pauses the sequence shows on the bar.
+const std::vector<int> kConfirmWait = {0, 50, 100};
+const std::vector<int> kRebootWait = {0, 16, 33, 50, 66, 83, 100};
+const std::vector<int> kUpgradeModeWait = {0,  6,  13, 20, 26, 33, 40, 46,
+                                           53, 60, 66, 73, 80, 86, 93, 100};
+// One position a second for 60 s: 1, 3, 5, 6, 8 ... 100.
+std::vector<int> InstallWait() {
+  std::vector<int> positions{0};
+  for (int second = 1; second <= 60; ++second) positions.push_back(second * 100 / 60);
+  return positions;
+}
+
+const std::vector<std::string> kUpgradeStatuses = {kUploadingText, kConfirmingText, kRebootingText,
+                                                   kInstallingText, kUpgradeSucceededText};
+
+std::vector<std::string> Then(std::vector<std::string> first,
+                              const std::vector<std::string>& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
+// An alternate image for the cases that give the program one: a header naming 0.3.19 and a
+// few bytes behind it.
+const std::vector<unsigned char>& AlternateImageBytes() {
+  static const std::vector<unsigned char> bytes = [] {
+    std::vector<unsigned char> image(kImageHeaderSize + 2000, 0x5A);
+    std::memset(image.data() + kImageVersionOffset, 0, kImageVersionFieldSize);
+    std::memcpy(image.data() + kImageVersionOffset, "0.3.19", 6);
+    return image;
+  }();
+  return bytes;
+}
+
+enum class Reached { kFromList, kTypedAddress };
+// What the test does to the device while the run goes on.
+enum class Interference { kNone, kStopServingAtNormalReboot };
+
+struct SequenceCase {
+  const char* name;
+  Reached reached;
+  DeviceScenario device;
+  bool alternateImage;
+  Interference interference;
+  std::vector<std::string> statuses;
+  std::vector<std::string> messages;
+  std::vector<std::string> resets;
+  std::size_t uploads;
+  // Segments of the bar's positions that must appear exactly, keyed by the status line.
+  std::vector<Segment> exactProgress;
+  // From the list: the row afterwards (address and version cells, picture).
+  const char* rowAddress;
+  const char* rowVersion;
+  int rowPicture;
+  // From the list: whether the device was found only at the second attempt (the bar passes 50).
+  bool secondAttempt;
+};
+void PrintTo(const SequenceCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+DeviceScenario With(DeviceScenario device, void (*change)(DeviceScenario&)) {
+  change(device);
+  return device;
+}
+
+const DeviceScenario kSixDigitDevice =
+    With(Device(2), [](DeviceScenario& d) { d.banner = "RVQN430 version 031800 (US)"; });
+
+const SequenceCase kSequenceCases[] = {
+    {"a listed device is found again and its row shows the installed version",
+     Reached::kFromList,
+     Device(2),
+     false,
+     Interference::kNone,
+     kUpgradeStatuses,
+     {},
+     {"RESET=NORMAL"},
+     1,
+     {{"", {0}},
+      {kConfirmingText, kConfirmWait},
+      {kRebootingText, kRebootWait},
+      {kUpgradeSucceededText, {}}},
+     "10.213.0.2",
+     "Firmware version 0.3.19",
+     kPictureSame,
+     false},
+    {"a typed address gets the 60 s install wait and no discovery query",
+     Reached::kTypedAddress,
+     Device(2),
+     false,
+     Interference::kNone,
+     kUpgradeStatuses,
+     {},
+     {"RESET=NORMAL"},
+     1,
+     {{"", {0}},
+      {kConfirmingText, kConfirmWait},
+      {kRebootingText, kRebootWait},
+      {kInstallingText, InstallWait()},
+      {kUpgradeSucceededText, {100}}},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"a listed device that moves on the final reboot is shown at its new address",
+     Reached::kFromList,
+     With(Device(2),
+          [](DeviceScenario& d) {
+            d.addressAfterReset = "10.213.0.9";
+            d.moveOnReset = ResetKind::kNormalMode;
+          }),
+     false,
+     Interference::kNone,
+     kUpgradeStatuses,
+     {},
+     {"RESET=NORMAL"},
+     1,
+     {},
+     "10.213.0.9",
+     "Firmware version 0.3.19",
+     kPictureSame,
+     false},
+    {"a listed device found only at the second attempt still succeeds",
+     Reached::kFromList,
+     With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 40000; }),
+     false,
+     Interference::kNone,
+     kUpgradeStatuses,
+     {},
+     {"RESET=NORMAL"},
+     1,
+     {},
+     "10.213.0.2",
+     "Firmware version 0.3.19",
+     kPictureSame,
+     true},
+    {"a listed device missing at both attempts fails and its row stays as it was",
+     Reached::kFromList,
+     With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 120000; }),
+     false,
+     Interference::kNone,
+     {kUploadingText, kConfirmingText, kRebootingText, kInstallingText,
+      kNotFoundAfterUpgradeStatus},
+     {kNotFoundAfterUpgradeMessage},
+     {"RESET=NORMAL"},
+     1,
+     {},
+     "10.213.0.2",
+     "Firmware version 0.3.18",
+     kPictureOlder,
+     true},
+    {"an upload the device reports failed ends before any reset",
+     Reached::kTypedAddress,
+     With(Device(2), [](DeviceScenario& d) { d.verdict = UploadVerdict::kFailed; }),
+     false,
+     Interference::kNone,
+     {kUploadingText, kConfirmingText, kUploadRejectedStatus},
+     {kUploadRejectedMessage},
+     {},
+     1,
+     {{kConfirmingText, kConfirmWait}},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"an upload that cannot reach the device fails",
+     Reached::kTypedAddress,
+     With(Device(2), [](DeviceScenario& d) { d.httpFault = HttpFault::kRefuse; }),
+     false,
+     Interference::kNone,
+     {kUploadingText, kUploadFailedStatus},
+     {kUploadFailedMessage},
+     {},
+     0,
+     {},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"a normal-mode reset that cannot be sent asks for a power cycle and goes on",
+     Reached::kTypedAddress,
+     Device(2),
+     false,
+     Interference::kStopServingAtNormalReboot,
+     kUpgradeStatuses,
+     {kNormalRebootFailedMessage},
+     {},
+     1,
+     {{kRebootingText, kRebootWait}, {kInstallingText, InstallWait()}},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"a typed device that wants upgrade mode is sent nothing without an alternate image",
+     Reached::kTypedAddress,
+     With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; }),
+     false,
+     Interference::kNone,
+     {kUploadFailedStatus},
+     {kUploadFailedMessage},
+     {},
+     0,
+     {},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"a listed device that wants upgrade mode is sent nothing without an alternate image",
+     Reached::kFromList,
+     kSixDigitDevice,
+     false,
+     Interference::kNone,
+     {kUploadFailedStatus},
+     {kUploadFailedMessage},
+     {},
+     0,
+     {},
+     "10.213.0.2",
+     "Firmware version 3.18.0",
+     kPictureNewer,
+     false},
+    {"with an alternate image, a listed device moved by the upgrade-mode reboot is upgraded at "
+     "its new address",
+     Reached::kFromList,
+     With(kSixDigitDevice,
+          [](DeviceScenario& d) {
+            d.addressAfterReset = "10.213.0.9";
+            d.moveOnReset = ResetKind::kUpgradeMode;
+          }),
+     true,
+     Interference::kNone,
+     Then({kRebootingToUpgradeModeText, kCheckingAddressText}, kUpgradeStatuses),
+     {},
+     {"RESET=STAGE1", "RESET=NORMAL"},
+     1,
+     {{kRebootingToUpgradeModeText, kUpgradeModeWait}},
+     "10.213.0.9",
+     "Firmware version 0.3.19",
+     kPictureSame,
+     false},
+    {"with an alternate image, a typed device in upgrade mode is not looked for",
+     Reached::kTypedAddress,
+     With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; }),
+     true,
+     Interference::kNone,
+     Then({kRebootingToUpgradeModeText}, kUpgradeStatuses),
+     {},
+     {"RESET=STAGE1", "RESET=NORMAL"},
+     1,
+     {{kRebootingToUpgradeModeText, kUpgradeModeWait}, {kInstallingText, InstallWait()}},
+     nullptr,
+     nullptr,
+     0,
+     false},
+};
+
+class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
+  const SequenceCase& row = GetParam();
+  StartDevices({row.device});
+  if (row.alternateImage) {
+    g_alternateImage = {AlternateImageBytes().data(),
+                        static_cast<std::int32_t>(AlternateImageBytes().size())};
+  }
+  if (row.reached == Reached::kFromList) {
+    SearchAndChoose(0);
+    g_upgradeDevice = &g_devices[0];
+    g_upgradeAddress = g_devices[0].address;
+  } else {
+    // The record the pre-flight leaves for a typed address, as the device's page gives it.
+    g_manualDevice.address = DeviceAddress(2);
+    std::copy(row.device.mac.begin(), row.device.mac.end(), g_manualDevice.mac);
+    if (!row.device.bannerValue) {
+      (void)ExtractBannerVersion(row.device.banner->c_str(), g_manualDevice.versionText);
+    }
+    ClassifyDevice(window_, &g_manualDevice, -1);
+    g_upgradeDevice = &g_manualDevice;
+    g_upgradeAddress = DeviceAddress(2);
+    window_.Clear();
+    emulator_.ClearRecords();
+  }
+  if (row.interference == Interference::kStopServingAtNormalReboot) {
+    window_.OnStatus([this](const std::string& text) {
+      if (text == kRebootingText) emulator_.Stop();
+    });
+  }
+
+  g_upgradeRunning = 1;
+  UpgradeThread(&window_);
+
+  EXPECT_EQ(window_.StatusTexts(), row.statuses);
+  EXPECT_EQ(window_.Messages(), row.messages);
+  EXPECT_EQ(emulator_.Resets(0), row.resets);
+  EXPECT_EQ(emulator_.Uploads(0).size(), row.uploads);
+  if (row.uploads == 0 && row.resets.empty()) {
+    EXPECT_TRUE(emulator_.Connections(0).empty()) << "something was sent to the device";
+  }
+  if (row.reached == Reached::kTypedAddress || row.uploads == 0) {
+    EXPECT_TRUE(emulator_.Queries(0).empty()) << "a discovery query was sent";
+  }
+
+  const auto segments = window_.ProgressByStatus();
+  for (const Segment& expected : row.exactProgress) {
+    bool seen = false;
+    for (const Segment& segment : segments) {
+      if (segment.first == expected.first) {
+        EXPECT_EQ(segment.second, expected.second) << "bar under \"" << expected.first << "\"";
+        seen = true;
+      }
+    }
+    EXPECT_TRUE(seen) << "no status \"" << expected.first << "\"";
+  }
+
+  if (row.reached == Reached::kFromList) {
+    EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kAddressColumn), row.rowAddress);
+    EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kVersionColumn), row.rowVersion);
+    EXPECT_EQ(window_.RowPicture(Control::DeviceList, 0), row.rowPicture);
+    EXPECT_EQ(g_devices[0].address,
+              DeviceAddress(std::stoi(std::string(row.rowAddress).substr(9))));
+    if (row.uploads == 1 && row.messages.empty()) {
+      EXPECT_STREQ(g_devices[0].versionText, "0.3.19");
+      EXPECT_EQ(g_devices[0].versionStatus, VersionSame);
+    }
+    for (const Segment& segment : segments) {
+      if (segment.first != kInstallingText) continue;
+      bool pastHalf = false;
+      for (int position : segment.second) pastHalf = pastHalf || (position > 50 && position < 100);
+      EXPECT_EQ(pastHalf, row.secondAttempt) << "the bar of the final search";
+      if (row.messages.empty()) {
+        ASSERT_FALSE(segment.second.empty());
+        EXPECT_EQ(segment.second.back(), 100);
+      }
+    }
+  }
+
+  // Every end gives the window back.
+  EXPECT_TRUE(window_.Enabled(Control::BackButton));
+  EXPECT_FALSE(window_.Visible(Control::ProgressBar));
+  EXPECT_EQ(window_.LastWaitCursor(), 0);
+  EXPECT_EQ(g_busy, 0);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  EXPECT_EQ(SleepInhibitorHeld(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UpgradeSequence, ::testing::ValuesIn(kSequenceCases));
+
+// ---- The timed pause.
+
+struct WaitCase {
+  const char* name;
+  std::uint32_t totalMs;
+  std::vector<int> positions;
+  std::vector<std::uint32_t> pauses;
+};
+void PrintTo(const WaitCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+std::vector<std::uint32_t> g_pauses;
+void RecordPause(std::uint32_t milliseconds) {
+  g_pauses.push_back(milliseconds);
+}
+
+class WaitWithProgressTest : public ::testing::TestWithParam<WaitCase> {
+ protected:
+  void SetUp() override {
+    ResetPlatformState();
+    SetClockRate(100);
+    g_pauses.clear();
+    SetPauseObserver(&RecordPause);
+  }
+  void TearDown() override { ResetPlatformState(); }
+  RecordingWindow window_;
+};
+
+TEST_P(WaitWithProgressTest, MovesTheBarOnceASecondFromZero) {
+  const WaitCase& row = GetParam();
+  WaitWithProgress(window_, row.totalMs);
+  EXPECT_EQ(window_.ProgressPositions(), row.positions);
+  EXPECT_EQ(g_pauses, row.pauses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Totals, WaitWithProgressTest,
+    ::testing::Values(
+        WaitCase{"a pause of 0 only sets the bar to 0", 0, {0}, {}},
+        WaitCase{"a pause of 1500 ends with a half-second slice", 1500, {0, 66, 100}, {1000, 500}},
+        WaitCase{"the 2 s check pause", 2000, {0, 50, 100}, {1000, 1000}},
+        WaitCase{"the 6 s reboot pause", 6000, kRebootWait, std::vector<std::uint32_t>(6, 1000)},
+        WaitCase{"the 15 s upgrade-mode pause", 15000, kUpgradeModeWait,
+                 std::vector<std::uint32_t>(15, 1000)}));
+
+// ---- The sleep inhibitor.
+
+TEST_F(UpgradeTest, ARunWithoutALoginManagerDoesNotWaitForOne) {
+  // A device that wants upgrade mode fails at once: the run's time is the lock's.
+  StartDevices({With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; })});
+  g_manualDevice.address = DeviceAddress(2);
+  ClassifyDevice(window_, &g_manualDevice, -1);
+  ASSERT_EQ(g_manualDevice.needsUpgradeMode, 1);
+  g_upgradeDevice = &g_manualDevice;
+  g_upgradeAddress = DeviceAddress(2);
+  SetClockRate(1);
+
+  g_upgradeRunning = 1;
+  const auto start = SteadyClock::now();
+  UpgradeThread(&window_);
+  const auto took = SteadyClock::now() - start;
+
+  EXPECT_LT(took, std::chrono::seconds(1)) << "the run waited for the login manager";
+  EXPECT_EQ(window_.StatusTexts(), std::vector<std::string>{kUploadFailedStatus});
+  EXPECT_EQ(SleepInhibitorHeld(), 0);
+  EXPECT_EQ(g_upgradeRunning, 0);
+}
+
+}  // namespace
