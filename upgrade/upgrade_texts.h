@@ -45,7 +45,8 @@ inline constexpr char kDowngradeQuestion[] =
     "downgrade your VQ7310 firmware to an older version?";
 inline constexpr char kUpgradeQuestion[] = "Are you sure you want to upgrade your VQ7310 \"%s\"?";
 inline constexpr char kWorkerStartFailedText[] =
-    "Upgrade Failed!\n\nError: The upgrade could not be started. Nothing was sent to the VQ7310.";
+    "Upgrade Failed!\n\nError: The upgrade could not be started. The firmware of the VQ7310 "
+    "was not changed.";
 
 // Closing the window while the upgrade runs.
 inline constexpr char kCloseDuringUpgradeQuestion[] =

@@ -306,8 +306,8 @@ MessageChoice RecordingWindow::PromptPassword() {
   {
     std::lock_guard lock(mutex_);
     prompt = passwordPrompt_;
+    Record({"PasswordPrompt", Control{}, -1, -1, 0, ""});
   }
-  Record({"PasswordPrompt", Control{}, -1, -1, 0, ""});
   return prompt ? prompt() : MessageChoice::kCancel;
 }
 
