@@ -309,8 +309,11 @@ class WizardEndToEnd : public testing::Test {
       // A box over the middle of the window, as the user sees it.
       const QPixmap box = over->grab();
       QPainter painter(&picture);
-      painter.drawPixmap((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2,
-                         box);
+      const QRect where((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2,
+                        box.width(), box.height());
+      painter.drawPixmap(where.topLeft(), box);
+      painter.setPen(QColor(Qt::darkGray));
+      painter.drawRect(where.adjusted(0, 0, -1, -1));
     }
     EXPECT_TRUE(picture.save(dir + "/" + QString::fromLatin1(name) + ".png", "PNG")) << name;
   }

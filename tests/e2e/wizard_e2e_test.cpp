@@ -127,7 +127,8 @@ TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGre
     inProgressShot = QTest::qWaitFor(
         [this] {
           return Text(Control::StatusLine) == kRebootingText &&
-                 W<Control::ProgressBar>()->value() >= 33;
+                 W<Control::ProgressBar>()->value() >= 30 &&
+                 W<Control::ProgressBar>()->value() <= 70;
         },
         kWaitMs);
     Snap("upgrade-in-progress");
