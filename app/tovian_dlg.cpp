@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
@@ -78,8 +79,29 @@ int IndexOf(Control control) {
   return -1;
 }
 
+// A list view whose current row changes only by the user's click or keys. Qt's views make the
+// first row current when they take the focus without a current row (the focus moves on to the
+// device list when Upgrade > is disabled, for instance); that would choose a device, and
+// overwrite a typed address, or an adapter the user never picked.
+class ListView : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    const bool hadCurrent = currentIndex().isValid();
+    if (hadCurrent) {
+      QTreeWidget::focusInEvent(event);
+      return;
+    }
+    const QSignalBlocker quiet(selectionModel());
+    QTreeWidget::focusInEvent(event);
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+};
+
 QTreeWidget* MakeListView(QWidget* parent) {
-  auto* list = new QTreeWidget(parent);
+  auto* list = new ListView(parent);
   list->setRootIsDecorated(false);
   list->setItemsExpandable(false);
   list->setUniformRowHeights(true);

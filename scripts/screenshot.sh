@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the wizard's adapter page: starts the built wizard on a private
-# virtual display (Xvfb) inside a private network namespace whose one adapter is the computer's
-# end of a virtual cable (10.213.0.1), waits for its window and writes docs/adapter-page.png.
-# Nothing touches the machine's own networks or displays. Needs root (network namespaces).
+# Takes the README's pictures of the wizard: the adapter page, the locate page with the devices
+# a search found, the confirmation, the upgrade in progress and the success page. The
+# end-to-end test that walks through one upgrade against the emulated devices draws them: it
+# runs on a private virtual display (Xvfb, Qt's xcb platform, so the fonts are the system's)
+# inside its own private network namespace, and writes docs/*.png. Nothing touches the
+# machine's own networks or displays. Needs root (network namespaces).
 #
 #   scripts/screenshot.sh [build dir]     (default: build/release, else build/default)
 set -euo pipefail
@@ -11,42 +13,35 @@ cd "$(dirname "$0")/.."
 build=${1:-}
 if [ -z "$build" ]; then
   for candidate in build/release build/default; do
-    if [ -x "$candidate/app/vq7310-upgrade" ]; then
+    if [ -x "$candidate/tests/e2e/e2e_wizard_test" ]; then
       build=$candidate
       break
     fi
   done
 fi
-wizard="${build:-build/release}/app/vq7310-upgrade"
-if [ ! -x "$wizard" ]; then
-  echo "Not built yet: $wizard (build the wizard first, e.g. cmake --preset release && cmake --build --preset release)." >&2
+test_program="${build:-build/release}/tests/e2e/e2e_wizard_test"
+if [ ! -x "$test_program" ]; then
+  echo "Not built yet: $test_program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
   exit 1
 fi
-output=docs/adapter-page.png
-window_title="Meridel VQ7310 Upgrade Tovian"
+output=docs
+shots=(adapter-page locate-page confirmation upgrade-in-progress upgrade-successful)
 
-pc_ns=vq7310-shot-pc
-dev_ns=vq7310-shot-dev
-pc_if=vq7310-shot0
-dev_if=vq7310-shotd0
-pc_address=10.213.0.1
-dev_address=10.213.0.2
-
-source "$(dirname "${BASH_SOURCE[0]}")/netns-pair.sh"
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
 
 xvfb_pid=
-wizard_pid=
+scratch=$(mktemp -d)
 cleanup() {
   trap - EXIT INT TERM
-  if [ -n "$wizard_pid" ]; then
-    $sudo kill "$wizard_pid" 2>/dev/null || true
-    wait "$wizard_pid" 2>/dev/null || true
-  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
-  netns_pair_remove
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -78,33 +73,25 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
-netns_pair_create
-
 # The display's socket under /tmp/.X11-unix is reachable from inside the namespace.
-$sudo ip netns exec "$pc_ns" env DISPLAY="$display" QT_QPA_PLATFORM=xcb "$wizard" >/dev/null 2>&1 &
-wizard_pid=$!
+chmod 777 "$scratch"
+$sudo env DISPLAY="$display" QT_QPA_PLATFORM=xcb VQ7310_SCREENSHOT_DIR="$scratch" \
+  tests/run_in_netns.sh "$test_program" \
+  --gtest_filter=WizardEndToEnd.TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen \
+  >"$scratch/test.log" 2>&1 || {
+  cat "$scratch/test.log" >&2
+  echo "The end-to-end run failed; no picture was changed." >&2
+  exit 1
+}
 
-window_id=
-for _ in $(seq 1 100); do
-  window_id=$(xwininfo -display "$display" -name "$window_title" 2>/dev/null |
-    awk '/^xwininfo: Window id:/ { print $4 }') || true
-  if [ -n "$window_id" ]; then
-    break
-  fi
-  if ! kill -0 "$wizard_pid" 2>/dev/null; then
-    wizard_pid=
-    echo "The wizard ended before its window showed." >&2
+mkdir -p "$output"
+for shot in "${shots[@]}"; do
+  if [ ! -s "$scratch/$shot.png" ]; then
+    echo "The run drew no $shot.png; no picture was changed." >&2
     exit 1
   fi
-  sleep 0.1
 done
-if [ -z "$window_id" ]; then
-  echo "The wizard's window did not show within 10 seconds." >&2
-  exit 1
-fi
-# Let the window finish its first paint.
-sleep 1
-
-mkdir -p "$(dirname "$output")"
-import -display "$display" -window "$window_id" "PNG24:$output"
-echo "Wrote $output ($(identify -format '%wx%h' "$output"))."
+for shot in "${shots[@]}"; do
+  cp "$scratch/$shot.png" "$output/$shot.png"
+  echo "Wrote $output/$shot.png ($(identify -format '%wx%h' "$output/$shot.png"))."
+done

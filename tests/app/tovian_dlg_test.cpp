@@ -203,6 +203,8 @@ class EnterKeyTest : public MainWindowTest, public testing::WithParamInterface<E
 
 TEST_P(EnterKeyTest, EnterPressesTheFocusedButtonElseNextWhileItIsEnabled) {
   const EnterCase& c = GetParam();
+  // Start Search counts as a click here; no search runs on past the window.
+  g_searchWorker = nullptr;
   AnsweringWindow window;
   window.OnInitDialog();
   window.show();

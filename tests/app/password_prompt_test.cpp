@@ -1,0 +1,252 @@
+// The password prompt on the offscreen platform: its template, the masked field that takes only
+// what fits, the password that follows the field, and the keys and buttons that close it.
+#include "app/password_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dialog_units.h"
+#include "link/device_requests.h"
+#include "tests/app/qt_test_application.h"
+
+namespace {
+
+struct DuRect {
+  int x, y, width, height;
+};
+
+// Template 170, written out as the design has it.
+struct TemplateItem {
+  const char* objectName;
+  const char* text;
+  DuRect du;
+};
+constexpr TemplateItem kTemplate[] = {
+    {"OkButton", "OK", {39, 69, 50, 14}},
+    {"CancelButton", "Cancel", {97, 69, 50, 14}},
+    {"ProtectedLine", "This device is password protected.", {37, 7, 112, 9}},
+    {"RequestLine", "Please enter the correct password to access the device", {28, 23, 129, 20}},
+    {"PasswordField", "", {43, 47, 99, 12}},
+};
+
+class PasswordPromptTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    std::memset(g_password, 0, sizeof g_password);
+  }
+
+  static QLineEdit* Field(CPassword& prompt) { return prompt.Field(); }
+  static QPushButton* Button(QWidget& prompt, const char* name) {
+    return prompt.findChild<QPushButton*>(QString::fromLatin1(name));
+  }
+  // Shows the prompt as the program does and puts the keyboard in its field, as a click there
+  // would.
+  static void ShowAndFocusField(CPassword& prompt) {
+    prompt.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+    Field(prompt)->setFocus();
+  }
+};
+
+TEST_F(PasswordPromptTest, TheLayoutTextsAndMaskAreThoseOfTheTemplate) {
+  CPassword prompt;
+  const DialogBaseUnits units = DialogUnitsOf(prompt);
+  EXPECT_EQ(prompt.windowTitle(), "Enter Password");
+  EXPECT_TRUE(prompt.isModal());
+  EXPECT_EQ(prompt.size(), QSize(DuToPixelsX(units, 186), DuToPixelsY(units, 90)));
+  for (const TemplateItem& item : kTemplate) {
+    auto* widget = prompt.findChild<QWidget*>(QString::fromLatin1(item.objectName));
+    ASSERT_NE(widget, nullptr) << item.objectName;
+    EXPECT_EQ(widget->geometry(),
+              DuToPixels(units, item.du.x, item.du.y, item.du.width, item.du.height))
+        << item.objectName;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      text = label->text();
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      text = button->text();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      text = edit->text();
+    }
+    EXPECT_EQ(text.toStdString(), item.text) << item.objectName;
+  }
+  EXPECT_EQ(Field(prompt)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Field(prompt)->property("controlId").toInt(), 1028);
+  EXPECT_TRUE(Button(prompt, "OkButton")->isDefault());
+  EXPECT_FALSE(Button(prompt, "CancelButton")->isDefault());
+  // The tab order is the template's: OK, Cancel, the field; the keyboard starts on OK.
+  EXPECT_EQ(Button(prompt, "OkButton")->nextInFocusChain(), Button(prompt, "CancelButton"));
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  EXPECT_EQ(prompt.focusWidget(), Button(prompt, "OkButton"));
+  QTest::keyClick(&prompt, Qt::Key_Tab);
+  QTest::keyClick(&prompt, Qt::Key_Tab);
+  EXPECT_EQ(prompt.focusWidget(), Field(prompt));
+}
+
+// Keys typed into the field, then what the field and the password hold.
+struct EditCase {
+  const char* name;
+  std::function<void(QLineEdit*)> keys;
+  const char* expected;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PasswordFollowsTheFieldTest : public PasswordPromptTest,
+                                    public testing::WithParamInterface<EditCase> {};
+
+TEST_P(PasswordFollowsTheFieldTest, ThePasswordHoldsWhatTheFieldHoldsAfterEachChange) {
+  CPassword prompt;
+  ShowAndFocusField(prompt);
+  GetParam().keys(Field(prompt));
+  EXPECT_EQ(Field(prompt)->text().toStdString(), GetParam().expected);
+  EXPECT_STREQ(g_password, GetParam().expected);
+  // Nothing is left behind the text, not even of characters since deleted.
+  const std::size_t length = std::strlen(GetParam().expected);
+  for (std::size_t i = length; i < sizeof g_password; ++i) {
+    ASSERT_EQ(g_password[i], '\0') << "byte " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PasswordFollowsTheFieldTest,
+    testing::Values(EditCase{"TypingFourAndDeletingTheLastTwoLeavesTheFirstTwo",
+                             [](QLineEdit* field) {
+                               QTest::keyClicks(field, "wxyz");
+                               QTest::keyClick(field, Qt::Key_Backspace);
+                               QTest::keyClick(field, Qt::Key_Backspace);
+                             },
+                             "wx"},
+                    EditCase{"ClearingTheFieldAfterTypingEmptiesThePassword",
+                             [](QLineEdit* field) {
+                               QTest::keyClicks(field, "demo7310");
+                               QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                               QTest::keyClick(field, Qt::Key_Delete);
+                             },
+                             ""},
+                    EditCase{"AnEditInTheMiddleIsCopiedWhole",
+                             [](QLineEdit* field) {
+                               QTest::keyClicks(field, "dem7310");
+                               QTest::keyClick(field, Qt::Key_Home);
+                               for (int i = 0; i < 3; ++i) {
+                                 QTest::keyClick(field, Qt::Key_Right);
+                               }
+                               QTest::keyClicks(field, "o");
+                             },
+                             "demo7310"}),
+    [](const testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PasswordPromptTest, EveryPromptOpensEmptyAndOkOnItGivesAnEmptyPassword) {
+  {
+    CPassword first;
+    ShowAndFocusField(first);
+    QTest::keyClicks(Field(first), "secret");
+    QTest::keyClick(Field(first), Qt::Key_Return);
+    EXPECT_EQ(first.result(), QDialog::Accepted);
+    EXPECT_STREQ(g_password, "secret");
+    // The field forgets the text when the prompt closes.
+    EXPECT_TRUE(Field(first)->text().isEmpty());
+  }
+  CPassword second;
+  ShowAndFocusField(second);
+  EXPECT_TRUE(Field(second)->text().isEmpty());
+  EXPECT_STREQ(g_password, "");
+  QTest::mouseClick(Button(second, "OkButton"), Qt::LeftButton);
+  EXPECT_EQ(second.result(), QDialog::Accepted);
+  EXPECT_STREQ(g_password, "");
+}
+
+TEST_F(PasswordPromptTest, TheFieldTakesOnlyTheCharactersThatFitItsWidth) {
+  CPassword prompt;
+  ShowAndFocusField(prompt);
+  QLineEdit* field = Field(prompt);
+  QTest::keyClicks(field, QString(150, QChar(u'k')));
+  const int taken = static_cast<int>(field->text().size());
+  EXPECT_GT(taken, 5);
+  EXPECT_LT(taken, 150);
+  EXPECT_EQ(std::string(g_password), field->text().toStdString());
+  // What it shows fits inside its frame, and it never scrolled sideways.
+  const QFontMetrics metrics(field->font());
+  EXPECT_LE(metrics.horizontalAdvance(field->displayText()), field->contentsRect().width());
+  EXPECT_EQ(field->cursorPosition(), taken);
+  // Once full, typing more changes nothing; deleting makes room again.
+  QTest::keyClicks(field, "zz");
+  EXPECT_EQ(field->text().size(), taken);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, "z");
+  EXPECT_EQ(field->text().size(), taken);
+  EXPECT_EQ(g_password[taken - 1], 'z');
+}
+
+// How the user ends the prompt, and whether that counts as OK.
+struct CloseCase {
+  const char* name;
+  std::function<void(CPassword*)> close;
+  bool accepted;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PromptCloseTest : public PasswordPromptTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(PromptCloseTest, TheModalRunEndsWithOkOnlyForOkAndEnter) {
+  bool seen = false;
+  QTimer driver;
+  driver.setInterval(5);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* prompt = qobject_cast<CPassword*>(QApplication::activeModalWidget());
+    if (prompt == nullptr || seen) {
+      return;
+    }
+    seen = true;
+    prompt->Field()->setFocus();
+    QTest::keyClicks(prompt->Field(), "abc");
+    GetParam().close(prompt);
+  });
+  driver.start();
+  const bool accepted = RunPasswordPrompt(nullptr);
+  driver.stop();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(accepted, GetParam().accepted);
+  // The login sends the text only when the user confirmed it.
+  EXPECT_STREQ(g_password, GetParam().accepted ? "abc" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PromptCloseTest,
+    testing::Values(
+        CloseCase{"EnterInTheFieldIsOk",
+                  [](CPassword* p) { QTest::keyClick(p->Field(), Qt::Key_Return); }, true},
+        CloseCase{"ClickingOkIsOk",
+                  [](CPassword* p) {
+                    QTest::mouseClick(p->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+                  },
+                  true},
+        CloseCase{"EscapeIsCancel",
+                  [](CPassword* p) { QTest::keyClick(p->Field(), Qt::Key_Escape); }, false},
+        CloseCase{"ClickingCancelIsCancel",
+                  [](CPassword* p) {
+                    QTest::mouseClick(p->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+                  },
+                  false},
+        CloseCase{"TheCloseBoxIsCancel", [](CPassword* p) { p->close(); }, false}),
+    [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

@@ -1,0 +1,583 @@
+// The wizard from the user's side: search, pick, confirm, log in, upgrade, and every way an
+// upgrade can end, through the real window and emulated devices.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <map>
+#include <optional>
+
+#include "app/app_texts.h"
+#include "discovery/device_search.h"
+#include "link/link_texts.h"
+#include "tests/e2e/e2e_fixture.h"
+#include "upgrade/upgrade_texts.h"
+#include "wizard/wizard_texts.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kUpgradedVersionCell[] = "Firmware version 0.3.19";
+
+emu::DeviceScenario InventoryDevice(const std::string& role) {
+  for (const emu::InventoryDevice& device : emu::Inventory(kFirstDeviceAddress)) {
+    if (device.role == role) {
+      emu::DeviceScenario scenario = device.scenario;
+      scenario.address = kFirstDeviceAddress;
+      return scenario;
+    }
+  }
+  ADD_FAILURE() << "no inventory device " << role;
+  return {};
+}
+
+// The requests a device got, by their request lines.
+std::vector<std::string> RequestLines(const emu::Emulator& emulator) {
+  std::vector<std::string> lines;
+  for (const emu::ConnectionRecord& connection : emulator.Connections(0)) {
+    lines.push_back(connection.requestLine);
+  }
+  return lines;
+}
+
+// One row as the list shows it.
+struct Row {
+  std::string address;
+  std::string version;
+  int picture;
+  std::string meaning;
+  bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+  return out << row.address << " | " << row.version << " | picture " << row.picture << " ("
+             << row.meaning << ")";
+}
+
+Row RowAt(QTreeWidget* list, int row) {
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  return {item->text(1).toStdString(), item->text(2).toStdString(),
+          item->data(0, Qt::UserRole).toInt(),
+          item->data(0, Qt::AccessibleDescriptionRole).toString().toStdString()};
+}
+
+// Search, then the upgrade of a listed device, with the README's pictures on the way.
+TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen) {
+  const std::vector<emu::InventoryDevice> inventory = emu::Inventory(kFirstDeviceAddress);
+  std::vector<emu::DeviceScenario> scenarios;
+  for (const emu::InventoryDevice& device : inventory) {
+    scenarios.push_back(device.scenario);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartDevices(scenarios));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  EXPECT_EQ(Text(Control::LocalAddressLine), "Your computer's IP Address: 10.214.0.1");
+  EXPECT_EQ(Text(Control::NextButton), "Next >");
+  Snap("adapter-page");
+
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_EQ(Text(Control::NextButton), "Upgrade >");
+  EXPECT_FALSE(Enabled(Control::NextButton));
+  EXPECT_FALSE(Visible(Control::WelcomeText));
+  ASSERT_NO_FATAL_FAILURE(Search());
+  EXPECT_TRUE(window_->messages.empty());
+
+  // What each listed device shows; the other model, the foreign prefix and the device whose
+  // page reports another MAC address are not listed.
+  const std::map<std::string, Row> expected = {
+      {"older", {"10.214.0.2", "Firmware version 0.3.18", 1, "Needs the upgrade"}},
+      {"same", {"10.214.0.3", "Firmware version 0.3.19", 2, "Up to date"}},
+      {"newer", {"10.214.0.4", "Firmware version 0.4.2", 3, "Newer than this program's image"}},
+      {"unknown-version", {"10.214.0.5", "Firmware version 0.0.0", 0, "Unknown version"}},
+      {"password", {"10.214.0.6", "Firmware version 0.3.17", 1, "Needs the upgrade"}},
+      {"late", {"10.214.0.10", "Firmware version 0.3.16", 1, "Needs the upgrade"}},
+  };
+  EXPECT_EQ(Devices()->topLevelItemCount(), static_cast<int>(expected.size()));
+  for (const emu::InventoryDevice& device : inventory) {
+    const int row = RowOfMac(MacText(device.scenario.mac));
+    const auto want = expected.find(device.role);
+    if (want == expected.end()) {
+      EXPECT_EQ(row, -1) << device.role << " must not be listed";
+      continue;
+    }
+    ASSERT_GE(row, 0) << device.role << " is not listed";
+    EXPECT_EQ(RowAt(Devices(), row), want->second) << device.role;
+  }
+  // The late device answered last.
+  EXPECT_EQ(RowOfMac(MacText(inventory.back().scenario.mac)), Devices()->topLevelItemCount() - 1);
+  Snap("locate-page");
+
+  const std::string olderMac = MacText(inventory[0].scenario.mac);
+  const int row = RowOfMac(olderMac);
+  ASSERT_NO_FATAL_FAILURE(PickRow(row));
+  EXPECT_EQ(g_selectedDevice, row);
+  EXPECT_EQ(Text(Control::AddressBox1) + "." + Text(Control::AddressBox2) + "." +
+                Text(Control::AddressBox3) + "." + Text(Control::AddressBox4),
+            "10.214.0.2");
+  ASSERT_TRUE(Enabled(Control::NextButton));
+
+  bool inProgressShot = false;
+  window_->onMessage = [&](const char* text) {
+    if (std::string(text).rfind("Are you sure", 0) == 0) {
+      SnapMessageBox("confirmation", text);
+    }
+  };
+  Click(Control::NextButton);
+  if (!ScreenshotDir().isEmpty()) {
+    inProgressShot = QTest::qWaitFor(
+        [this] {
+          return Text(Control::StatusLine) == kRebootingText &&
+                 W<Control::ProgressBar>()->value() >= 30 &&
+                 W<Control::ProgressBar>()->value() <= 70;
+        },
+        kWaitMs);
+    Snap("upgrade-in-progress");
+  }
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs))
+      << Text(Control::StatusLine);
+  ExpectUpgradePageEndedWith(kUpgradeSucceededText);
+  EXPECT_EQ(window_->messages, std::vector<std::string>({Question(kUpgradeQuestion, olderMac)}));
+  // The row shows the version the device runs now, in green.
+  EXPECT_EQ(RowAt(Devices(), row), (Row{"10.214.0.2", kUpgradedVersionCell, 2, "Up to date"}));
+  EXPECT_EQ(emulator_.CurrentBanner(0).value_or(""), "RVQN430 version 0.3.19 (US)");
+  EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
+  EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>({"RESET=NORMAL"}));
+  Snap("upgrade-successful");
+  if (!ScreenshotDir().isEmpty()) {
+    EXPECT_TRUE(inProgressShot);
+  }
+
+  // Back: the locate page with the list as it was.
+  Click(Control::BackButton);
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(Visible(Control::DeviceList));
+  EXPECT_EQ(Devices()->topLevelItemCount(), static_cast<int>(expected.size()));
+}
+
+TEST_F(WizardEndToEnd, TypingAListedAddressSelectsItsRowAndBackReturnsToTheAdapterPage) {
+  emu::DeviceScenario first = InventoryDevice("older");
+  emu::DeviceScenario second = InventoryDevice("newer");
+  second.address = "10.214.0.3";
+  ASSERT_NO_FATAL_FAILURE(StartDevices({first, second}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  const int row = RowOfMac(MacText(second.mac));
+  ASSERT_GE(row, 0);
+
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "3"}));
+  EXPECT_EQ(g_selectedDevice, row);
+  EXPECT_TRUE(Devices()->topLevelItem(row)->isSelected());
+  EXPECT_TRUE(Enabled(Control::NextButton));
+  // Another complete address: no row, but Upgrade stays usable.
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "9"}));
+  EXPECT_EQ(g_selectedDevice, -1);
+  EXPECT_TRUE(Devices()->selectedItems().isEmpty());
+  EXPECT_TRUE(Enabled(Control::NextButton));
+
+  Click(Control::BackButton);
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_TRUE(Visible(Control::WelcomeText));
+  EXPECT_TRUE(Visible(Control::LocalAddressLine));
+  EXPECT_FALSE(Visible(Control::DeviceList));
+  EXPECT_EQ(Text(Control::NextButton), "Next >");
+  // And forward again: automatic search, the typed address kept.
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_TRUE(W<Control::AutoSearchOption>()->isChecked());
+  EXPECT_EQ(Text(Control::AddressBox4), "9");
+}
+
+// A listed device from a search, its question answered, and how the run ends.
+struct ListedCase {
+  const char* name;
+  const char* role;
+  std::function<void(emu::DeviceScenario&)> change;
+  std::vector<MessageChoice> answers;
+  const char* question;
+  std::vector<std::string> laterMessages;  // after the question
+  const char* status;                      // null: refused, back on the locate page
+  std::optional<Row> rowAfter;
+  std::vector<std::string> resets;
+  std::size_t uploads;
+  // The device refuses new connections after the upload check, until the user power-cycles it.
+  bool refusesTheReset = false;
+};
+
+void PrintTo(const ListedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ListedUpgradeTest : public WizardEndToEnd, public testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ListedUpgradeTest, TheRunEndsAsTheDeviceAndTheUserDecide) {
+  const ListedCase& c = GetParam();
+  emu::DeviceScenario device = InventoryDevice(c.role);
+  if (c.change) {
+    c.change(device);
+  }
+  const bool dropsAfterCheck = c.refusesTheReset;
+  if (dropsAfterCheck) {
+    emulator_.SetLog([](const std::string& line) {
+      if (line.find("/dnldstat.htm") != std::string::npos) {
+        (void)RefuseNewConnections(kFirstDeviceAddress);
+      }
+    });
+  }
+  ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  if (dropsAfterCheck) {
+    window_->onMessage = [](const char* text) {
+      if (std::strcmp(text, kNormalRebootFailedMessage) == 0) {
+        (void)AcceptNewConnections(kFirstDeviceAddress);
+      }
+    };
+  }
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_EQ(Devices()->topLevelItemCount(), 1);
+  const Row before = RowAt(Devices(), 0);
+  ASSERT_NO_FATAL_FAILURE(PickRow(0));
+  const std::size_t requestsBefore = emulator_.Connections(0).size();
+  window_->answers.assign(c.answers.begin(), c.answers.end());
+
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+
+  std::vector<std::string> messages = {Question(c.question, MacText(device.mac))};
+  messages.insert(messages.end(), c.laterMessages.begin(), c.laterMessages.end());
+  EXPECT_EQ(window_->messages, messages);
+  if (c.status == nullptr) {
+    EXPECT_EQ(g_currentPage, LocatePage);
+    EXPECT_TRUE(Visible(Control::DeviceList));
+    ExpectWindowGivenBack();
+    // Nothing at all was sent to the device.
+    EXPECT_EQ(emulator_.Connections(0).size(), requestsBefore);
+  } else {
+    ExpectUpgradePageEndedWith(c.status);
+  }
+  EXPECT_EQ(RowAt(Devices(), 0), c.rowAfter.value_or(before));
+  EXPECT_EQ(emulator_.Resets(0), c.resets);
+  EXPECT_EQ(emulator_.Uploads(0).size(), c.uploads);
+}
+
+const Row kGreenAtFirstAddress{"10.214.0.2", kUpgradedVersionCell, 2, "Up to date"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Listed, ListedUpgradeTest,
+    testing::Values(ListedCase{"TheDowngradeWarningWithOkGoesOnToTheUpgrade",
+                               "newer",
+                               nullptr,
+                               {MessageChoice::kOk},
+                               kDowngradeQuestion,
+                               {},
+                               kUpgradeSucceededText,
+                               kGreenAtFirstAddress,
+                               {"RESET=NORMAL"},
+                               1},
+                    ListedCase{"TheDowngradeWarningWithCancelSendsNothing",
+                               "newer",
+                               nullptr,
+                               {MessageChoice::kCancel},
+                               kDowngradeQuestion,
+                               {},
+                               nullptr,
+                               std::nullopt,
+                               {},
+                               0},
+                    ListedCase{"TheUpToDateQuestionWithOkGoesOnToTheUpgrade",
+                               "same",
+                               nullptr,
+                               {MessageChoice::kOk},
+                               kUpToDateQuestion,
+                               {},
+                               kUpgradeSucceededText,
+                               kGreenAtFirstAddress,
+                               {"RESET=NORMAL"},
+                               1},
+                    ListedCase{"TheUpToDateQuestionWithCancelSendsNothing",
+                               "same",
+                               nullptr,
+                               {MessageChoice::kCancel},
+                               kUpToDateQuestion,
+                               {},
+                               nullptr,
+                               std::nullopt,
+                               {},
+                               0},
+                    ListedCase{"ADeviceThatMovesAfterTheRebootIsFoundAtItsNewAddress",
+                               "older",
+                               [](emu::DeviceScenario& d) {
+                                 d.addressAfterReset = kMovedDeviceAddress;
+                                 d.moveOnReset = emu::ResetKind::kNormalMode;
+                               },
+                               {},
+                               kUpgradeQuestion,
+                               {},
+                               kUpgradeSucceededText,
+                               Row{kMovedDeviceAddress, kUpgradedVersionCell, 2, "Up to date"},
+                               {"RESET=NORMAL"},
+                               1},
+                    ListedCase{
+                        "AnUploadTheDeviceReportsAsFailedEndsWithoutAReboot",
+                        "older",
+                        [](emu::DeviceScenario& d) { d.verdict = emu::UploadVerdict::kFailed; },
+                        {},
+                        kUpgradeQuestion,
+                        {kUploadRejectedMessage},
+                        kUploadRejectedStatus,
+                        std::nullopt,
+                        {},
+                        1},
+                    // Never reset, the device keeps its firmware and its row.
+                    ListedCase{"AResetThatCannotBeSentAsksForAPowerCycleAndTheRunStillSucceeds",
+                               "older",
+                               nullptr,
+                               {},
+                               kUpgradeQuestion,
+                               {kNormalRebootFailedMessage},
+                               kUpgradeSucceededText,
+                               std::nullopt,
+                               {},
+                               1,
+                               true},
+                    ListedCase{"ADeviceNotFoundAfterTheUpgradeInBothAttemptsEndsWithTheError",
+                               "older",
+                               [](emu::DeviceScenario& d) { d.silentAfterResetMs = 200000; },
+                               {},
+                               kUpgradeQuestion,
+                               {kNotFoundAfterUpgradeMessage},
+                               kNotFoundAfterUpgradeStatus,
+                               std::nullopt,
+                               {"RESET=NORMAL"},
+                               1}),
+    [](const testing::TestParamInfo<ListedCase>& param) { return std::string(param.param.name); });
+
+// A typed address: the device's check, the question with the dotted address, and the run.
+struct TypedCase {
+  const char* name;
+  std::function<void(emu::DeviceScenario&)> change;
+  std::vector<std::string> messages;
+  const char* status;  // null: refused
+  std::vector<std::string> requests;
+  std::vector<std::string> resets;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TypedAddressTest : public WizardEndToEnd, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAddressTest, TheDeviceIsCheckedThenUpgradedWithoutAnyDiscoveryQuery) {
+  const TypedCase& c = GetParam();
+  emu::DeviceScenario device = InventoryDevice("older");
+  if (c.change) {
+    c.change(device);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "2"}));
+  ASSERT_EQ(g_selectedDevice, -1);
+  ASSERT_TRUE(Enabled(Control::NextButton));
+
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+
+  EXPECT_EQ(window_->messages, c.messages);
+  if (c.status == nullptr) {
+    EXPECT_EQ(g_currentPage, LocatePage);
+    ExpectWindowGivenBack();
+  } else {
+    ExpectUpgradePageEndedWith(c.status);
+  }
+  EXPECT_TRUE(emulator_.Queries(0).empty());
+  EXPECT_EQ(RequestLines(emulator_), c.requests);
+  EXPECT_EQ(emulator_.Resets(0), c.resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TypedAddressTest,
+    testing::Values(TypedCase{"ASupportedDeviceIsUpgradedAfterTheInstallWait",
+                              nullptr,
+                              {Question(kUpgradeQuestion, "10.214.0.2")},
+                              kUpgradeSucceededText,
+                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
+                              {"RESET=NORMAL"}},
+                    // An unknown version wants upgrade mode and the image for it, which is not
+                    // carried: the run ends before anything is sent.
+                    TypedCase{"ADeviceWhoseBannerIsUnknownIsSentNothing",
+                              [](emu::DeviceScenario& d) { d.bannerValue = ""; },
+                              {Question(kUpgradeQuestion, "10.214.0.2"), kUploadFailedMessage},
+                              kUploadFailedStatus,
+                              {"GET /main.htm HTTP/1.1"},
+                              {}},
+                    TypedCase{"AnotherModelIsRefused",
+                              [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
+                              {kNotAVq7310Text},
+                              nullptr,
+                              {"GET /main.htm HTTP/1.1"},
+                              {}},
+                    TypedCase{"AForeignMacPrefixIsRefused",
+                              [](emu::DeviceScenario& d) {
+                                d.mac = {0x00, 0x1A, 0x2B, 0x73, 0x10, 0x07};
+                              },
+                              {kNotAVq7310Text},
+                              nullptr,
+                              {"GET /main.htm HTTP/1.1"},
+                              {}}),
+    [](const testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
+
+// The password-protected device of the inventory, with what the user types at each prompt.
+struct PasswordCase {
+  const char* name;
+  std::vector<PromptAnswer> prompts;  // one Upgrade press each
+  std::vector<std::string> sent;      // the passwords the device received
+  const char* status;                 // null: back on the locate page
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PasswordTest : public WizardEndToEnd, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordTest, TheLoginDecidesWhetherTheUpgradeGoesOn) {
+  const PasswordCase& c = GetParam();
+  const emu::DeviceScenario device = InventoryDevice("password");
+  ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_NO_FATAL_FAILURE(PickRow(0));
+  promptAnswers_.assign(c.prompts.begin(), c.prompts.end());
+
+  std::vector<std::string> messages;
+  for (const PromptAnswer& answer : c.prompts) {
+    ASSERT_TRUE(Enabled(Control::NextButton));
+    ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+    messages.push_back(Question(kUpgradeQuestion, MacText(device.mac)));
+    if (answer.ok && c.status == nullptr) {
+      messages.emplace_back(kAccessDeniedText);
+    }
+  }
+  // Every prompt opened empty.
+  EXPECT_EQ(promptFieldsAtOpen_, std::vector<std::string>(c.prompts.size(), ""));
+  EXPECT_EQ(window_->messages, messages);
+  std::vector<std::string> sent;
+  for (const emu::LoginRecord& login : emulator_.Logins(0)) {
+    sent.push_back(login.password);
+  }
+  EXPECT_EQ(sent, c.sent);
+  if (c.status == nullptr) {
+    EXPECT_EQ(g_currentPage, LocatePage);
+    ExpectWindowGivenBack();
+    EXPECT_TRUE(emulator_.Uploads(0).empty());
+  } else {
+    ExpectUpgradePageEndedWith(c.status);
+    EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, PasswordTest,
+    testing::Values(PasswordCase{"TheRightPasswordLogsInAndTheUpgradeGoesOn",
+                                 {{emu::kInventoryPassword, true}},
+                                 {emu::kInventoryPassword},
+                                 kUpgradeSucceededText},
+                    PasswordCase{"AWrongPasswordIsDeniedAndOkOnTheNextEmptyPromptSendsAnEmptyOne",
+                                 {{"wrong", true}, {"", true}},
+                                 {"wrong", ""},
+                                 nullptr},
+                    PasswordCase{"CancelAtThePromptSendsNothing", {{"demo", false}}, {}, nullptr}),
+    [](const testing::TestParamInfo<PasswordCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST_F(WizardEndToEnd, TheAddressBoxesTakeDigitsOnlyAndANumberAbove255IsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"1x0", "2-14", "0", "2567"}));
+  EXPECT_EQ(Text(Control::AddressBox1), "10");
+  EXPECT_EQ(Text(Control::AddressBox2), "214");
+  EXPECT_EQ(Text(Control::AddressBox4), "256");
+
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+  EXPECT_EQ(window_->messages, std::vector<std::string>({kInvalidAddressText}));
+  EXPECT_EQ(g_currentPage, LocatePage);
+  ExpectWindowGivenBack();
+  EXPECT_TRUE(emulator_.Connections(0).empty());
+}
+
+TEST_F(WizardEndToEnd, WithAnEmptyBoxUpgradeIsDisabledAndNeitherItNorEnterDoesAnything) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0"}));
+  ASSERT_FALSE(Enabled(Control::NextButton));
+
+  Click(Control::NextButton);
+  QWidget* box = window_->ControlWidget(Control::AddressBox4);
+  ASSERT_TRUE(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::qWait(100);
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(Text(Control::PageTitle), "Locate VQ7310 device(s)");
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->messages.empty());
+  EXPECT_TRUE(emulator_.Connections(0).empty());
+}
+
+// Closing while the device installs: the question first, with Cancel as its default.
+TEST_F(WizardEndToEnd, ClosingDuringAnUpgradeAsksFirstAndCancelKeepsTheWindowAndTheRun) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "2"}));
+  window_->answers = {MessageChoice::kOk, MessageChoice::kCancel};
+  Click(Control::NextButton);
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return Text(Control::StatusLine) == kInstallingText; }, kWaitMs));
+
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  ASSERT_EQ(window_->messages.size(), 2u);
+  EXPECT_EQ(window_->messages[1], kCloseDuringUpgradeQuestion);
+  EXPECT_EQ(window_->buttons[1], MessageButtons::kOkCancelDefaultCancel);
+  EXPECT_TRUE(window_->isVisible());
+
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs));
+  ExpectUpgradePageEndedWith(kUpgradeSucceededText);
+  // Once the run has ended the window closes without asking.
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->messages.size(), 2u);
+}
+
+TEST_F(WizardEndToEnd, OkToTheCloseQuestionEndsTheModalRunWhileTheUpgradeRuns) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  window_ = std::make_unique<E2eWindow>();
+  SetMessageBoxOwner(window_.get());
+  window_->answers = {MessageChoice::kOk, MessageChoice::kOk};
+  bool closedWhileRunning = false;
+  // The user's steps, once the modal run has begun.
+  QTimer::singleShot(0, window_.get(), [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+    ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "2"}));
+    Click(Control::NextButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Text(Control::StatusLine) == kInstallingText; }, kWaitMs));
+    closedWhileRunning = g_upgradeRunning != 0;
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+  });
+  const int result = window_->DoModal();
+  // The program would end here, at once; the test lets the run finish before it goes.
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_TRUE(closedWhileRunning);
+  ASSERT_EQ(window_->messages.size(), 2u);
+  EXPECT_EQ(window_->messages[1], kCloseDuringUpgradeQuestion);
+}
+
+}  // namespace
+}  // namespace e2e
