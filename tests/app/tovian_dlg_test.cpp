@@ -203,6 +203,8 @@ class EnterKeyTest : public MainWindowTest, public testing::WithParamInterface<E
 
 TEST_P(EnterKeyTest, EnterPressesTheFocusedButtonElseNextWhileItIsEnabled) {
   const EnterCase& c = GetParam();
+  // Only the click is counted: a search worker would outlive the window, which goes at the end.
+  g_searchWorker = nullptr;
   AnsweringWindow window;
   window.OnInitDialog();
   window.show();
