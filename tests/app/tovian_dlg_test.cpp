@@ -203,7 +203,7 @@ class EnterKeyTest : public MainWindowTest, public testing::WithParamInterface<E
 
 TEST_P(EnterKeyTest, EnterPressesTheFocusedButtonElseNextWhileItIsEnabled) {
   const EnterCase& c = GetParam();
-  // Start Search counts as a click here; no search runs on past the window.
+  // Only the click is counted: a search worker would outlive the window, which goes at the end.
   g_searchWorker = nullptr;
   AnsweringWindow window;
   window.OnInitDialog();

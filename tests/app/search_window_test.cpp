@@ -1,0 +1,150 @@
+// The search through the real window: Start Search clicked on the locate page, the search
+// worker listening and probing on its own thread while the window's event loop runs its calls,
+// against emulated devices; then the page given back. Under the thread sanitizer this is the
+// test of the search worker's hand-off to the window.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "discovery/device_record.h"
+#include "discovery/device_search.h"
+#include "discovery/discovery_protocol.h"
+#include "link/firmware_images.h"
+#include "link/http_connection.h"
+#include "platform/clock.h"
+#include "platform/testing/recording_window.h"
+#include "tests/app/qt_test_window.h"
+#include "tools/emulator/emulator.h"
+#include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
+
+namespace {
+
+constexpr std::uint32_t kComputerAddress = (10u << 24) | (213u << 16) | 1u;
+// A second of the system's clock in 100 ms: the search window lasts one second.
+constexpr int kClockRate = 10;
+
+std::atomic<bool> g_searchEnded{false};
+
+// The search worker that Start Search starts, and a note that it has returned.
+void NotingSearchWorker(void* window) {
+  SearchThread(window);
+  g_searchEnded = true;
+}
+
+vq7310emu::DeviceScenario Device(int last, const char* model = "VQ7310") {
+  vq7310emu::DeviceScenario device;
+  device.address = "10.213.0." + std::to_string(last);
+  device.mac = {0x00, 0x16, 0xE3, 0x00, 0x00, static_cast<std::uint8_t>(last)};
+  device.model = model;
+  return device;
+}
+
+struct SearchCase {
+  const char* name;
+  std::vector<vq7310emu::DeviceScenario> devices;
+  std::set<std::string> listed;  // the addresses the list shows
+};
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowSearch : public testing::TestWithParam<SearchCase> {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    SetClockRate(kClockRate);
+    g_localAddress = kComputerAddress;
+    std::strcpy(g_primaryImageVersion, "0.3.19");
+  }
+  void TearDown() override {
+    g_searchWorker = SearchThread;
+    HttpClose();
+    CloseDiscoverySocket();
+    emulator_.Stop();
+    SetClockRate(1);
+  }
+  vq7310emu::Emulator emulator_;
+};
+
+TEST_P(WindowSearch, ListsTheDevicesThatPassTheProbeAndGivesThePageBack) {
+  const SearchCase& c = GetParam();
+  for (const auto& device : c.devices) {
+    ASSERT_GE(emulator_.AddDevice(device), 0);
+  }
+  ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+  AnsweringWindow window;
+  window.OnInitDialog();
+  g_localAddress = kComputerAddress;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
+  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  // The namespace lists no adapter, which the adapter page has told.
+  window.messages.clear();
+  window.onGuiThread.clear();
+
+  g_searchEnded = false;
+  g_searchWorker = NotingSearchWorker;
+  auto* search = window.Widget<Control::SearchButton>();
+  QTest::mouseClick(search, Qt::LeftButton);
+  bool heldDuringSearch = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!g_searchEnded && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (window.Widget<Control::ProgressBar>()->isVisible()) {
+      heldDuringSearch = !search->isEnabled() &&
+                         !window.ControlWidget(Control::BackButton)->isEnabled() &&
+                         !window.ControlWidget(Control::AutoSearchOption)->isEnabled();
+    }
+  }
+  ASSERT_TRUE(g_searchEnded) << "the search did not end";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(heldDuringSearch);
+
+  auto* list = window.Widget<Control::DeviceList>();
+  ASSERT_EQ(g_deviceCount, static_cast<int>(c.listed.size()));
+  ASSERT_EQ(list->topLevelItemCount(), g_deviceCount);
+  std::set<std::string> shown;
+  for (int row = 0; row < list->topLevelItemCount(); ++row) {
+    shown.insert(list->topLevelItem(row)->text(kAddressColumn).toStdString());
+  }
+  EXPECT_EQ(shown, c.listed);
+  if (c.listed.empty()) {
+    EXPECT_EQ(window.messages, std::vector<std::string>{kNoDevicesFoundText});
+  } else {
+    EXPECT_TRUE(window.messages.empty());
+  }
+  EXPECT_EQ(window.onGuiThread, std::vector<bool>(window.messages.size(), true));
+
+  // The page as it was, Next still disabled, the bar back at 0 and hidden.
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_FALSE(window.Widget<Control::ProgressBar>()->isVisible());
+  EXPECT_EQ(window.Widget<Control::ProgressBar>()->value(), 0);
+  EXPECT_FALSE(window.ControlWidget(Control::StatusLine)->isVisible());
+  for (Control control : {Control::AutoSearchOption, Control::ManualAddressOption,
+                          Control::SearchButton, Control::BackButton}) {
+    EXPECT_TRUE(window.ControlWidget(control)->isEnabled()) << ControlName(control);
+  }
+  EXPECT_FALSE(window.ControlWidget(Control::NextButton)->isEnabled());
+  EXPECT_EQ(g_busy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, WindowSearch,
+    testing::Values(SearchCase{"TwoDevicesAndOneOfAnotherModel",
+                               {Device(2), Device(3), Device(4, "VQ7320")},
+                               {"10.213.0.2", "10.213.0.3"}},
+                    SearchCase{"OnlyADeviceOfAnotherModel", {Device(2, "VQ7320")}, {}}),
+    [](const testing::TestParamInfo<SearchCase>& param) { return param.param.name; });
+
+}  // namespace
