@@ -22,10 +22,6 @@
 
 namespace {
 
-struct DuRect {
-  int x, y, width, height;
-};
-
 // Template 170, written out as the design has it.
 struct TemplateItem {
   const char* objectName;
@@ -69,9 +65,19 @@ TEST_F(PasswordPromptTest, TheLayoutTextsAndMaskAreThoseOfTheTemplate) {
   for (const TemplateItem& item : kTemplate) {
     auto* widget = prompt.findChild<QWidget*>(QString::fromLatin1(item.objectName));
     ASSERT_NE(widget, nullptr) << item.objectName;
-    EXPECT_EQ(widget->geometry(),
-              DuToPixels(units, item.du.x, item.du.y, item.du.width, item.du.height))
-        << item.objectName;
+    const QRect design = DuToPixels(units, item.du);
+    auto* oneLine = qobject_cast<QLabel*>(widget);
+    if (oneLine != nullptr && !oneLine->wordWrap()) {
+      // A one-line text keeps its place and height and grows to the right until it fits.
+      EXPECT_EQ(widget->geometry().topLeft(), design.topLeft()) << item.objectName;
+      EXPECT_EQ(widget->height(), design.height()) << item.objectName;
+      EXPECT_GE(widget->width(), design.width()) << item.objectName;
+      EXPECT_GE(widget->width(), oneLine->fontMetrics().horizontalAdvance(oneLine->text()))
+          << item.objectName;
+      EXPECT_LE(widget->geometry().right(), prompt.width()) << item.objectName;
+    } else {
+      EXPECT_EQ(widget->geometry(), design) << item.objectName;
+    }
     QString text;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
       text = label->text();
