@@ -306,10 +306,18 @@ std::string UsageText() {
   constexpr std::size_t kHelpColumn = 28;
   constexpr std::size_t kWidth = 96;
   for (const Option& option : kOptions) {
-    std::string left = "  " + std::string(option.name);
-    if (!option.value.empty()) left += " " + std::string(option.value);
-    left += left.size() + 2 > kHelpColumn ? "\n" + std::string(kHelpColumn, ' ')
-                                          : std::string(kHelpColumn - left.size(), ' ');
+    std::string left = "  ";
+    left += option.name;
+    if (!option.value.empty()) {
+      left += ' ';
+      left += option.value;
+    }
+    if (left.size() + 2 > kHelpColumn) {
+      left += '\n';
+      left.append(kHelpColumn, ' ');
+    } else {
+      left.append(kHelpColumn - left.size(), ' ');
+    }
     // The help words, wrapped at the width.
     std::string line = left;
     std::size_t lineStart = line.rfind('\n') == std::string::npos ? 0 : line.rfind('\n') + 1;
