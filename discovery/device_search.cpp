@@ -6,6 +6,8 @@
 #include "discovery/discovery_protocol.h"
 #include "wizard/wizard_pages.h"
 
+std::atomic<int> g_searchRunning{0};
+
 namespace {
 
 // The controls that could start other work while the search runs.
@@ -54,4 +56,5 @@ void RunSearch(WindowOps& window) {
 
 void SearchThread(void* parameter) {
   RunSearch(*static_cast<WindowOps*>(parameter));
+  g_searchRunning = 0;
 }

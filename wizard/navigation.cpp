@@ -58,7 +58,9 @@ int SearchPressed(WindowOps& window) {
   // Disabled here, on the GUI thread, before the worker exists: a click queued behind this
   // one finds the button disabled.
   window.Enable(Control::SearchButton, false);
+  g_searchRunning = 1;
   if (StartWorkerThread(g_searchWorker, static_cast<void*>(&window)) != 0) {
+    g_searchRunning = 0;
     window.Enable(Control::SearchButton, true);
     return -1;
   }

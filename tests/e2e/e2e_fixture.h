@@ -35,6 +35,7 @@
 
 #include "app/password_prompt.h"
 #include "app/tovian_dlg.h"
+#include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
@@ -142,6 +143,7 @@ class WizardEndToEnd : public testing::Test {
     prompts_.stop();
     // No worker may outlive the window it calls.
     EXPECT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_searchRunning == 0; }, kWaitMs));
     if (window_ != nullptr) {
       EXPECT_TRUE(QTest::qWaitFor([this] { return !Searching(); }, kWaitMs));
       SetMessageBoxOwner(nullptr);
@@ -213,7 +215,7 @@ class WizardEndToEnd : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
           return Enabled(Control::SearchButton) && Visible(Control::DeviceList) &&
-                 Enabled(Control::BackButton);
+                 Enabled(Control::BackButton) && g_searchRunning == 0;
         },
         kWaitMs))
         << "the search did not end";
