@@ -159,6 +159,20 @@ const SequenceCase kSequenceCases[] = {
      "Firmware version 0.3.19",
      kPictureSame,
      true},
+    {"a listed device found again before its pages can be read still succeeds, its version unknown",
+     Reached::kFromList,
+     With(Device(2), [](DeviceScenario& d) { d.pagesDownAfterResetMs = 120000; }),
+     false,
+     Interference::kNone,
+     kUpgradeStatuses,
+     {},
+     {"RESET=NORMAL"},
+     1,
+     {},
+     "10.213.0.2",
+     "Firmware version 0.0.0",
+     kPictureUnknown,
+     false},
     {"a listed device missing at both attempts fails and its row stays as it was",
      Reached::kFromList,
      With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 120000; }),
@@ -344,8 +358,10 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     EXPECT_EQ(g_devices[0].address,
               DeviceAddress(std::stoi(std::string(row.rowAddress).substr(9))));
     if (row.uploads == 1 && row.messages.empty()) {
-      EXPECT_STREQ(g_devices[0].versionText, "0.3.19");
-      EXPECT_EQ(g_devices[0].versionStatus, VersionSame);
+      // The record found again replaces the old one whole, also when its page could not be read.
+      const bool pageRead = row.rowPicture != kPictureUnknown;
+      EXPECT_STREQ(g_devices[0].versionText, pageRead ? "0.3.19" : "");
+      EXPECT_EQ(g_devices[0].versionStatus, pageRead ? VersionSame : VersionUnknown);
     }
     for (const Segment& segment : segments) {
       if (segment.first != kInstallingText) continue;

@@ -98,6 +98,7 @@ struct Device {
   bool reopenListener = false;  // the listener was closed by a reset and must come back
   bool resetPending = false;    // a reset asks the loop to close (and maybe move) the listener
   Clock::time_point silentUntil{};
+  Clock::time_point pagesDownUntil{};  // its web server is still starting: no connections
   Clock::time_point retryAt{};
   std::vector<std::shared_ptr<ConnectionRecord>> connections;
   std::vector<std::string> resets;
@@ -334,7 +335,9 @@ void Emulator::Impl::Loop() {
           fds.push_back({d.discovery, POLLIN, 0});
           owners.emplace_back(i, false);
         }
-        if (d.reopenListener) next = std::min(next, std::max(d.silentUntil, d.retryAt));
+        if (d.reopenListener) {
+          next = std::min(next, std::max({d.silentUntil, d.pagesDownUntil, d.retryAt}));
+        }
       }
     }
     for (const PendingAnswer& answer : answers) {
@@ -410,7 +413,7 @@ void Emulator::Impl::TendListeners(Clock::time_point now) {
         d.moveTo.reset();
       }
     }
-    if (d.reopenListener && now >= d.silentUntil && now >= d.retryAt) {
+    if (d.reopenListener && now >= d.silentUntil && now >= d.pagesDownUntil && now >= d.retryAt) {
       d.listener = OpenListener(d.address, d.scenario.httpFault != HttpFault::kRefuse);
       if (d.listener >= 0) {
         d.reopenListener = false;
@@ -548,7 +551,12 @@ void Emulator::Impl::OnReset(std::size_t index, const std::string& form) {
     if (s.silentAfterResetMs > 0) {
       d.silentUntil = Clock::now() + RealDelay(s.silentAfterResetMs);
     }
-    if (d.moveTo || s.silentAfterResetMs > 0) d.resetPending = true;
+    if (s.pagesDownAfterResetMs > 0) {
+      d.pagesDownUntil = Clock::now() + RealDelay(s.pagesDownAfterResetMs);
+    }
+    if (d.moveTo || s.silentAfterResetMs > 0 || s.pagesDownAfterResetMs > 0) {
+      d.resetPending = true;
+    }
   }
   if (!installed.empty()) Log(address + ": runs firmware " + installed + " now");
   changed.notify_all();

@@ -135,6 +135,9 @@ struct DeviceScenario {
   // After every reset, the device is silent for this long (system clock): connections are
   // refused and discovery queries are recorded but not answered.
   std::uint32_t silentAfterResetMs = 0;
+  // After every reset, the device answers discovery at once but refuses connections for this
+  // long (system clock): it is found again before its pages can be read.
+  std::uint32_t pagesDownAfterResetMs = 0;
 };
 
 // Who ended a connection first.

@@ -263,6 +263,12 @@ const Option kOptions[] = {
        return ReadNumber(v, &p.Device().silentAfterResetMs) ||
               p.Fail("--silent-after-reset needs MS");
      }},
+    {"--pages-down-after-reset", "MS",
+     "after a reset, answer discovery but refuse connections for MS",
+     [](Parse& p, const std::string& v) {
+       return ReadNumber(v, &p.Device().pagesDownAfterResetMs) ||
+              p.Fail("--pages-down-after-reset needs MS");
+     }},
     {"--help", "", "show this text",
      [](Parse& p, const std::string&) {
        p.options->help = true;
