@@ -20,12 +20,13 @@ std::atomic<int> g_upgradeRunning{0};
 namespace {
 
 // One run's state: the address the requests go to, which may change after the reboot into
-// upgrade mode, and the record being upgraded.
+// upgrade mode, the record being upgraded, and the record the final search found.
 struct Run {
   WindowOps& window;
   DeviceRecord& record;
   std::uint32_t address;  // host byte order
   bool fromList;
+  DeviceRecord found;
 };
 
 void Status(WindowOps& window, const char* text) {
@@ -44,109 +45,133 @@ bool UploadImageCarried(const DeviceRecord& record) {
 }
 
 // One targeted search for the record's MAC address; true when the device answered.
-bool FindAgain(Run& run, DeviceRecord* found) {
-  std::memset(found, 0, sizeof *found);
-  return DiscoverDevices(run.window, found, run.record.mac, 1) == 1;
+bool FindAgain(Run& run) {
+  ClearDeviceRecord(&run.found);
+  return DiscoverDevices(run.window, &run.found, run.record.mac, 1) == 1;
 }
 
-UpgradeStep RebootIntoUpgradeMode(Run& run) {
-  Status(run.window, kRebootingToUpgradeModeText);
-  run.window.RepaintNow();
-  if (ResetDevice(ResetToUpgradeMode, HostToNet32(run.address)) != 0) {
-    return Fail(run.window, kUpgradeModeRebootFailedStatus, kUpgradeModeRebootFailedMessage);
+// Does one step of the run and says which comes next.
+UpgradeStep Advance(Run& run, UpgradeStep step) {
+  WindowOps& window = run.window;
+  switch (step) {
+    case UpgradeStep::kStart:
+      // A device that wants upgrade mode would be sent the alternate image, which this
+      // program may not carry: then nothing is sent at all, rather than leaving the device
+      // waiting in upgrade mode for an upload that cannot come.
+      if (!UploadImageCarried(run.record)) {
+        return Fail(window, kUploadFailedStatus, kUploadFailedMessage);
+      }
+      return run.record.needsUpgradeMode != 0 ? UpgradeStep::kUpgradeModeReboot
+                                              : UpgradeStep::kUpload;
+
+    case UpgradeStep::kUpgradeModeReboot:
+      Status(window, kRebootingToUpgradeModeText);
+      window.RepaintNow();
+      if (ResetDevice(ResetToUpgradeMode, HostToNet32(run.address)) != 0) {
+        return Fail(window, kUpgradeModeRebootFailedStatus, kUpgradeModeRebootFailedMessage);
+      }
+      return UpgradeStep::kUpgradeModeWait;
+
+    case UpgradeStep::kUpgradeModeWait:
+      WaitWithProgress(window, kUpgradeModeRebootPauseMs);
+      return run.fromList ? UpgradeStep::kAddressCheck : UpgradeStep::kUpload;
+
+    case UpgradeStep::kAddressCheck:
+      Status(window, kCheckingAddressText);
+      g_searchAttempt = 1;
+      g_searchAttempts = 1;
+      if (!FindAgain(run)) {
+        return Fail(window, kNotFoundAfterRebootStatus, kNotFoundAfterRebootMessage);
+      }
+      // Only the address is taken over.
+      if (run.found.address != run.record.address) {
+        run.address = run.found.address;
+        run.record.address = run.found.address;
+      }
+      return UpgradeStep::kUpload;
+
+    case UpgradeStep::kUpload:
+      Status(window, kUploadingText);
+      window.RepaintNow();
+      if (UploadFirmware(&window, HostToNet32(run.address), run.record.needsUpgradeMode) != 0) {
+        return Fail(window, kUploadFailedStatus, kUploadFailedMessage);
+      }
+      return UpgradeStep::kConfirm;
+
+    case UpgradeStep::kConfirm:
+      Status(window, kConfirmingText);
+      window.RepaintNow();
+      WaitWithProgress(window, kUploadCheckPauseMs);
+      if (CheckUploadStatus(HostToNet32(run.address)) != 0) {
+        return Fail(window, kUploadRejectedStatus, kUploadRejectedMessage);
+      }
+      return UpgradeStep::kNormalReboot;
+
+    case UpgradeStep::kNormalReboot:
+      Status(window, kRebootingText);
+      window.RepaintNow();
+      if (ResetDevice(ResetToNormalMode, HostToNet32(run.address)) != 0) {
+        // Not a failure: once the user has power-cycled the device, the run goes on.
+        window.MessageBox(kNormalRebootFailedMessage, MessageButtons::kOk);
+      }
+      return UpgradeStep::kRebootWait;
+
+    case UpgradeStep::kRebootWait:
+      WaitWithProgress(window, kNormalRebootPauseMs);
+      Status(window, kInstallingText);
+      window.RepaintNow();
+      return run.fromList ? UpgradeStep::kRediscover : UpgradeStep::kInstallWait;
+
+    case UpgradeStep::kInstallWait:
+      // A device reached by a typed address is not looked for again.
+      WaitWithProgress(window, kInstallPauseMs);
+      Status(window, kUpgradeSucceededText);
+      window.SetProgress(Control::ProgressBar, 100);
+      return UpgradeStep::kSucceeded;
+
+    case UpgradeStep::kRediscover:
+      g_searchAttempts = kRediscoverAttempts;
+      for (g_searchAttempt = 1; g_searchAttempt <= g_searchAttempts; ++g_searchAttempt) {
+        if (FindAgain(run)) {
+          return UpgradeStep::kRefresh;
+        }
+      }
+      return Fail(window, kNotFoundAfterUpgradeStatus, kNotFoundAfterUpgradeMessage);
+
+    case UpgradeStep::kRefresh:
+      run.record = run.found;
+      ClassifyDevice(window, &run.record, g_selectedDevice);
+      window.SetProgress(Control::ProgressBar, 100);
+      window.RepaintNow();
+      Sleep(kRefreshPauseMs);
+      Status(window, kUpgradeSucceededText);
+      return UpgradeStep::kSucceeded;
+
+    case UpgradeStep::kFailed:
+    case UpgradeStep::kSucceeded:
+    case UpgradeStep::kEnd:
+      break;
   }
-  WaitWithProgress(run.window, kUpgradeModeRebootPauseMs);
-  if (!run.fromList) {
-    return UpgradeStep::kUpload;
-  }
-  Status(run.window, kCheckingAddressText);
-  g_searchAttempt = 1;
-  g_searchAttempts = 1;
-  DeviceRecord found;
-  if (!FindAgain(run, &found)) {
-    return Fail(run.window, kNotFoundAfterRebootStatus, kNotFoundAfterRebootMessage);
-  }
-  if (found.address != run.record.address) {
-    run.address = found.address;
-    run.record.address = found.address;
-  }
-  return UpgradeStep::kUpload;
+  return step;
 }
 
-UpgradeStep Upload(Run& run) {
-  Status(run.window, kUploadingText);
-  run.window.RepaintNow();
-  if (UploadFirmware(&run.window, HostToNet32(run.address), run.record.needsUpgradeMode) != 0) {
-    return Fail(run.window, kUploadFailedStatus, kUploadFailedMessage);
-  }
-  Status(run.window, kConfirmingText);
-  run.window.RepaintNow();
-  WaitWithProgress(run.window, kUploadCheckPauseMs);
-  if (CheckUploadStatus(HostToNet32(run.address)) != 0) {
-    return Fail(run.window, kUploadRejectedStatus, kUploadRejectedMessage);
-  }
-  return UpgradeStep::kNormalReboot;
-}
-
-void RebootIntoNormalMode(Run& run) {
-  Status(run.window, kRebootingText);
-  run.window.RepaintNow();
-  if (ResetDevice(ResetToNormalMode, HostToNet32(run.address)) != 0) {
-    // Not a failure: once the user has power-cycled the device, the run goes on.
-    run.window.MessageBox(kNormalRebootFailedMessage, MessageButtons::kOk);
-  }
-  WaitWithProgress(run.window, kNormalRebootPauseMs);
-  Status(run.window, kInstallingText);
-  run.window.RepaintNow();
-}
-
-UpgradeStep Rediscover(Run& run) {
-  g_searchAttempts = kRediscoverAttempts;
-  g_searchAttempt = 1;
-  DeviceRecord found;
-  while (!FindAgain(run, &found)) {
-    ++g_searchAttempt;
-    if (g_searchAttempt > g_searchAttempts) {
-      return Fail(run.window, kNotFoundAfterUpgradeStatus, kNotFoundAfterUpgradeMessage);
-    }
-  }
-  run.record = found;
-  ClassifyDevice(run.window, &run.record, g_selectedDevice);
-  run.window.SetProgress(Control::ProgressBar, 100);
-  run.window.RepaintNow();
-  Sleep(kRefreshPauseMs);
-  Status(run.window, kUpgradeSucceededText);
-  return UpgradeStep::kSucceeded;
+bool Over(UpgradeStep step) {
+  return step == UpgradeStep::kFailed || step == UpgradeStep::kSucceeded;
 }
 
 }  // namespace
 
 UpgradeStep RunUpgrade(WindowOps& window) {
   DeviceRecord& record = *g_upgradeDevice;
-  Run run{window, record, g_upgradeAddress, &record != &g_manualDevice && g_selectedDevice != -1};
+  Run run{
+      window, record, g_upgradeAddress, &record != &g_manualDevice && g_selectedDevice != -1, {}};
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
-
-  // A device that wants upgrade mode would be sent the alternate image, which this program
-  // may not carry: then nothing is sent at all, rather than leaving the device waiting in
-  // upgrade mode for an upload that cannot come.
-  if (!UploadImageCarried(record)) {
-    return Fail(window, kUploadFailedStatus, kUploadFailedMessage);
+  UpgradeStep step = UpgradeStep::kStart;
+  while (!Over(step)) {
+    step = Advance(run, step);
   }
-  if (record.needsUpgradeMode != 0 && RebootIntoUpgradeMode(run) == UpgradeStep::kFailed) {
-    return UpgradeStep::kFailed;
-  }
-  if (Upload(run) == UpgradeStep::kFailed) {
-    return UpgradeStep::kFailed;
-  }
-  RebootIntoNormalMode(run);
-  if (!run.fromList) {
-    WaitWithProgress(window, kInstallPauseMs);
-    Status(window, kUpgradeSucceededText);
-    window.SetProgress(Control::ProgressBar, 100);
-    return UpgradeStep::kSucceeded;
-  }
-  return Rediscover(run);
+  return step;
 }
 
 void UpgradeThread(void* parameter) {
@@ -156,6 +181,7 @@ void UpgradeThread(void* parameter) {
     SleepInhibitorGuard stayAwake;
     (void)RunUpgrade(window);
   }
+  // End: the window goes back to the user, whichever way the run ended.
   FinishUpgradeUi(window);
 }
 

@@ -11,7 +11,8 @@
 #include "discovery/device_record.h"
 #include "platform/window_ops.h"
 
-// The steps of one run, in the order they can happen.
+// The steps of one run, in the order they can happen. Each step does its work and names the
+// next; kFailed and kSucceeded end the run, and kEnd is the window given back after either.
 enum class UpgradeStep {
   kStart,
   kUpgradeModeReboot,
