@@ -156,7 +156,8 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
 }
 
 bool Over(UpgradeStep step) {
-  return step == UpgradeStep::kFailed || step == UpgradeStep::kSucceeded;
+  return step == UpgradeStep::kFailed || step == UpgradeStep::kSucceeded ||
+         step == UpgradeStep::kEnd;
 }
 
 }  // namespace
