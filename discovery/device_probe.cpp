@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr char kBannerModelPrefix[] = "RVQN";
 constexpr char kVersionWord[] = "version";
 // The version begins behind "version" and its blank.
 constexpr std::size_t kVersionOffset = 8;

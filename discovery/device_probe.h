@@ -6,6 +6,9 @@
 
 #include "discovery/device_record.h"
 
+// A firmware banner of the supported model begins with this.
+inline constexpr char kBannerModelPrefix[] = "RVQN";
+
 inline constexpr int kMacPrefixLength = 3;
 inline constexpr int kMacPrefixCount = 4;
 inline constexpr unsigned char kMacPrefixes[kMacPrefixCount][kMacPrefixLength] = {

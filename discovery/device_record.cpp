@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "discovery/discovery_texts.h"
+#include "link/device_requests.h"
 #include "link/firmware_images.h"
 
 DeviceRecord g_devices[kMaxDevices] = {};
@@ -119,6 +120,12 @@ void ClearDeviceRecord(DeviceRecord* record) {
   std::memset(record, 0, sizeof *record);
 }
 
+void FormatDottedAddress(std::uint32_t address, char* text, int capacity) {
+  std::snprintf(text, static_cast<std::size_t>(capacity), kAddressCellFormat,
+                static_cast<long>(address >> 24), static_cast<long>((address >> 16) & 0xFF),
+                static_cast<long>((address >> 8) & 0xFF), static_cast<long>(address & 0xFF));
+}
+
 std::uint32_t VersionNumber(const char* text, int deviceText, int* sixDigit) {
   if (sixDigit != nullptr) {
     *sixDigit = 0;
@@ -150,10 +157,7 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
     std::snprintf(cell, sizeof cell, kMacCellFormat, mac[0], mac[1], mac[2], mac[3], mac[4],
                   mac[5]);
     window.ListSetCellText(Control::DeviceList, row, kMacColumn, cell);
-    const std::uint32_t address = record->address;
-    std::snprintf(cell, sizeof cell, kAddressCellFormat, static_cast<long>(address >> 24),
-                  static_cast<long>((address >> 16) & 0xFF),
-                  static_cast<long>((address >> 8) & 0xFF), static_cast<long>(address & 0xFF));
+    FormatDottedAddress(record->address, cell, sizeof cell);
     window.ListSetCellText(Control::DeviceList, row, kAddressColumn, cell);
   }
 

@@ -30,6 +30,8 @@ struct DeviceRecord {
 
 // Every byte to zero, padding included, as a cleared record is compared.
 void ClearDeviceRecord(DeviceRecord* record);
+// An address (host byte order) in dotted decimal, most significant byte first: 192.168.1.20.
+void FormatDottedAddress(std::uint32_t address, char* text, int capacity);
 
 inline constexpr std::int32_t kMaxDevices = 256;
 
@@ -44,7 +46,6 @@ inline constexpr int kPictureNewer = 3;
 inline constexpr int kMacColumn = 0;
 inline constexpr int kAddressColumn = 1;
 inline constexpr int kVersionColumn = 2;
-inline constexpr char kUnknownVersionText[] = "Unknown";
 
 // The devices of the last search; row i of the device list shows row i of the table.
 extern DeviceRecord g_devices[kMaxDevices];

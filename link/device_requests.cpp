@@ -40,7 +40,6 @@ constexpr char kDynamicAddressMarker[] = "(Dynamic)";
 constexpr char kLoginRefusedMarker[] = "This unit is password protected";
 constexpr char kUploadSucceededMarker[] = "\"Successful\"==\"Successful\"";
 constexpr char kUploadSucceededUpperMarker[] = "\"SUCCESSFUL\"==\"SUCCESSFUL\"";
-constexpr char kUnknownVersion[] = "Unknown";
 
 // In the banner row's script: if("value"==...) ... else document.write("banner");
 // "else document.write(\"" is 21 characters.
@@ -117,7 +116,7 @@ void ReadBanner(std::string_view page, char* versionText, int capacity) {
   if (comparison == kNotFound) return;
   if (comparison <= script + 6) {
     // The quoted value behind if( is shorter than two characters.
-    CopyTextField(versionText, capacity, kUnknownVersion, sizeof kUnknownVersion - 1);
+    CopyTextField(versionText, capacity, kUnknownVersionText, sizeof kUnknownVersionText - 1);
     return;
   }
   const std::size_t otherwise = Find(page, "else", script + 4);

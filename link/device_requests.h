@@ -9,6 +9,8 @@ enum ResetMode : int {
 };
 
 inline constexpr int kPasswordMaxLength = 100;
+// What QueryDeviceStatus writes as the banner when the page's banner value is too short.
+inline constexpr char kUnknownVersionText[] = "Unknown";
 inline constexpr std::uint32_t kLoginPauseMs = 200;
 inline constexpr std::uint32_t kResetPauseMs = 1000;
 

@@ -15,12 +15,7 @@
 
 namespace {
 
-constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::AddressBox2,
-                                     Control::AddressBox3, Control::AddressBox4};
 constexpr int kMaxAddressByte = 255;
-constexpr char kBannerPrefix[] = "RVQN";
-constexpr char kUnknownBanner[] = "Unknown";
-constexpr char kDottedFormat[] = "%ld.%ld.%ld.%ld";
 
 int Refuse(WindowOps& window, const char* message) {
   window.MessageBox(message, MessageButtons::kOk);
@@ -85,7 +80,7 @@ bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRe
   const int queried =
       QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password, &dynamic);
   if (queried != 0 || HasKnownMacPrefix(mac) == 0 ||
-      (!StartsWith(version, kBannerPrefix) && !StartsWith(version, kUnknownBanner))) {
+      (!StartsWith(version, kBannerModelPrefix) && !StartsWith(version, kUnknownVersionText))) {
     return false;
   }
   std::memset(&g_manualDevice, 0, sizeof g_manualDevice);
@@ -94,9 +89,7 @@ bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRe
   g_manualDevice.address = address;
   std::memcpy(g_manualDevice.mac, mac, sizeof mac);
   (void)ExtractBannerVersion(version, g_manualDevice.versionText);
-  std::snprintf(label, kDeviceLabelCapacity, kDottedFormat, static_cast<long>(address >> 24),
-                static_cast<long>((address >> 16) & 0xFF), static_cast<long>((address >> 8) & 0xFF),
-                static_cast<long>(address & 0xFF));
+  FormatDottedAddress(address, label, kDeviceLabelCapacity);
   ClassifyDevice(window, &g_manualDevice, -1);
   *passwordRequired = password;
   return true;

@@ -77,13 +77,11 @@ int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned old
     return 0;
   }
   const std::uint32_t address = g_devices[row].address;
-  const Control boxes[] = {Control::AddressBox1, Control::AddressBox2, Control::AddressBox3,
-                           Control::AddressBox4};
   for (int i = 0; i < 4; ++i) {
     char text[8] = {};
     std::snprintf(text, sizeof text, "%ld", static_cast<long>((address >> (24 - 8 * i)) & 0xFFu));
     // The window runs SyncManualAddress on each box's change.
-    window.EditReplaceAll(boxes[i], text);
+    window.EditReplaceAll(kAddressBoxes[i], text);
   }
   window.Enable(Control::NextButton, true);
   g_selectedDevice = row;

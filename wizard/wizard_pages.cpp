@@ -13,9 +13,6 @@ std::int32_t g_busy = 0;
 
 namespace {
 
-constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::AddressBox2,
-                                     Control::AddressBox3, Control::AddressBox4};
-
 void ClearDeviceSelection(WindowOps& window) {
   for (std::int32_t row = 0; row < g_deviceCount; ++row) {
     window.ListSetRowState(Control::DeviceList, row, 0, kRowSelected);

@@ -22,6 +22,9 @@ extern std::int32_t g_selectedDevice;
 // 1 while the wait cursor is forced over the window.
 extern std::int32_t g_busy;
 
+// The four address boxes, from the most significant byte down.
+inline constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::AddressBox2,
+                                            Control::AddressBox3, Control::AddressBox4};
 // The address boxes take at most this many digits each.
 inline constexpr int kAddressBoxMaxChars = 3;
 // The exit code of the program when the locate page cannot open the discovery socket.
