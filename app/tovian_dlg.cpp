@@ -9,14 +9,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QThread>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdint>
