@@ -213,10 +213,16 @@ int ResetDevice(int mode, std::uint32_t addressNet) {
   return HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
 }
 
-int CheckUploadStatus(std::uint32_t addressNet) {
+int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {
+  if (noAnswer != nullptr) {
+    *noAnswer = false;
+  }
   ResponseBuffer response;
   if (!response ||
       HttpExchange(addressNet, kUploadStatusRequest, response.data(), response.capacity()) != 0) {
+    if (noAnswer != nullptr) {
+      *noAnswer = true;
+    }
     return -1;
   }
   const std::string_view page(response.data(), static_cast<std::size_t>(response.TextLength()));

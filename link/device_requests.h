@@ -23,7 +23,10 @@ extern char g_password[kPasswordMaxLength + 1];
                                     int* addressIsDynamic);
 [[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
 [[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
-[[nodiscard]] int CheckUploadStatus(std::uint32_t addressNet);
+// 0 when the device reports a successful upload; -1 otherwise. *noAnswer (when given) is true
+// when the device could not be asked at all (no connection, or no complete answer), false when
+// its page was read and did not report success.
+[[nodiscard]] int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer = nullptr);
 
 // The reading of a status page, on its own so that it can be tested and fuzzed without a
 // device: steps of QueryDeviceStatus after the exchange. `page` is NUL-terminated, `length`

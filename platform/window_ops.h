@@ -67,6 +67,10 @@ class WindowOps {
   // the login sends. Without a prompt, the answer is Cancel.
   virtual MessageChoice PromptPassword() { return MessageChoice::kCancel; }
 
+  // The end of an upgrade run: when the window is not the active one, it asks for the user's
+  // attention the desktop's usual way (its task bar entry flashes). Posted; never waits.
+  virtual void RequestAttention() {}
+
   virtual void EndProgram(int exitCode) {
     std::fflush(nullptr);
     std::_Exit(exitCode);

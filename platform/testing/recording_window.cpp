@@ -301,6 +301,11 @@ void RecordingWindow::EndProgram(int exitCode) {
   Record({"EndProgram", Control{}, -1, -1, exitCode, {}});
 }
 
+void RecordingWindow::RequestAttention() {
+  std::lock_guard lock(mutex_);
+  Record({"Attention", Control{}, -1, -1, 0, {}});
+}
+
 MessageChoice RecordingWindow::PromptPassword() {
   std::function<MessageChoice()> prompt;
   {

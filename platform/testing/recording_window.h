@@ -16,7 +16,7 @@ struct WindowCall {
   std::string op;  // "SetText", "Show", "Enable", "Repaint", "Progress", "ListDeleteAll",
                    // "ListInsert", "ListSetCell", "ListSetPicture", "ListSetState",
                    // "EditReplaceAll", "SetBold", "SetCheck", "WaitCursor",
-                   // "MessageBox"
+                   // "MessageBox", "EndProgram", "Attention"
   Control control{};
   int row = -1;
   int column = -1;
@@ -47,6 +47,8 @@ class RecordingWindow : public WindowOps {
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
   // Recorded as "EndProgram" with the exit code; the process goes on.
   void EndProgram(int exitCode) override;
+  // Recorded as "Attention".
+  void RequestAttention() override;
   // Recorded as "PasswordPrompt"; answered by the function the test gives (it may fill the
   // password as a user's typing would), else Cancel.
   MessageChoice PromptPassword() override;
