@@ -86,16 +86,6 @@ int ScanParts(std::string_view text, int count, bool dotted, std::size_t width,
   return count;
 }
 
-// Each part shifted in from the bottom and OR-ed, not limited to 8 bits.
-std::uint32_t CombineParts(const std::int32_t* parts, int count) {
-  std::uint32_t number = 0;
-  for (int i = 0; i < kMaxVersionParts; ++i) {
-    const std::uint32_t part = i < count ? static_cast<std::uint32_t>(parts[i]) : 0;
-    number = (number << 8) | part;
-  }
-  return number;
-}
-
 std::string_view FieldText(const char* field) {
   return std::string_view(field, strnlen(field, kRecordTextSize));
 }
@@ -126,32 +116,66 @@ void FormatDottedAddress(std::uint32_t address, char* text, int capacity) {
                 static_cast<long>((address >> 8) & 0xFF), static_cast<long>(address & 0xFF));
 }
 
-std::uint32_t VersionNumber(const char* text, int deviceText, int* sixDigit) {
-  if (sixDigit != nullptr) {
-    *sixDigit = 0;
-  }
+VersionParts ReadVersion(const char* text, int deviceText) {
+  VersionParts version{};
   if (text == nullptr) {
-    return 0;
+    return version;
   }
   const std::string_view field = FieldText(text);
   std::int32_t parts[kMaxVersionParts] = {};
   if (ScanParts(field, 4, true, 0, parts) == 4) {
-    return CombineParts(parts, 4);
+    version.count = 4;
+  } else if (ScanParts(field, 3, true, 0, parts) == 3) {
+    version.count = 3;
+  } else if (deviceText != 0 && ScanParts(field, 3, false, kSixDigitPartWidth, parts) == 3) {
+    version.count = 3;
+    version.sixDigit = 1;
+  } else {
+    return version;
   }
-  if (ScanParts(field, 3, true, 0, parts) == 3) {
-    return CombineParts(parts, 3);
+  for (int i = 0; i < version.count; ++i) {
+    version.parts[i] = parts[i];
   }
-  if (deviceText != 0 && ScanParts(field, 3, false, kSixDigitPartWidth, parts) == 3) {
-    if (sixDigit != nullptr) {
-      *sixDigit = 1;
+  return version;
+}
+
+bool IsUnknownVersion(const VersionParts& version) {
+  for (std::int32_t part : version.parts) {
+    if (part != 0) {
+      return false;
     }
-    return CombineParts(parts, 3);
+  }
+  return true;
+}
+
+int CompareVersions(const VersionParts& a, const VersionParts& b) {
+  for (int i = 0; i < kMaxVersionParts; ++i) {
+    if (a.parts[i] != b.parts[i]) {
+      return a.parts[i] < b.parts[i] ? -1 : 1;
+    }
   }
   return 0;
 }
 
+void FormatVersion(const VersionParts& version, char* text, int capacity) {
+  if (text == nullptr || capacity <= 0) {
+    return;
+  }
+  text[0] = '\0';
+  int used = 0;
+  for (int i = 0; i < version.count && used < capacity; ++i) {
+    const int written =
+        std::snprintf(text + used, static_cast<std::size_t>(capacity - used), i == 0 ? "%ld" : ".%ld",
+                      static_cast<long>(version.parts[i]));
+    if (written < 0) {
+      break;
+    }
+    used += written;
+  }
+}
+
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
-  char cell[64];
+  char cell[80];
   if (row != -1) {
     const unsigned char* mac = record->mac;
     std::snprintf(cell, sizeof cell, kMacCellFormat, mac[0], mac[1], mac[2], mac[3], mac[4],
@@ -161,33 +185,35 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
     window.ListSetCellText(Control::DeviceList, row, kAddressColumn, cell);
   }
 
-  int sixDigit = 0;
-  const std::uint32_t deviceNumber = VersionNumber(record->versionText, 1, &sixDigit);
-  if (sixDigit != 0) {
+  const VersionParts device = ReadVersion(record->versionText, 1);
+  if (device.sixDigit != 0) {
     record->needsUpgradeMode = 1;
   }
-  const std::uint32_t imageNumber = VersionNumber(g_primaryImageVersion, 0, nullptr);
-  // The difference in 32-bit two's complement, taken as signed.
-  const auto difference = static_cast<std::int32_t>(deviceNumber - imageNumber);
+  const VersionParts image = ReadVersion(g_primaryImageVersion, 0);
+  const bool unknown =
+      IsUnknownVersion(device) || FieldText(record->versionText) == kUnknownVersionText;
 
-  if (deviceNumber == 0 || FieldText(record->versionText) == kUnknownVersionText) {
+  // The parts are compared one after the other as numbers, so no part spills into the next
+  // and a high first part is never taken for a low one.
+  if (unknown) {
     record->versionStatus = VersionUnknown;
     record->needsUpgradeMode = 1;
-  } else if (difference == 0) {
-    record->versionStatus = VersionSame;
-  } else if (difference < 0) {
-    record->versionStatus = VersionDeviceOlder;
   } else {
-    record->versionStatus = VersionDeviceNewer;
+    const int order = CompareVersions(device, image);
+    record->versionStatus =
+        order == 0 ? VersionSame : (order < 0 ? VersionDeviceOlder : VersionDeviceNewer);
   }
   if (row == -1) {
     return;
   }
 
-  // The fourth part of a version is not shown.
-  std::snprintf(cell, sizeof cell, kVersionCellFormat, static_cast<int>(deviceNumber >> 24),
-                static_cast<int>((deviceNumber >> 16) & 0xFF),
-                static_cast<int>((deviceNumber >> 8) & 0xFF));
+  if (unknown) {
+    std::snprintf(cell, sizeof cell, "%s", kUnknownVersionCell);
+  } else {
+    char version[48] = {};
+    FormatVersion(device, version, sizeof version);
+    std::snprintf(cell, sizeof cell, kVersionCellFormat, version);
+  }
   window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
   window.ListSetRowPicture(Control::DeviceList, row, PictureOf(record->versionStatus));
 }

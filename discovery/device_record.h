@@ -51,17 +51,29 @@ inline constexpr int kVersionColumn = 2;
 extern DeviceRecord g_devices[kMaxDevices];
 extern std::int32_t g_deviceCount;
 
-// The version number of a version text of at most kRecordTextSize bytes (read up to its NUL
-// or the field's end): "a.b.c.d" gives the bytes a b c d from the top, "a.b.c" gives a b c 0,
-// and for a device's text (deviceText 1) the six-digit form "aabbcc" gives a b c 0 and sets
-// *sixDigit to 1 (else 0; sixDigit may be null). Any other text gives 0. The parts are OR-ed
-// after each shift, so a part above 255 overlaps the next higher one (1.300.0 == 1.44.0).
+// A version as its text gives it, read the way scanf reads "%d.%d.%d.%d", then "%d.%d.%d", and
+// for a device's text (deviceText 1) the six-digit form "%02d%02d%02d" ("000318" is 0.3.18 and
+// sets sixDigit). The text is read up to its NUL or the 16-byte field's end, whichever comes
+// first; whatever follows the last number read is ignored. Any other text is no version
+// (count 0, every part 0).
 //
 // Each number reads as scanf's %d would (leading white space, an optional sign, decimal
 // digits; "%02d" at most two characters, sign included), except that a number beyond the
 // range of a signed 32-bit value reads as the nearest end of that range instead of being
 // undefined.
-[[nodiscard]] std::uint32_t VersionNumber(const char* text, int deviceText, int* sixDigit);
+struct VersionParts {
+  std::int32_t parts[4];  // a missing fourth part is 0
+  int count;              // how many parts the text gave: 0, 3 or 4
+  int sixDigit;           // 1 for the six-digit form
+};
+[[nodiscard]] VersionParts ReadVersion(const char* text, int deviceText);
+// No version, or one whose parts are all 0.
+[[nodiscard]] bool IsUnknownVersion(const VersionParts& version);
+// -1, 0 or 1 as a is older than, the same as, or newer than b: the parts are compared as
+// numbers, the first part first, a missing fourth part counting as 0.
+[[nodiscard]] int CompareVersions(const VersionParts& a, const VersionParts& b);
+// The parts as the text gave them, dotted ("0.2.300", "0.3.19.1"); "" for no version.
+void FormatVersion(const VersionParts& version, char* text, int capacity);
 
 // Classifies the record's version against the carried image's and, unless row is -1, writes
 // the row's MAC, address and version cells and its status picture.

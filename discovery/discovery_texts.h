@@ -5,5 +5,7 @@
 inline constexpr char kMacCellFormat[] = "%02X%02X%02X%02X%02X%02X";
 // The address bytes from the most significant down: 192.168.1.20.
 inline constexpr char kAddressCellFormat[] = "%ld.%ld.%ld.%ld";
-// The top three bytes of the device's version number.
-inline constexpr char kVersionCellFormat[] = "Firmware version %d.%d.%d";
+// The device's version, its parts as the device wrote them: "Firmware version 0.3.19".
+inline constexpr char kVersionCellFormat[] = "Firmware version %s";
+// A device whose version could not be read.
+inline constexpr char kUnknownVersionCell[] = "Firmware version unknown";

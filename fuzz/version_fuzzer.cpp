@@ -16,13 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> field(kRecordTextSize, '\0');
   if (deviceLength > 0) std::memcpy(field.data(), data, deviceLength);
 
-  int sixDigit = -1;
-  const std::uint32_t number = VersionNumber(field.data(), 1, &sixDigit);
-  int imageSixDigit = -1;
-  const std::uint32_t asImage = VersionNumber(field.data(), 0, &imageSixDigit);
+  const VersionParts version = ReadVersion(field.data(), 1);
+  const VersionParts asImage = ReadVersion(field.data(), 0);
   // The image's text never reads in the six-digit form; otherwise both readings agree.
-  if ((sixDigit != 0 && sixDigit != 1) || imageSixDigit != 0 ||
-      (sixDigit == 0 && asImage != number) || (sixDigit == 1 && asImage != 0)) {
+  if ((version.count != 0 && version.count != 3 && version.count != 4) || asImage.sixDigit != 0 ||
+      (version.sixDigit == 0 && CompareVersions(version, asImage) != 0) ||
+      (version.sixDigit == 1 && asImage.count != 0)) {
+    __builtin_trap();
+  }
+  char shown[64];
+  FormatVersion(version, shown, sizeof shown);
+  if (std::memchr(shown, '\0', sizeof shown) == nullptr) {
     __builtin_trap();
   }
 
@@ -42,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // unknown and the six-digit forms ask for upgrade mode.
   const int picture = window.RowPicture(Control::DeviceList, 0);
   if (record.versionStatus < VersionUnknown || record.versionStatus > VersionDeviceOlder ||
-      picture < 0 || picture > 3 || (number == 0 && record.versionStatus != VersionUnknown) ||
-      ((number == 0 || sixDigit == 1) && record.needsUpgradeMode != 1) ||
-      (number != 0 && sixDigit == 0 && record.needsUpgradeMode != 0 &&
+      picture < 0 || picture > 3 || (IsUnknownVersion(version) && record.versionStatus != VersionUnknown) ||
+      ((IsUnknownVersion(version) || version.sixDigit == 1) && record.needsUpgradeMode != 1) ||
+      (!IsUnknownVersion(version) && version.sixDigit == 0 && record.needsUpgradeMode != 0 &&
        record.versionStatus != VersionUnknown)) {
     __builtin_trap();
   }

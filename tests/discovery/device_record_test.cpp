@@ -4,65 +4,109 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "link/firmware_images.h"
 #include "platform/testing/recording_window.h"
 
 namespace {
 
-// ---- The version number of a text.
+// ---- The version a text gives.
 
-struct NumberCase {
+struct ReadCase {
   const char* name;
   const char* text;
   int deviceText;
-  std::uint32_t number;
+  std::vector<std::int32_t> parts;  // empty: no version
   int sixDigit;
 };
-void PrintTo(const NumberCase& row, std::ostream* out) {
+void PrintTo(const ReadCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class VersionNumberOfText : public ::testing::TestWithParam<NumberCase> {};
+class VersionOfText : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(VersionNumberOfText, IsReadAsTheScanFormatsReadIt) {
-  const NumberCase& row = GetParam();
-  int sixDigit = -1;
-  EXPECT_EQ(VersionNumber(row.text, row.deviceText, &sixDigit), row.number)
-      << std::hex << VersionNumber(row.text, row.deviceText, nullptr);
-  EXPECT_EQ(sixDigit, row.sixDigit);
+TEST_P(VersionOfText, IsReadAsTheScanFormatsReadIt) {
+  const ReadCase& row = GetParam();
+  const VersionParts version = ReadVersion(row.text, row.deviceText);
+  EXPECT_EQ(std::vector<std::int32_t>(version.parts, version.parts + version.count), row.parts);
+  EXPECT_EQ(version.sixDigit, row.sixDigit);
+  for (int i = version.count; i < 4; ++i) EXPECT_EQ(version.parts[i], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, VersionNumberOfText,
+    Texts, VersionOfText,
     ::testing::Values(
-        NumberCase{"ThreePartsLeaveTheLowestByteZero", "0.3.19", 1, 0x00031300, 0},
-        NumberCase{"FourPartsFillEveryByte", "0.3.19.1", 1, 0x00031301, 0},
-        NumberCase{"APartAbove255OverlapsTheNextHigherPart", "1.300.0", 1, 0x012C0000, 0},
-        NumberCase{"TheSameAsThatOverlap", "1.44.0", 1, 0x012C0000, 0},
-        NumberCase{"SixDigitsOfADeviceAreThreeParts", "000318", 1, 0x00031200, 1},
-        NumberCase{"SixDigitsReadTwoAtATime", "010203", 1, 0x01020300, 1},
-        NumberCase{"SixDigitsOfTheImageAreNoVersion", "000318", 0, 0, 0},
-        NumberCase{"TwoPartsAreNoVersion", "3.19", 1, 0, 0},
-        NumberCase{"AnEmptyTextIsNoVersion", "", 1, 0, 0},
-        NumberCase{"WordsBehindTheVersionAreIgnored", "1.2.3 beta build", 1, 0x01020300, 0},
-        NumberCase{"ADotBehindTheThirdPartIsIgnored", "1.2.3.", 1, 0x01020300, 0},
-        NumberCase{"WhiteSpaceBeforeANumberIsSkipped", " 1.\t2. 3", 1, 0x01020300, 0},
-        NumberCase{"WhiteSpaceBeforeADotIsAMismatch", "1 .2.3", 1, 0, 0},
-        NumberCase{"APlusSignIsRead", "+1.2.3", 1, 0x01020300, 0},
-        NumberCase{"ANegativePartIsOredInTwosComplement", "1.2.-3", 1, 0xFFFFFD00, 0},
-        NumberCase{"ASignCountsAsOneOfTheTwoSixDigitCharacters", "-50102", 1, 0xFB010200, 1},
-        NumberCase{"SixDigitNumbersSkipWhiteSpaceToo", "12 34 56", 1, 0x0C223800, 1},
-        NumberCase{"ANumberTooLargeReadsAsTheLargestValue", "99999999999.1.2", 1, 0xFF010200, 0},
-        NumberCase{"ANumberTooSmallReadsAsTheSmallestValue", "-99999999999.1.2", 1, 0x00010200, 0},
-        NumberCase{"NothingPastTheSixteenByteFieldIsRead", "1.2.3.0000000000045", 1, 0x01020300,
-                   0}),
+        ReadCase{"ThreeParts", "0.3.19", 1, {0, 3, 19}, 0},
+        ReadCase{"FourParts", "0.3.19.1", 1, {0, 3, 19, 1}, 0},
+        ReadCase{"APartAbove255StaysItsOwnNumber", "1.300.0", 1, {1, 300, 0}, 0},
+        ReadCase{"SixDigitsOfADeviceAreThreeParts", "000318", 1, {0, 3, 18}, 1},
+        ReadCase{"SixDigitsReadTwoAtATime", "010203", 1, {1, 2, 3}, 1},
+        ReadCase{"SixDigitsOfTheImageAreNoVersion", "000318", 0, {}, 0},
+        ReadCase{"TwoPartsAreNoVersion", "3.19", 1, {}, 0},
+        ReadCase{"AnEmptyTextIsNoVersion", "", 1, {}, 0},
+        ReadCase{"WordsBehindTheVersionAreIgnored", "1.2.3 beta build", 1, {1, 2, 3}, 0},
+        ReadCase{"ADotBehindTheThirdPartIsIgnored", "1.2.3.", 1, {1, 2, 3}, 0},
+        ReadCase{"WhiteSpaceBeforeANumberIsSkipped", " 1.\t2. 3", 1, {1, 2, 3}, 0},
+        ReadCase{"WhiteSpaceBeforeADotIsAMismatch", "1 .2.3", 1, {}, 0},
+        ReadCase{"APlusSignIsRead", "+1.2.3", 1, {1, 2, 3}, 0},
+        ReadCase{"ANegativePartIsRead", "1.2.-3", 1, {1, 2, -3}, 0},
+        ReadCase{"ASignCountsAsOneOfTheTwoSixDigitCharacters", "-50102", 1, {-5, 1, 2}, 1},
+        ReadCase{"SixDigitNumbersSkipWhiteSpaceToo", "12 34 56", 1, {12, 34, 56}, 1},
+        ReadCase{"ANumberTooLargeReadsAsTheLargestValue", "99999999999.1.2", 1,
+                 {2147483647, 1, 2}, 0},
+        ReadCase{"ANumberTooSmallReadsAsTheSmallestValue", "-99999999999.1.2", 1,
+                 {-2147483647 - 1, 1, 2}, 0},
+        ReadCase{"NothingPastTheSixteenByteFieldIsRead", "1.2.3.0000000000045", 1, {1, 2, 3, 0},
+                 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(VersionNumberOfNoText, IsZero) {
-  int sixDigit = -1;
-  EXPECT_EQ(VersionNumber(nullptr, 1, &sixDigit), 0u);
-  EXPECT_EQ(sixDigit, 0);
+TEST(VersionOfNoText, IsNoVersion) {
+  const VersionParts version = ReadVersion(nullptr, 1);
+  EXPECT_EQ(version.count, 0);
+  EXPECT_TRUE(IsUnknownVersion(version));
+}
+
+// Versions are ordered part by part as numbers; no part spills into another.
+struct OrderCase {
+  const char* a;
+  const char* b;
+  int order;
+};
+
+class VersionOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(VersionOrder, ComparesThePartsAsNumbersOneAfterTheOther) {
+  const OrderCase& row = GetParam();
+  EXPECT_EQ(CompareVersions(ReadVersion(row.a, 1), ReadVersion(row.b, 0)), row.order)
+      << row.a << " against " << row.b;
+  EXPECT_EQ(CompareVersions(ReadVersion(row.b, 1), ReadVersion(row.a, 1)), -row.order)
+      << row.b << " against " << row.a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, VersionOrder,
+                         ::testing::Values(OrderCase{"0.2.300", "0.3.19", -1},
+                                           OrderCase{"130.0.0", "0.3.19", 1},
+                                           OrderCase{"1.300.0", "1.44.0", 1},
+                                           OrderCase{"2147483647.0.0", "-2147483648.0.0", 1},
+                                           OrderCase{"0.3.19.1", "0.3.19", 1},
+                                           OrderCase{"0.3.19.0", "0.3.19", 0},
+                                           OrderCase{"0.3.20", "0.3.19.255", 1}));
+
+TEST(VersionText, ShowsThePartsAsTheDeviceWroteThem) {
+  char text[48];
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.2.300", "0.2.300"}, {"0.3.19.1", "0.3.19.1"}, {"000318", "0.3.18"},
+      {" 1. 2.3 beta", "1.2.3"}, {"1.2.-3", "1.2.-3"},  {"3.19", ""}};
+  for (const auto& [written, shown] : cases) {
+    FormatVersion(ReadVersion(written, 1), text, sizeof text);
+    EXPECT_STREQ(text, shown) << written;
+  }
+  // A short buffer is cut, never overrun.
+  char small[5];
+  FormatVersion(ReadVersion("10.20.30", 1), small, sizeof small);
+  EXPECT_STREQ(small, "10.2");
 }
 
 // ---- The verdict and the row.
@@ -115,29 +159,32 @@ INSTANTIATE_TEST_SUITE_P(
                                    1, "Firmware version 0.3.18", 0},
                       ClassifyCase{"NewerVersionIsABlueDisc", "0.4.0", "0.3.19", VersionDeviceNewer,
                                    3, "Firmware version 0.4.0", 0},
-                      ClassifyCase{"AFourthPartCountsButIsNotShown", "0.3.19.1", "0.3.19",
-                                   VersionDeviceNewer, 3, "Firmware version 0.3.19", 0},
+                      ClassifyCase{"AFourthPartCountsAndIsShown", "0.3.19.1", "0.3.19",
+                                   VersionDeviceNewer, 3, "Firmware version 0.3.19.1", 0},
                       ClassifyCase{"AFourthPartOfZeroIsTheSame", "0.3.19.0", "0.3.19", VersionSame,
-                                   2, "Firmware version 0.3.19", 0},
+                                   2, "Firmware version 0.3.19.0", 0},
                       ClassifyCase{"SixDigitsAskForUpgradeMode", "000318", "0.3.19",
                                    VersionDeviceOlder, 1, "Firmware version 0.3.18", 1},
                       ClassifyCase{"SixDigitsAreThreeParts", "010203", "0.3.19", VersionDeviceNewer,
                                    3, "Firmware version 1.2.3", 1},
                       ClassifyCase{"TwoPartsAreUnknown", "3.19", "0.3.19", VersionUnknown, 0,
-                                   "Firmware version 0.0.0", 1},
+                                   "Firmware version unknown", 1},
                       ClassifyCase{"NoVersionIsUnknown", "", "0.3.19", VersionUnknown, 0,
-                                   "Firmware version 0.0.0", 1},
+                                   "Firmware version unknown", 1},
                       ClassifyCase{"TheTextUnknownIsUnknown", "Unknown", "0.3.19", VersionUnknown,
-                                   0, "Firmware version 0.0.0", 1},
+                                   0, "Firmware version unknown", 1},
                       ClassifyCase{"VersionZeroIsUnknown", "0.0.0", "0.3.19", VersionUnknown, 0,
-                                   "Firmware version 0.0.0", 1},
+                                   "Firmware version unknown", 1},
                       ClassifyCase{"WordsBehindTheVersionAreIgnored", "1.2.3 (beta)", "0.3.19",
                                    VersionDeviceNewer, 3, "Firmware version 1.2.3", 0},
                       ClassifyCase{"WithoutAnImageVersionEveryPositiveNumberIsNewer", "0.0.1", "",
                                    VersionDeviceNewer, 3, "Firmware version 0.0.1", 0},
-                      ClassifyCase{"WithoutAnImageVersionANumberNegativeAsSigned32BitsIsOlder",
-                                   "200.0.0", "", VersionDeviceOlder, 1, "Firmware version 200.0.0",
-                                   0},
+                      ClassifyCase{"WithoutAnImageVersionAHighFirstPartIsNewer", "200.0.0", "",
+                                   VersionDeviceNewer, 3, "Firmware version 200.0.0", 0},
+                      ClassifyCase{"APartAbove255CountsAsItsOwnNumber", "0.2.300", "0.3.19",
+                                   VersionDeviceOlder, 1, "Firmware version 0.2.300", 0},
+                      ClassifyCase{"AFirstPartAbove127IsNewer", "130.0.0", "0.3.19",
+                                   VersionDeviceNewer, 3, "Firmware version 130.0.0", 0},
                       ClassifyCase{"AnImageVersionOfSixDigitsCountsAsZero", "0.3.18", "000319",
                                    VersionDeviceNewer, 3, "Firmware version 0.3.18", 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -149,7 +149,7 @@ TEST_F(DiscoveryTest, SearchListsDevicesInTheOrderOfTheirFirstAnswersEachOnce) {
   } rows[] = {{"001B9E070809", "10.213.0.4", "Firmware version 0.3.19", 2},
               {"0011F5010203", "10.213.0.6", "Firmware version 0.3.18", 1},
               {"009096040506", "10.213.0.3", "Firmware version 0.4.0", 3},
-              {"0016E30A0B0C", "10.213.0.2", "Firmware version 0.0.0", 0}};
+              {"0016E30A0B0C", "10.213.0.2", "Firmware version unknown", 0}};
   for (int row = 0; row < 4; ++row) {
     EXPECT_EQ(window_.Cell(Control::DeviceList, row, 0), rows[row].mac) << row;
     EXPECT_EQ(window_.Cell(Control::DeviceList, row, 1), rows[row].address) << row;

@@ -88,7 +88,7 @@ TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGre
       {"older", {"10.214.0.2", "Firmware version 0.3.18", 1, "Needs the upgrade"}},
       {"same", {"10.214.0.3", "Firmware version 0.3.19", 2, "Up to date"}},
       {"newer", {"10.214.0.4", "Firmware version 0.4.2", 3, "Newer than this program's image"}},
-      {"unknown-version", {"10.214.0.5", "Firmware version 0.0.0", 0, "Unknown version"}},
+      {"unknown-version", {"10.214.0.5", "Firmware version unknown", 0, "Unknown version"}},
       {"password", {"10.214.0.6", "Firmware version 0.3.17", 1, "Needs the upgrade"}},
       {"late", {"10.214.0.10", "Firmware version 0.3.16", 1, "Needs the upgrade"}},
   };
