@@ -95,6 +95,29 @@ bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRe
   return true;
 }
 
+// The address may have passed to another device since the search: the page there must still
+// name the model and show the listed MAC address.
+bool StillTheListedDevice(std::uint32_t address, const DeviceRecord& listed) {
+  char version[kStatusVersionCapacity] = {};
+  unsigned char mac[kMacLength] = {};
+  int password = 0;
+  int dynamic = 0;
+  return QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password,
+                           &dynamic) == 0 &&
+         std::memcmp(mac, listed.mac, sizeof mac) == 0;
+}
+
+int RefuseOtherDevice(WindowOps& window, std::uint32_t address, const DeviceRecord& listed) {
+  char dotted[kDeviceLabelCapacity] = {};
+  FormatDottedAddress(address, dotted, sizeof dotted);
+  char mac[kDeviceLabelCapacity] = {};
+  std::snprintf(mac, sizeof mac, "%02X%02X%02X%02X%02X%02X", listed.mac[0], listed.mac[1],
+                listed.mac[2], listed.mac[3], listed.mac[4], listed.mac[5]);
+  char message[512] = {};
+  std::snprintf(message, sizeof message, kNotTheListedDeviceFormat, dotted, mac);
+  return Refuse(window, message);
+}
+
 }  // namespace
 
 int PrepareUpgrade(WindowOps& window) {
@@ -102,8 +125,12 @@ int PrepareUpgrade(WindowOps& window) {
   const bool listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
   if (listed) {
     chosen = &g_devices[g_selectedDevice];
-    if (chosen->versionText[0] == '\0') {
-      return Refuse(window, kNotAVq7310Text);
+    // The list showed it with the question mark: nothing says which firmware it runs.
+    if (chosen->versionStatus == VersionUnknown) {
+      return Refuse(window, kVersionUnreadRefusalText);
+    }
+    if (!UpgradeImageCarried(*chosen)) {
+      return Refuse(window, kUpgradeModeRefusalText);
     }
   }
 
@@ -127,6 +154,10 @@ int PrepareUpgrade(WindowOps& window) {
       return Refuse(window, kNotAVq7310Text);
     }
     chosen = &g_manualDevice;
+    // Refused before the question: the upload could not be made, so nothing is sent.
+    if (!UpgradeImageCarried(*chosen)) {
+      return Refuse(window, kUpgradeModeRefusalText);
+    }
   }
 
   char question[512] = {};
@@ -139,6 +170,11 @@ int PrepareUpgrade(WindowOps& window) {
   window.SetText(Control::StatusLine, kConnectingStatusText);
   window.Show(Control::StatusLine, true);
   window.RepaintNow();
+  // Before the password or the firmware goes to the listed address, the device there must be
+  // the one the search listed.
+  if (listed && !StillTheListedDevice(address, *chosen)) {
+    return RefuseOtherDevice(window, address, *chosen);
+  }
   if (passwordRequired != 0 && ConnectToDevice(HostToNet32(address)) != 0) {
     window.RepaintNow();
     return -1;

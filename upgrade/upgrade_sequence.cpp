@@ -1,7 +1,9 @@
 #include "upgrade/upgrade_sequence.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "discovery/device_probe.h"
 #include "discovery/discovery_protocol.h"
 #include "link/device_requests.h"
 #include "link/firmware_images.h"
@@ -20,13 +22,16 @@ std::atomic<int> g_upgradeRunning{0};
 namespace {
 
 // One run's state: the address the requests go to, which may change after the reboot into
-// upgrade mode, the record being upgraded, and the record the final search found.
+// upgrade mode, the record being upgraded, the record the final search found, and what the
+// device's page showed when it was read after the upgrade.
 struct Run {
   WindowOps& window;
   DeviceRecord& record;
   std::uint32_t address;  // host byte order
   bool fromList;
   DeviceRecord found;
+  DeviceRecord reading;
+  bool versionRead;
 };
 
 void Status(WindowOps& window, const char* text) {
@@ -39,15 +44,70 @@ UpgradeStep Fail(WindowOps& window, const char* status, const char* message) {
   return UpgradeStep::kFailed;
 }
 
-// The image the upload will send: the alternate one for a device that wants upgrade mode.
-bool UploadImageCarried(const DeviceRecord& record) {
-  return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_alternateImage : g_primaryImage);
-}
-
 // One targeted search for the record's MAC address; true when the device answered.
 bool FindAgain(Run& run) {
   ClearDeviceRecord(&run.found);
   return DiscoverDevices(run.window, &run.found, run.record.mac, 1) == 1;
+}
+
+// One reading of the device's status page at `address`, as the search's probe reads it: the
+// page must name the model and show the record's MAC address. True when it also showed a
+// firmware version; `reading` then holds it with the page's flags.
+bool ReadInstalledVersion(const DeviceRecord& record, std::uint32_t address,
+                          DeviceRecord* reading) {
+  *reading = record;
+  reading->address = address;
+  std::memset(reading->versionText, 0, sizeof reading->versionText);
+  return ProbeDevice(reading) == 0 && !IsUnknownVersion(ReadVersion(reading->versionText, 1));
+}
+
+// Tries to read the version until the window is over, pausing between tries; the bar shows
+// the part of the window that has passed. True once a version was read.
+bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const DeviceRecord& record) {
+  WindowOps& window = run.window;
+  window.SetProgress(Control::ProgressBar, 0);
+  window.RepaintNow();
+  const std::int64_t start = MonotonicMicroseconds();
+  const std::int64_t windowUs = std::int64_t{kVersionReadWindowMs} * 1000;
+  for (;;) {
+    if (ReadInstalledVersion(record, address, &run.reading)) {
+      return true;
+    }
+    const std::int64_t elapsed = MonotonicMicroseconds() - start;
+    if (elapsed + std::int64_t{kVersionReadPauseMs} * 1000 >= windowUs) {
+      return false;
+    }
+    Sleep(kVersionReadPauseMs);
+    const std::int64_t passed = MonotonicMicroseconds() - start;
+    window.SetProgress(Control::ProgressBar, static_cast<int>(passed * 100 / windowUs));
+    window.RepaintNow();
+  }
+}
+
+// The outcome the user reads, from what the device's page showed after the upgrade.
+UpgradeStep Judge(Run& run) {
+  WindowOps& window = run.window;
+  if (!run.versionRead) {
+    Status(window, kVersionUnreadStatus);
+    window.MessageBox(kVersionUnreadMessage, MessageButtons::kOk);
+    return UpgradeStep::kUnconfirmed;
+  }
+  if (run.record.versionStatus != VersionSame) {
+    char runs[48] = {};
+    char carried[48] = {};
+    FormatVersion(ReadVersion(run.record.versionText, 1), runs, sizeof runs);
+    FormatVersion(ReadVersion(g_primaryImageVersion, 0), carried, sizeof carried);
+    char status[160] = {};
+    char message[512] = {};
+    std::snprintf(status, sizeof status, kOtherVersionStatusFormat, runs);
+    std::snprintf(message, sizeof message, kOtherVersionMessageFormat, runs, carried);
+    return Fail(window, status, message);
+  }
+  window.SetProgress(Control::ProgressBar, 100);
+  window.RepaintNow();
+  Sleep(kRefreshPauseMs);
+  Status(window, kUpgradeSucceededText);
+  return UpgradeStep::kSucceeded;
 }
 
 // Does one step of the run and says which comes next.
@@ -57,8 +117,9 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
     case UpgradeStep::kStart:
       // A device that wants upgrade mode would be sent the alternate image, which this
       // program may not carry: then nothing is sent at all, rather than leaving the device
-      // waiting in upgrade mode for an upload that cannot come.
-      if (!UploadImageCarried(run.record)) {
+      // waiting in upgrade mode for an upload that cannot come. The pre-flight refuses such a
+      // device already; this keeps the run itself safe.
+      if (!UpgradeImageCarried(run.record)) {
         return Fail(window, kUploadFailedStatus, kUploadFailedMessage);
       }
       return run.record.needsUpgradeMode != 0 ? UpgradeStep::kUpgradeModeReboot
@@ -98,14 +159,22 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       }
       return UpgradeStep::kConfirm;
 
-    case UpgradeStep::kConfirm:
+    case UpgradeStep::kConfirm: {
       Status(window, kConfirmingText);
       window.RepaintNow();
       WaitWithProgress(window, kUploadCheckPauseMs);
-      if (CheckUploadStatus(HostToNet32(run.address)) != 0) {
+      bool noAnswer = false;
+      if (CheckUploadStatus(HostToNet32(run.address), &noAnswer) != 0) {
+        if (noAnswer) {
+          // The device may be busy installing what it took: no reset, and it is left alone.
+          Status(window, kUploadCheckNoAnswerStatus);
+          window.MessageBox(kUploadCheckNoAnswerMessage, MessageButtons::kOk);
+          return UpgradeStep::kUnconfirmed;
+        }
         return Fail(window, kUploadRejectedStatus, kUploadRejectedMessage);
       }
       return UpgradeStep::kNormalReboot;
+    }
 
     case UpgradeStep::kNormalReboot:
       Status(window, kRebootingText);
@@ -123,31 +192,51 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       return run.fromList ? UpgradeStep::kRediscover : UpgradeStep::kInstallWait;
 
     case UpgradeStep::kInstallWait:
-      // A device reached by a typed address is not looked for again.
+      // A device reached by a typed address is not looked for again: its page is read where
+      // it was.
       WaitWithProgress(window, kInstallPauseMs);
-      Status(window, kUpgradeSucceededText);
-      window.SetProgress(Control::ProgressBar, 100);
-      return UpgradeStep::kSucceeded;
+      return UpgradeStep::kReadVersion;
 
     case UpgradeStep::kRediscover:
       g_searchAttempts = kRediscoverAttempts;
       for (g_searchAttempt = 1; g_searchAttempt <= g_searchAttempts; ++g_searchAttempt) {
         if (FindAgain(run)) {
-          return UpgradeStep::kRefresh;
+          return UpgradeStep::kReadVersion;
         }
       }
       return Fail(window, kNotFoundAfterUpgradeStatus, kNotFoundAfterUpgradeMessage);
 
-    case UpgradeStep::kRefresh:
-      run.record = run.found;
-      ClassifyDevice(window, &run.record, g_selectedDevice);
-      window.SetProgress(Control::ProgressBar, 100);
+    case UpgradeStep::kReadVersion:
+      // Only a version the device shows counts: the run ended is no proof of the upgrade.
+      Status(window, kReadingVersionText);
       window.RepaintNow();
-      Sleep(kRefreshPauseMs);
-      Status(window, kUpgradeSucceededText);
-      return UpgradeStep::kSucceeded;
+      if (run.fromList) {
+        run.versionRead = ReadVersionWhilePagesComeBack(run, run.found.address, run.found);
+      } else {
+        run.versionRead = ReadVersionWhilePagesComeBack(run, run.address, run.record);
+      }
+      return UpgradeStep::kRefresh;
+
+    case UpgradeStep::kRefresh:
+      // The record takes what was seen after the upgrade: from the list, the record the search
+      // found, with the version its page showed.
+      if (run.fromList) {
+        run.record = run.found;
+      }
+      if (run.versionRead) {
+        std::memcpy(run.record.versionText, run.reading.versionText,
+                    sizeof run.record.versionText);
+        run.record.passwordRequired = run.reading.passwordRequired;
+        run.record.addressIsDynamic = run.reading.addressIsDynamic;
+      } else {
+        std::memset(run.record.versionText, 0, sizeof run.record.versionText);
+      }
+      ClassifyDevice(window, &run.record, run.fromList ? g_selectedDevice : -1);
+      window.RepaintNow();
+      return Judge(run);
 
     case UpgradeStep::kFailed:
+    case UpgradeStep::kUnconfirmed:
     case UpgradeStep::kSucceeded:
     case UpgradeStep::kEnd:
       break;
@@ -156,16 +245,25 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
 }
 
 bool Over(UpgradeStep step) {
-  return step == UpgradeStep::kFailed || step == UpgradeStep::kSucceeded ||
-         step == UpgradeStep::kEnd;
+  return step == UpgradeStep::kFailed || step == UpgradeStep::kUnconfirmed ||
+         step == UpgradeStep::kSucceeded || step == UpgradeStep::kEnd;
 }
 
 }  // namespace
 
+bool UpgradeImageCarried(const DeviceRecord& record) {
+  return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_alternateImage : g_primaryImage);
+}
+
 UpgradeStep RunUpgrade(WindowOps& window) {
   DeviceRecord& record = *g_upgradeDevice;
-  Run run{
-      window, record, g_upgradeAddress, &record != &g_manualDevice && g_selectedDevice != -1, {}};
+  Run run{window,
+          record,
+          g_upgradeAddress,
+          &record != &g_manualDevice && g_selectedDevice != -1,
+          {},
+          {},
+          false};
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
   UpgradeStep step = UpgradeStep::kStart;
@@ -206,5 +304,7 @@ void FinishUpgradeUi(WindowOps& window) {
   window.Enable(Control::BackButton, true);
   SetBusyCursor(window, false);
   window.RepaintNow();
+  // The user may have turned to another window during the long waits.
+  window.RequestAttention();
   g_upgradeRunning = 0;
 }

@@ -12,7 +12,10 @@
 #include "platform/window_ops.h"
 
 // The steps of one run, in the order they can happen. Each step does its work and names the
-// next; kFailed and kSucceeded end the run, and kEnd is the window given back after either.
+// next. A run ends in one of three: kSucceeded only when the device reports the carried version
+// after the upgrade; kFailed; or kUnconfirmed, when the device took the firmware (or could not
+// be asked whether it did) but its new version could not be read. kEnd is the window given back
+// after any of them.
 enum class UpgradeStep {
   kStart,
   kUpgradeModeReboot,
@@ -24,8 +27,10 @@ enum class UpgradeStep {
   kRebootWait,
   kInstallWait,
   kRediscover,
+  kReadVersion,
   kRefresh,
   kFailed,
+  kUnconfirmed,
   kSucceeded,
   kEnd,
 };
@@ -39,6 +44,10 @@ inline constexpr std::uint32_t kRefreshPauseMs = 1000;
 inline constexpr std::uint32_t kProgressSliceMs = 1000;
 // How many targeted searches look for the device after the final reboot.
 inline constexpr std::int32_t kRediscoverAttempts = 2;
+// After the upgrade the device's status page is read until it shows a version, while its pages
+// come back up: a try, then a pause, for as long as this window lasts.
+inline constexpr std::uint32_t kVersionReadWindowMs = 30000;
+inline constexpr std::uint32_t kVersionReadPauseMs = 5000;
 
 // The device to upgrade: its address (host byte order) and its record, a row of g_devices or
 // g_manualDevice. Written by the pre-flight right before it starts the worker.
@@ -57,5 +66,9 @@ void UpgradeThread(void* window);
 void WaitWithProgress(WindowOps& window, std::uint32_t totalMs);
 // Hides the bar, enables Back, releases the wait cursor, repaints.
 void FinishUpgradeUi(WindowOps& window);
-// The sequence itself, without the thread: the step the run ended in (kSucceeded or kFailed).
+// The sequence itself, without the thread: the step the run ended in (kSucceeded, kFailed or
+// kUnconfirmed).
 UpgradeStep RunUpgrade(WindowOps& window);
+// Whether the image the upload would send this device is carried: a device that wants upgrade
+// mode would be sent the alternate image.
+[[nodiscard]] bool UpgradeImageCarried(const DeviceRecord& record);

@@ -32,9 +32,43 @@ inline constexpr char kNormalRebootFailedMessage[] =
     "VQ7310, and then press OK to continue.";
 inline constexpr char kNotFoundAfterUpgradeStatus[] = "Error connecting to VQ7310 after upgrade!";
 inline constexpr char kNotFoundAfterUpgradeMessage[] = "Error connecting to VQ7310 after upgrade";
+// The upload status check found no device to ask: it may be busy installing, so it is not
+// reset and the user is told to leave it alone.
+inline constexpr char kUploadCheckNoAnswerStatus[] = "The VQ7310 did not answer the upload check";
+inline constexpr char kUploadCheckNoAnswerMessage[] =
+    "The VQ7310 did not answer when it was asked whether it took the new firmware.\n\nIt may be "
+    "installing the firmware now: do not switch it off or unplug it. Search for it again in two "
+    "minutes to see which firmware version it runs.";
+
+// The proof of the new version: the device's status page read again after the upgrade.
+inline constexpr char kReadingVersionText[] = "Reading the new firmware version ...";
+// The device runs another version than the carried one; %s: the version it runs, then the
+// carried one.
+inline constexpr char kOtherVersionStatusFormat[] = "Upgrade failed! The VQ7310 runs firmware %s";
+inline constexpr char kOtherVersionMessageFormat[] =
+    "Upgrade Failed!\n\nThe VQ7310 runs firmware version %s, not %s.\n\nThe device is still "
+    "usable with the firmware it runs, and the upgrade can be tried again.";
+// The device took the firmware, but its version could not be read back.
+inline constexpr char kVersionUnreadStatus[] = "Firmware sent; its new version could not be read";
+inline constexpr char kVersionUnreadMessage[] =
+    "The VQ7310 took the new firmware (it reported the upload as successful), but its new "
+    "firmware version could not be read yet.\n\nIt may still be installing: do not switch it "
+    "off. Search for it again in a minute to see which firmware version it runs.";
 
 // The pre-flight.
 inline constexpr char kNotAVq7310Text[] = "This device does not appear to be a VQ7310";
+inline constexpr char kVersionUnreadRefusalText[] =
+    "The firmware version of this VQ7310 could not be read, so it is not upgraded.\n\nA new "
+    "search may read it.";
+inline constexpr char kUpgradeModeRefusalText[] =
+    "This program cannot upgrade this VQ7310.\n\nIts firmware version is unknown or written in "
+    "an older form, so the device would first have to be restarted into its firmware upgrade "
+    "mode, and this program carries no firmware image for that mode. Nothing was sent to the "
+    "device.";
+// %s: the address, then the MAC address of the listed device.
+inline constexpr char kNotTheListedDeviceFormat[] =
+    "The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no "
+    "longer answers.\n\nNo password and no firmware were sent to it. Please search again.";
 inline constexpr char kInvalidAddressText[] = "Invalid IP Address!";
 inline constexpr char kUpToDateQuestion[] =
     "The firmware version on your VQ7310 \"%s\" appears to be up to date.\nAre you sure you "

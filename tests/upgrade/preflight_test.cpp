@@ -41,7 +41,7 @@ void ExpectDeviceUntouched(const vq7310emu::Emulator& emulator) {
 struct RefusalCase {
   const char* name;
   DeviceScenario device;              // served at its own address
-  bool listedWithoutVersion;          // a listed row whose page had no banner
+  const char* listedVersion;          // a listed row with this version text; null: typed
   std::vector<const char*> boxes;     // the four address boxes
   std::vector<std::string> messages;  // what the user is told
 };
@@ -55,10 +55,14 @@ TEST_P(PreflightRefusal, RefusesWithNothingStarted) {
   const RefusalCase& row = GetParam();
   StartDevices({row.device});
   TypeAddress(row.boxes[0], row.boxes[1], row.boxes[2], row.boxes[3]);
-  if (row.listedWithoutVersion) {
+  if (row.listedVersion != nullptr) {
     g_devices[0].address = DeviceAddress(2);
+    std::memcpy(g_devices[0].mac, row.device.mac.data(), kMacLength);
+    std::strcpy(g_devices[0].versionText, row.listedVersion);
+    ClassifyDevice(window_, &g_devices[0], -1);
     g_deviceCount = 1;
     g_selectedDevice = 0;
+    window_.Clear();
   }
 
   EXPECT_EQ(PrepareUpgrade(window_), -1);
@@ -68,7 +72,7 @@ TEST_P(PreflightRefusal, RefusesWithNothingStarted) {
   EXPECT_EQ(g_upgradeDevice, nullptr);
   EXPECT_EQ(g_upgradeRunning, 0);
   ExpectDeviceUntouched(emulator_);
-  if (row.listedWithoutVersion) {
+  if (row.listedVersion != nullptr) {
     EXPECT_TRUE(emulator_.Connections(0).empty()) << "a listed device was asked";
   }
 }
@@ -78,43 +82,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"a box above 255 is an invalid address",
                     Device(2),
-                    false,
+                    nullptr,
                     {"192", "168", "1", "256"},
                     {"Invalid IP Address!"}},
         RefusalCase{"255 in every box passes the number check and the device check decides",
                     Device(2),
-                    false,
+                    nullptr,
                     {"255", "255", "255", "255"},
                     {kNotAVq7310}},
         RefusalCase{"an empty box returns at once without a message",
                     Device(2),
-                    false,
+                    nullptr,
                     {"10", "213", "", "2"},
                     {}},
         RefusalCase{"a listed device without a version is refused before the boxes are read",
                     Device(2),
-                    true,
+                    "",
                     {"", "", "", ""},
-                    {kNotAVq7310}},
+                    {kVersionUnreadRefusalText}},
+        RefusalCase{"a listed device whose version reads as no number is refused the same way",
+                    Device(2),
+                    "3.19",
+                    {"10", "213", "0", "2"},
+                    {kVersionUnreadRefusalText}},
+        RefusalCase{"a listed device that wants upgrade mode is refused before the question",
+                    Device(2),
+                    "000318",
+                    {"10", "213", "0", "2"},
+                    {kUpgradeModeRefusalText}},
+        RefusalCase{"a typed device whose banner reads Unknown is refused before the question",
+                    With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; }),
+                    nullptr,
+                    {"10", "213", "0", "2"},
+                    {kUpgradeModeRefusalText}},
         RefusalCase{"a typed address whose page names another model",
                     With(Device(2), [](DeviceScenario& d) { d.model = "VQ7320"; }),
-                    false,
+                    nullptr,
                     {"10", "213", "0", "2"},
                     {kNotAVq7310}},
         RefusalCase{"a typed address whose MAC has a foreign prefix",
                     With(Device(2), [](DeviceScenario& d) { d.mac = {0x00, 0x1A, 0x2B, 1, 2, 3}; }),
-                    false,
+                    nullptr,
                     {"10", "213", "0", "2"},
                     {kNotAVq7310}},
         RefusalCase{
             "a typed address whose banner is of another product",
             With(Device(2), [](DeviceScenario& d) { d.banner = "XQ100 version 0.3.18 (US)"; }),
-            false,
+            nullptr,
             {"10", "213", "0", "2"},
             {kNotAVq7310}},
         RefusalCase{"a typed address where no device answers",
                     Device(2),
-                    false,
+                    nullptr,
                     {"10", "213", "0", "20"},
                     {kNotAVq7310}}));
 
@@ -205,12 +224,6 @@ INSTANTIATE_TEST_SUITE_P(
                          {"10", "213", "0", "2"},
                          "Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?",
                          VersionDeviceOlder},
-        ConfirmationCase{"a typed device whose banner reads Unknown is accepted as unknown",
-                         With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; }),
-                         false,
-                         {"10", "213", "0", "2"},
-                         "Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?",
-                         VersionUnknown},
         ConfirmationCase{"a box of 1234 counts as 123",
                          Device(123),
                          false,
@@ -350,7 +363,10 @@ TEST_P(PasswordLogin, SendsWhatTheFieldShowsAndWipesIt) {
   for (const auto& login : emulator_.Logins(0)) logins.push_back(login.password);
   EXPECT_EQ(logins, row.loginsSent);
   if (row.answer == MessageChoice::kCancel) {
-    EXPECT_TRUE(emulator_.Connections(0).empty()) << "a cancelled prompt connected";
+    // Only the status page, read to make sure the listed device is still there.
+    const auto connections = emulator_.Connections(0);
+    ASSERT_EQ(connections.size(), 1u) << "a cancelled prompt connected";
+    EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
   }
   EXPECT_TRUE(AllZero(g_password, sizeof g_password)) << "the password stayed in memory";
   EXPECT_EQ(emulator_.Uploads(0).size(), row.result == 0 ? 1u : 0u);
@@ -372,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 -1,
                                 {"Access denied. Invalid password."},
                                 {"wrong"}},
-                      LoginCase{"Cancel at the prompt connects to nothing",
+                      LoginCase{"Cancel at the prompt sends no login",
                                 std::nullopt,
                                 "secret",
                                 MessageChoice::kCancel,
@@ -387,5 +403,61 @@ INSTANTIATE_TEST_SUITE_P(
                           -1,
                           {"Access denied. Invalid password."},
                           {""}}));
+
+// ---- The listed device checked again before anything is sent to it.
+
+enum class Change { kOtherMac, kGone };
+struct RecheckCase {
+  const char* name;
+  Change change;
+  bool passwordProtected;
+};
+void PrintTo(const RecheckCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ListedRecheck : public UpgradeTest, public ::testing::WithParamInterface<RecheckCase> {};
+
+TEST_P(ListedRecheck, RefusesADeviceThatIsNotTheListedOneBeforeThePasswordOrTheImage) {
+  const RecheckCase& row = GetParam();
+  StartDevices({With(Device(2), row.passwordProtected
+                                    ? [](DeviceScenario& d) { d.password = "secret"; }
+                                    : [](DeviceScenario&) {})});
+  SearchAndChoose(0);
+  bool prompted = false;
+  window_.SetPasswordPrompt([&] {
+    prompted = true;
+    std::strcpy(g_password, "secret");
+    return MessageChoice::kOk;
+  });
+  if (row.change == Change::kOtherMac) {
+    // Since the search another device has taken the address: its page shows its own MAC.
+    g_devices[0].mac[5] ^= 0x01;
+  } else {
+    emulator_.Stop();
+  }
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  char mac[16];
+  std::snprintf(mac, sizeof mac, "0016E30A0B%02X", g_devices[0].mac[5]);
+  const std::vector<std::string> messages = window_.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "The device at 10.213.0.2 is not the VQ7310 that the search listed "
+                         "there (MAC address " + std::string(mac) +
+                             "), or it no longer answers.\n\nNo password and no firmware were "
+                             "sent to it. Please search again.");
+  EXPECT_FALSE(prompted) << "the password was asked for";
+  EXPECT_EQ(g_upgradeRunning, 0);
+  EXPECT_EQ(g_upgradeDevice, nullptr);
+  ExpectDeviceUntouched(emulator_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ListedRecheck,
+    ::testing::Values(
+        RecheckCase{"another MAC at the listed address", Change::kOtherMac, false},
+        RecheckCase{"another MAC at the address of a protected device", Change::kOtherMac, true},
+        RecheckCase{"no device at the listed address any more", Change::kGone, true}));
 
 }  // namespace

@@ -23,6 +23,12 @@ namespace {
 
 using Segment = std::pair<std::string, std::vector<int>>;
 
+std::vector<std::string> Then(std::vector<std::string> first,
+                              const std::vector<std::string>& more) {
+  first.insert(first.end(), more.begin(), more.end());
+  return first;
+}
+
 // Positions of the pauses the sequence shows on the bar.
 const std::vector<int> kConfirmWait = {0, 50, 100};
 const std::vector<int> kRebootWait = {0, 16, 33, 50, 66, 83, 100};
@@ -35,14 +41,17 @@ std::vector<int> InstallWait() {
   return positions;
 }
 
-const std::vector<std::string> kUpgradeStatuses = {kUploadingText, kConfirmingText, kRebootingText,
-                                                   kInstallingText, kUpgradeSucceededText};
+// Up to the reading of the new version, then each of the three outcomes.
+const std::vector<std::string> kUpToTheVersion = {kUploadingText, kConfirmingText, kRebootingText,
+                                                  kInstallingText, kReadingVersionText};
+const std::vector<std::string> kUpgradeStatuses = Then(kUpToTheVersion, {kUpgradeSucceededText});
+const std::vector<std::string> kUnreadStatuses = Then(kUpToTheVersion, {kVersionUnreadStatus});
+const std::string kStillOldStatus = "Upgrade failed! The VQ7310 runs firmware 0.3.18";
+const std::string kStillOldMessage =
+    "Upgrade Failed!\n\nThe VQ7310 runs firmware version 0.3.18, not 0.3.19.\n\nThe device is "
+    "still usable with the firmware it runs, and the upgrade can be tried again.";
+const std::vector<std::string> kStillOldStatuses = Then(kUpToTheVersion, {kStillOldStatus});
 
-std::vector<std::string> Then(std::vector<std::string> first,
-                              const std::vector<std::string>& more) {
-  first.insert(first.end(), more.begin(), more.end());
-  return first;
-}
 
 // An alternate image for the cases that give the program one: a header naming 0.3.19 and a
 // few bytes behind it.
@@ -58,7 +67,7 @@ const std::vector<unsigned char>& AlternateImageBytes() {
 
 enum class Reached { kFromList, kTypedAddress };
 // What the test does to the device while the run goes on.
-enum class Interference { kNone, kStopServingAtNormalReboot };
+enum class Interference { kNone, kStopServingAtConfirm, kStopServingAtNormalReboot };
 
 struct SequenceCase {
   const char* name;
@@ -122,7 +131,8 @@ const SequenceCase kSequenceCases[] = {
       {kConfirmingText, kConfirmWait},
       {kRebootingText, kRebootWait},
       {kInstallingText, InstallWait()},
-      {kUpgradeSucceededText, {100}}},
+      {kReadingVersionText, {0, 100}},
+      {kUpgradeSucceededText, {}}},
      nullptr,
      nullptr,
      0,
@@ -159,9 +169,24 @@ const SequenceCase kSequenceCases[] = {
      "Firmware version 0.3.19",
      kPictureSame,
      true},
-    {"a listed device found again before its pages can be read still succeeds, its version unknown",
+    {"a listed device found again whose pages stay down is not called upgraded",
      Reached::kFromList,
      With(Device(2), [](DeviceScenario& d) { d.pagesDownAfterResetMs = 120000; }),
+     false,
+     Interference::kNone,
+     kUnreadStatuses,
+     {kVersionUnreadMessage},
+     {"RESET=NORMAL"},
+     1,
+     // Tries at 0, 5, ... 25 s of the 30 s window; the bar never reaches 100.
+     {{kReadingVersionText, {0, 16, 33, 50, 66, 83}}},
+     "10.213.0.2",
+     "Firmware version unknown",
+     kPictureUnknown,
+     false},
+    {"a listed device whose pages come back during the reading is upgraded",
+     Reached::kFromList,
+     With(Device(2), [](DeviceScenario& d) { d.pagesDownAfterResetMs = 18000; }),
      false,
      Interference::kNone,
      kUpgradeStatuses,
@@ -170,8 +195,64 @@ const SequenceCase kSequenceCases[] = {
      1,
      {},
      "10.213.0.2",
-     "Firmware version 0.0.0",
-     kPictureUnknown,
+     "Firmware version 0.3.19",
+     kPictureSame,
+     false},
+    {"a listed device that keeps its old version after the install is an upgrade failed",
+     Reached::kFromList,
+     With(Device(2), [](DeviceScenario& d) { d.installFails = true; }),
+     false,
+     Interference::kNone,
+     kStillOldStatuses,
+     {kStillOldMessage},
+     {"RESET=NORMAL"},
+     1,
+     {},
+     "10.213.0.2",
+     "Firmware version 0.3.18",
+     kPictureOlder,
+     false},
+    {"a typed device that keeps its old version after the install is an upgrade failed",
+     Reached::kTypedAddress,
+     With(Device(2), [](DeviceScenario& d) { d.installFails = true; }),
+     false,
+     Interference::kNone,
+     kStillOldStatuses,
+     {kStillOldMessage},
+     {"RESET=NORMAL"},
+     1,
+     {{kReadingVersionText, {0}}},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"a typed device whose pages stay down after the install is not called upgraded",
+     Reached::kTypedAddress,
+     With(Device(2), [](DeviceScenario& d) { d.pagesDownAfterResetMs = 200000; }),
+     false,
+     Interference::kNone,
+     kUnreadStatuses,
+     {kVersionUnreadMessage},
+     {"RESET=NORMAL"},
+     1,
+     {{kReadingVersionText, {0, 16, 33, 50, 66, 83}}},
+     nullptr,
+     nullptr,
+     0,
+     false},
+    {"an upload check the device does not answer sends no reset and says to leave it alone",
+     Reached::kTypedAddress,
+     Device(2),
+     false,
+     Interference::kStopServingAtConfirm,
+     {kUploadingText, kConfirmingText, kUploadCheckNoAnswerStatus},
+     {kUploadCheckNoAnswerMessage},
+     {},
+     1,
+     {{kConfirmingText, kConfirmWait}},
+     nullptr,
+     nullptr,
+     0,
      false},
     {"a listed device missing at both attempts fails and its row stays as it was",
      Reached::kFromList,
@@ -216,13 +297,14 @@ const SequenceCase kSequenceCases[] = {
      nullptr,
      0,
      false},
+    // The device is gone for good here, so its new version cannot be read either.
     {"a normal-mode reset that cannot be sent asks for a power cycle and goes on",
      Reached::kTypedAddress,
      Device(2),
      false,
      Interference::kStopServingAtNormalReboot,
-     kUpgradeStatuses,
-     {kNormalRebootFailedMessage},
+     kUnreadStatuses,
+     {kNormalRebootFailedMessage, kVersionUnreadMessage},
      {},
      1,
      {{kRebootingText, kRebootWait}, {kInstallingText, InstallWait()}},
@@ -319,9 +401,12 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     window_.Clear();
     emulator_.ClearRecords();
   }
-  if (row.interference == Interference::kStopServingAtNormalReboot) {
-    window_.OnStatus([this](const std::string& text) {
-      if (text == kRebootingText) emulator_.Stop();
+  if (row.interference != Interference::kNone) {
+    const std::string stopAt = row.interference == Interference::kStopServingAtConfirm
+                                   ? kConfirmingText
+                                   : kRebootingText;
+    window_.OnStatus([this, stopAt](const std::string& text) {
+      if (text == stopAt) emulator_.Stop();
     });
   }
 
@@ -358,22 +443,32 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     EXPECT_EQ(g_devices[0].address,
               DeviceAddress(std::stoi(std::string(row.rowAddress).substr(9))));
     if (row.uploads == 1 && row.messages.empty()) {
-      // The record found again replaces the old one whole, also when its page could not be read.
-      const bool pageRead = row.rowPicture != kPictureUnknown;
-      EXPECT_STREQ(g_devices[0].versionText, pageRead ? "0.3.19" : "");
-      EXPECT_EQ(g_devices[0].versionStatus, pageRead ? VersionSame : VersionUnknown);
+      // The record found again replaces the old one whole, with the version its page shows.
+      EXPECT_STREQ(g_devices[0].versionText, "0.3.19");
+      EXPECT_EQ(g_devices[0].versionStatus, VersionSame);
     }
     for (const Segment& segment : segments) {
       if (segment.first != kInstallingText) continue;
       bool pastHalf = false;
       for (int position : segment.second) pastHalf = pastHalf || (position > 50 && position < 100);
       EXPECT_EQ(pastHalf, row.secondAttempt) << "the bar of the final search";
-      if (row.messages.empty()) {
-        ASSERT_FALSE(segment.second.empty());
-        EXPECT_EQ(segment.second.back(), 100);
-      }
     }
   }
+
+  // Once the new version is read, the bar ends at 100 only when it is the carried one.
+  if (std::find(row.statuses.begin(), row.statuses.end(), kReadingVersionText) !=
+      row.statuses.end()) {
+    const bool succeeded = row.statuses.back() == kUpgradeSucceededText;
+    const std::vector<int> positions = window_.ProgressPositions();
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back() == 100, succeeded) << "last position " << positions.back();
+  }
+  // The window asks for the user's attention once, at the end.
+  const std::vector<WindowCall> calls = window_.Calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const WindowCall& call) { return call.op == "Attention"; }),
+            1);
+  EXPECT_EQ(calls.back().op, "Attention");
 
   // Every end gives the window back.
   EXPECT_TRUE(window_.Enabled(Control::BackButton));
