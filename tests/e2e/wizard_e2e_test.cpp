@@ -19,6 +19,10 @@ namespace e2e {
 namespace {
 
 constexpr char kUpgradedVersionCell[] = "Firmware version 0.3.19";
+constexpr char kStillOldStatus[] = "Upgrade failed! The VQ7310 runs firmware 0.3.18";
+const std::string kStillOldMessage =
+    "Upgrade Failed!\n\nThe VQ7310 runs firmware version 0.3.18, not 0.3.19.\n\nThe device is "
+    "still usable with the firmware it runs, and the upgrade can be tried again.";
 
 emu::DeviceScenario InventoryDevice(const std::string& role) {
   for (const emu::InventoryDevice& device : emu::Inventory(kFirstDeviceAddress)) {
@@ -193,7 +197,7 @@ struct ListedCase {
   const char* role;
   std::function<void(emu::DeviceScenario&)> change;
   std::vector<MessageChoice> answers;
-  const char* question;
+  const char* question;                    // null: refused before any question
   std::vector<std::string> laterMessages;  // after the question
   const char* status;                      // null: refused, back on the locate page
   std::optional<Row> rowAfter;
@@ -201,6 +205,8 @@ struct ListedCase {
   std::size_t uploads;
   // The device refuses new connections after the upload check, until the user power-cycles it.
   bool refusesTheReset = false;
+  // The device refuses new connections once it has taken the upload.
+  bool refusesTheCheck = false;
 };
 
 void PrintTo(const ListedCase& c, std::ostream* out) {
@@ -216,9 +222,10 @@ TEST_P(ListedUpgradeTest, TheRunEndsAsTheDeviceAndTheUserDecide) {
     c.change(device);
   }
   const bool dropsAfterCheck = c.refusesTheReset;
-  if (dropsAfterCheck) {
-    emulator_.SetLog([](const std::string& line) {
-      if (line.find("/dnldstat.htm") != std::string::npos) {
+  if (dropsAfterCheck || c.refusesTheCheck) {
+    const char* after = dropsAfterCheck ? "/dnldstat.htm" : ": upload ";
+    emulator_.SetLog([after](const std::string& line) {
+      if (line.find(after) != std::string::npos) {
         (void)RefuseNewConnections(kFirstDeviceAddress);
       }
     });
@@ -242,7 +249,10 @@ TEST_P(ListedUpgradeTest, TheRunEndsAsTheDeviceAndTheUserDecide) {
 
   ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
 
-  std::vector<std::string> messages = {Question(c.question, MacText(device.mac))};
+  std::vector<std::string> messages;
+  if (c.question != nullptr) {
+    messages.push_back(Question(c.question, MacText(device.mac)));
+  }
   messages.insert(messages.end(), c.laterMessages.begin(), c.laterMessages.end());
   EXPECT_EQ(window_->messages, messages);
   if (c.status == nullptr) {
@@ -327,18 +337,74 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt,
                         {},
                         1},
-                    // Never reset, the device keeps its firmware and its row.
-                    ListedCase{"AResetThatCannotBeSentAsksForAPowerCycleAndTheRunStillSucceeds",
+                    // Never reset, the emulated device keeps its firmware and its row, and the
+                    // run says so instead of claiming success.
+                    ListedCase{"AResetThatCannotBeSentAsksForAPowerCycleAndTheOldVersionIsSaid",
                                "older",
                                nullptr,
                                {},
                                kUpgradeQuestion,
-                               {kNormalRebootFailedMessage},
-                               kUpgradeSucceededText,
+                               {kNormalRebootFailedMessage, kStillOldMessage},
+                               kStillOldStatus,
                                std::nullopt,
                                {},
                                1,
                                true},
+                    ListedCase{"ADeviceThatKeepsItsOldVersionIsAFailedUpgrade",
+                               "older",
+                               [](emu::DeviceScenario& d) { d.installFails = true; },
+                               {},
+                               kUpgradeQuestion,
+                               {kStillOldMessage},
+                               kStillOldStatus,
+                               std::nullopt,
+                               {"RESET=NORMAL"},
+                               1},
+                    ListedCase{"ADeviceWhosePagesStayDownIsNotCalledUpgraded",
+                               "older",
+                               [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 200000; },
+                               {},
+                               kUpgradeQuestion,
+                               {kVersionUnreadMessage},
+                               kVersionUnreadStatus,
+                               Row{"10.214.0.2", "Firmware version unknown", 0, "Unknown version"},
+                               {"RESET=NORMAL"},
+                               1},
+                    ListedCase{"AnUploadCheckWithoutAnAnswerSendsNoResetAndSaysToWait",
+                               "older",
+                               nullptr,
+                               {},
+                               kUpgradeQuestion,
+                               {kUploadCheckNoAnswerMessage},
+                               kUploadCheckNoAnswerStatus,
+                               std::nullopt,
+                               {},
+                               1,
+                               false,
+                               true},
+                    ListedCase{"ARowWhoseVersionCouldNotBeReadIsRefusedBeforeTheQuestion",
+                               "unknown-version",
+                               nullptr,
+                               {},
+                               nullptr,
+                               {kVersionUnreadRefusalText},
+                               nullptr,
+                               std::nullopt,
+                               {},
+                               0},
+                    // Compared part by part, 130.0.0 is newer than the carried 0.3.19.
+                    ListedCase{"AHighFirstPartGetsTheDowngradeWarning",
+                               "older",
+                               [](emu::DeviceScenario& d) {
+                                 d.banner = "RVQN430 version 130.0.0 (US)";
+                               },
+                               {MessageChoice::kCancel},
+                               kDowngradeQuestion,
+                               {},
+                               nullptr,
+                               std::nullopt,
+                               {},
+                               0},
                     ListedCase{"ADeviceNotFoundAfterTheUpgradeInBothAttemptsEndsWithTheError",
                                "older",
                                [](emu::DeviceScenario& d) { d.silentAfterResetMs = 200000; },
@@ -401,16 +467,32 @@ INSTANTIATE_TEST_SUITE_P(
                               {Question(kUpgradeQuestion, "10.214.0.2")},
                               kUpgradeSucceededText,
                               {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
-                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
+                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                               "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
                     // An unknown version wants upgrade mode and the image for it, which is not
-                    // carried: the run ends before anything is sent.
-                    TypedCase{"ADeviceWhoseBannerIsUnknownIsSentNothing",
+                    // carried: refused before the question, and nothing is sent.
+                    TypedCase{"ADeviceWhoseBannerIsUnknownIsRefusedBeforeTheQuestion",
                               [](emu::DeviceScenario& d) { d.bannerValue = ""; },
-                              {Question(kUpgradeQuestion, "10.214.0.2"), kUploadFailedMessage},
-                              kUploadFailedStatus,
+                              {kUpgradeModeRefusalText},
+                              nullptr,
                               {"GET /main.htm HTTP/1.1"},
                               {}},
+                    TypedCase{"ADeviceThatKeepsItsOldVersionIsAFailedUpgrade",
+                              [](emu::DeviceScenario& d) { d.installFails = true; },
+                              {Question(kUpgradeQuestion, "10.214.0.2"), kStillOldMessage},
+                              kStillOldStatus,
+                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                               "GET /main.htm HTTP/1.1"},
+                              {"RESET=NORMAL"}},
+                    TypedCase{"ADeviceWhosePagesStayDownIsNotCalledUpgraded",
+                              [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 400000; },
+                              {Question(kUpgradeQuestion, "10.214.0.2"), kVersionUnreadMessage},
+                              kVersionUnreadStatus,
+                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
+                              {"RESET=NORMAL"}},
                     TypedCase{"AnotherModelIsRefused",
                               [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
                               {kNotAVq7310Text},
