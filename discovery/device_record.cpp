@@ -164,9 +164,8 @@ void FormatVersion(const VersionParts& version, char* text, int capacity) {
   text[0] = '\0';
   int used = 0;
   for (int i = 0; i < version.count && used < capacity; ++i) {
-    const int written =
-        std::snprintf(text + used, static_cast<std::size_t>(capacity - used), i == 0 ? "%ld" : ".%ld",
-                      static_cast<long>(version.parts[i]));
+    const int written = std::snprintf(text + used, static_cast<std::size_t>(capacity - used),
+                                      i == 0 ? "%ld" : ".%ld", static_cast<long>(version.parts[i]));
     if (written < 0) {
       break;
     }

@@ -224,8 +224,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
         run.record = run.found;
       }
       if (run.versionRead) {
-        std::memcpy(run.record.versionText, run.reading.versionText,
-                    sizeof run.record.versionText);
+        std::memcpy(run.record.versionText, run.reading.versionText, sizeof run.record.versionText);
         run.record.passwordRequired = run.reading.passwordRequired;
         run.record.addressIsDynamic = run.reading.addressIsDynamic;
       } else {
@@ -257,13 +256,9 @@ bool UpgradeImageCarried(const DeviceRecord& record) {
 
 UpgradeStep RunUpgrade(WindowOps& window) {
   DeviceRecord& record = *g_upgradeDevice;
-  Run run{window,
-          record,
-          g_upgradeAddress,
-          &record != &g_manualDevice && g_selectedDevice != -1,
-          {},
-          {},
-          false};
+  Run run{
+      window, record, g_upgradeAddress, &record != &g_manualDevice && g_selectedDevice != -1, {},
+      {},     false};
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
   UpgradeStep step = UpgradeStep::kStart;
