@@ -1,9 +1,11 @@
 #include "discovery/device_search.h"
 
 #include <cstring>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
+#include "platform/adapters.h"
 #include "wizard/wizard_pages.h"
 
 std::atomic<int> g_searchRunning{0};
@@ -16,6 +18,19 @@ constexpr Control kHeldControls[] = {Control::AutoSearchOption, Control::ManualA
                                      Control::NextButton};
 
 }  // namespace
+
+std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount) {
+  std::string message = kNoDevicesFoundText;
+  if (firewall == FirewallService::kFirewalld) {
+    message += std::string("\n\n") + kFirewalldCauseText;
+  } else if (firewall == FirewallService::kUfw) {
+    message += std::string("\n\n") + kUfwCauseText;
+  }
+  if (adapterCount > 1) {
+    message += std::string("\n\n") + kOtherAdapterCauseText;
+  }
+  return message;
+}
 
 void RunSearch(WindowOps& window) {
   SetBusyCursor(window, true);
@@ -38,7 +53,13 @@ void RunSearch(WindowOps& window) {
   window.SetProgress(Control::ProgressBar, 100);
   window.RepaintNow();
   if (g_deviceCount == 0) {
-    window.MessageBox(kNoDevicesFoundText, MessageButtons::kOk);
+    // The likely causes are looked up only now: neither the firewall nor the adapters can be
+    // changed while a search runs.
+    std::vector<AdapterInfo> adapters;
+    (void)EnumerateAdapters(&adapters);
+    const std::string message =
+        NoDevicesFoundMessage(ActiveFirewallService(), static_cast<int>(adapters.size()));
+    window.MessageBox(message.c_str(), MessageButtons::kOk);
   }
   window.SetProgress(Control::ProgressBar, 0);
   window.Show(Control::ProgressBar, false);

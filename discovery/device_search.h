@@ -3,12 +3,31 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
+#include "platform/firewall.h"
 #include "platform/window_ops.h"
 
 inline constexpr char kNoDevicesFoundText[] =
     "No VQ7310 devices were detected on the network\n\nPlease check that your VQ7310 is powered "
     "on and is connected to the same network as this computer.";
+
+// What is likely wrong when a search finds nothing, added to the message above: the computer's
+// own firewall drops the devices' answers (UDP port 5200), with the one command that opens the
+// port; or the chosen adapter is not the one on the device's network.
+inline constexpr char kFirewalldCauseText[] =
+    "This computer's firewall (firewalld) is running and probably drops the answers of the "
+    "devices, which come to UDP port 5200. This command opens that port until the firewall is "
+    "restarted:\n\nsudo firewall-cmd --add-port=5200/udp";
+inline constexpr char kUfwCauseText[] =
+    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp";
+inline constexpr char kOtherAdapterCauseText[] =
+    "This computer has more than one network adapter, and the one chosen on the first page may "
+    "not be the one on the network of your VQ7310: press Back to choose another.";
+
+// The message for a search that found nothing: kNoDevicesFoundText, then each likely cause.
+[[nodiscard]] std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount);
 
 // 1 from the start of a search worker (set by whoever starts it) until its last call to the
 // window has returned.

@@ -65,6 +65,9 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     std::strcpy(g_primaryImageVersion, "0.3.19");
+    // A search that finds nothing asks the service manager about the firewall: never this
+    // machine's.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
   }
   void TearDown() override {
     g_searchWorker = SearchThread;

@@ -207,4 +207,50 @@ TEST_F(DeviceSearch, ASecondSearchReplacesTheFirstOnesTableAndList) {
   ExpectPageRestored(window);
 }
 
+// ---- What the user is told when nothing is found.
+
+struct CauseCase {
+  const char* name;
+  FirewallService firewall;
+  int adapters;
+  std::vector<std::string> paragraphsAfterTheFirstTwo;
+};
+void PrintTo(const CauseCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class NoDevicesFound : public ::testing::TestWithParam<CauseCase> {};
+
+TEST_P(NoDevicesFound, NamesEachLikelyCauseAfterThePlainMessage) {
+  const CauseCase& row = GetParam();
+  std::string expected =
+      "No VQ7310 devices were detected on the network\n\nPlease check that your VQ7310 is "
+      "powered on and is connected to the same network as this computer.";
+  for (const std::string& paragraph : row.paragraphsAfterTheFirstTwo) {
+    expected += "\n\n" + paragraph;
+  }
+  EXPECT_EQ(NoDevicesFoundMessage(row.firewall, row.adapters), expected);
+}
+
+const std::string kFirewalld =
+    "This computer's firewall (firewalld) is running and probably drops the answers of the "
+    "devices, which come to UDP port 5200. This command opens that port until the firewall is "
+    "restarted:\n\nsudo firewall-cmd --add-port=5200/udp";
+const std::string kUfw =
+    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp";
+const std::string kOtherAdapter =
+    "This computer has more than one network adapter, and the one chosen on the first page may "
+    "not be the one on the network of your VQ7310: press Back to choose another.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, NoDevicesFound,
+    ::testing::Values(CauseCase{"NoFirewallAndOneAdapter", FirewallService::kNone, 1, {}},
+                      CauseCase{"NoAdapterAtAll", FirewallService::kNone, 0, {}},
+                      CauseCase{"Firewalld", FirewallService::kFirewalld, 1, {kFirewalld}},
+                      CauseCase{"UfwAndTwoAdapters", FirewallService::kUfw, 2,
+                                {kUfw, kOtherAdapter}},
+                      CauseCase{"ThreeAdapters", FirewallService::kNone, 3, {kOtherAdapter}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -82,12 +83,16 @@ class DiscoveryTest : public ::testing::Test {
     g_localAddress = kComputerAddress;
     std::strcpy(g_primaryImageVersion, "0.3.19");
     ClearTable();
+    // A search that finds nothing asks the service manager about the firewall: never this
+    // machine's.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus", 1);
   }
   void TearDown() override {
     HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
   }
 
   // Starts the emulator with these devices and opens the discovery socket; the test fails
