@@ -175,28 +175,28 @@ int SendDevicePassword(std::uint32_t addressNet) {
   {
     // The form goes out on a connection of its own, closed at once: no answer is read.
     HttpCloseOnExit close;
-    if (HttpConnect(addressNet) != 0) {
+    if (HttpConnect(addressNet) != 0 || HttpSend(buffer.data(), requestLength) != 0) {
       ShowMessageBox(kConnectFailedText);
-      return -1;
-    }
-    if (HttpSend(buffer.data(), requestLength) != 0) {
       return -1;
     }
   }
 
   // The device remembers the login itself: the check runs on a fresh connection.
   Sleep(kLoginPauseMs);
-  bool connectFailed = false;
-  if (HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(),
-                   &connectFailed) != 0) {
-    if (!connectFailed) {
-      ShowMessageBox(kConnectFailedText);
-    }
-    return -1;
-  }
-  if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(buffer.TextLength())),
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  const int exchanged =
+      HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), nullptr, &end);
+  // Until the check's answer is read, the buffer still holds the form.
+  const int length = end == HttpResponseEnd::kNotRead ? 0 : buffer.TextLength();
+  if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(length)),
                kLoginRefusedMarker)) {
     ShowMessageBox(kAccessDeniedText);
+    return -1;
+  }
+  // Only a whole answer without the refusal is a login: an empty, reset or cut answer may
+  // have lost the refusal on its way.
+  if (exchanged != 0 || !IsCompleteResponse(buffer.data(), length, end)) {
+    ShowMessageBox(kConnectFailedText);
     return -1;
   }
   return 0;

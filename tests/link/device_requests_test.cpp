@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/link_texts.h"
@@ -255,6 +256,7 @@ struct LoginCase {
   HttpFault fault;
   int result;
   std::vector<std::string> messages;
+  std::optional<std::string> checkPage = std::nullopt;  // the bytes "GET /index.htm" gets
 };
 void PrintTo(const LoginCase& row, std::ostream* out) {
   *out << row.name;
@@ -267,6 +269,9 @@ TEST_P(Login, EndsAsTheDeviceAnswers) {
   DeviceScenario device;
   device.password = row.devicePassword;
   device.httpFault = row.fault;
+  if (row.checkPage) {
+    device.pageOverrides["/index.htm"] = *row.checkPage;
+  }
   StartDevice(device);
   SetPassword(row.typed);
   EXPECT_EQ(SendDevicePassword(kDevice), row.result);
@@ -286,8 +291,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "secret12",
                   HttpFault::kKeepOpen,
                   -1,
-                  {kConnectFailedText}}),
+                  {kConnectFailedText}},
+        // The refusal was seen, even though the device did not close the connection after it.
+        LoginCase{"RefusalOnACheckPageThatNeverEnds",
+                  "secret12",
+                  "guess",
+                  HttpFault::kKeepOpen,
+                  -1,
+                  {kAccessDeniedText}},
+        LoginCase{"CheckPageClosedWithoutData",
+                  "secret12",
+                  "secret12",
+                  HttpFault::kCloseWithoutData,
+                  -1,
+                  {kConnectFailedText}},
+        LoginCase{"CheckPageReset",
+                  "secret12",
+                  "secret12",
+                  HttpFault::kResetAfterRequest,
+                  -1,
+                  {kConnectFailedText}},
+        LoginCase{"CheckPageWithoutStatusLine",
+                  "",
+                  "",
+                  HttpFault::kNone,
+                  -1,
+                  {kConnectFailedText},
+                  "<html><body>Welcome to the VQ7310.</body></html>\n"},
+        // The refusal lies behind the bytes the buffer holds.
+        LoginCase{"CheckPageLongerThanTheBuffer",
+                  "",
+                  "",
+                  HttpFault::kNone,
+                  -1,
+                  {kConnectFailedText},
+                  "HTTP/1.1 200 OK\r\n\r\n<html>" + std::string(12000, ' ') +
+                      "<p>This unit is password protected.</p></html>\n"},
+        LoginCase{"CheckPageOfOtherWords",
+                  "",
+                  "",
+                  HttpFault::kNone,
+                  0,
+                  {},
+                  "HTTP/1.0 200 OK\r\n\r\nWelcome"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+vq7310emu::Emulator* g_goneAtPause = nullptr;
+
+TEST_F(DeviceRequests, ALoginWhoseCheckCannotConnectShowsTheConnectMessage) {
+  // The device goes away during the pause between the form and the check.
+  DeviceScenario device;
+  device.password = "secret12";
+  StartDevice(device);
+  g_goneAtPause = &emulator_;
+  SetPauseObserver([](std::uint32_t) {
+    (void)g_goneAtPause->WaitForConnections(0, 1, std::chrono::seconds(5));
+    g_goneAtPause->Stop();
+  });
+  SetPassword("secret12");
+  EXPECT_EQ(SendDevicePassword(kDevice), -1);
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{kConnectFailedText});
+  EXPECT_EQ(emulator_.Connections(0).size(), 1u) << "only the form went out";
+  EXPECT_EQ(emulator_.Logins(0).size(), 1u);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+}
 
 TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) {
   SetClockRate(5);  // a pause long enough to be seen between the two connections
