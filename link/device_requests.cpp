@@ -215,17 +215,28 @@ int ResetDevice(int mode, std::uint32_t addressNet) {
 
 int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {
   if (noAnswer != nullptr) {
-    *noAnswer = false;
+    *noAnswer = true;
   }
   ResponseBuffer response;
-  if (!response ||
-      HttpExchange(addressNet, kUploadStatusRequest, response.data(), response.capacity()) != 0) {
-    if (noAnswer != nullptr) {
-      *noAnswer = true;
-    }
+  if (!response) {
+    return -1;
+  }
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  const int exchanged = HttpExchange(addressNet, kUploadStatusRequest, response.data(),
+                                     response.capacity(), nullptr, &end);
+  if (exchanged != 0) {
     return -1;
   }
   const std::string_view page(response.data(), static_cast<std::size_t>(response.TextLength()));
-  return Contains(page, kUploadSucceededMarker) || Contains(page, kUploadSucceededUpperMarker) ? 0
-                                                                                               : -1;
+  if (Contains(page, kUploadSucceededMarker) || Contains(page, kUploadSucceededUpperMarker)) {
+    if (noAnswer != nullptr) {
+      *noAnswer = false;
+    }
+    return 0;
+  }
+  // Only a whole page that lacks the markers is the device's own report of a failure.
+  if (noAnswer != nullptr) {
+    *noAnswer = !IsCompleteResponse(response.data(), static_cast<int>(page.size()), end);
+  }
+  return -1;
 }

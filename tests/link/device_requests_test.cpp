@@ -408,6 +408,9 @@ struct VerdictCase {
   const char* name;
   UploadVerdict verdict;
   int result;
+  bool noAnswer;
+  HttpFault fault = HttpFault::kNone;
+  std::optional<std::string> page = std::nullopt;  // the bytes "GET /dnldstat.htm" gets
 };
 void PrintTo(const VerdictCase& row, std::ostream* out) {
   *out << row.name;
@@ -416,19 +419,44 @@ void PrintTo(const VerdictCase& row, std::ostream* out) {
 class UploadStatus : public LinkTest, public ::testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(UploadStatus, IsReadFromTheSuccessMarkers) {
+  const VerdictCase& row = GetParam();
   DeviceScenario device;
-  device.verdict = GetParam().verdict;
+  device.verdict = row.verdict;
+  device.httpFault = row.fault;
+  if (row.page) {
+    device.pageOverrides["/dnldstat.htm"] = *row.page;
+  }
   StartDevice(device);
-  EXPECT_EQ(CheckUploadStatus(kDevice), GetParam().result);
+  bool noAnswer = !row.noAnswer;
+  EXPECT_EQ(CheckUploadStatus(kDevice, &noAnswer), row.result);
+  EXPECT_EQ(noAnswer, row.noAnswer);
   EXPECT_TRUE(window_.Messages().empty());
 }
 
+const std::string kFailedStatusPage =
+    "HTTP/1.1 200 OK\r\n\r\n<script>if(\"Failed\"==\"Successful\")</script>";
+
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, UploadStatus,
-    ::testing::Values(VerdictCase{"Successful", UploadVerdict::kSuccessful, 0},
-                      VerdictCase{"SuccessfulInUpperCase", UploadVerdict::kSuccessfulUpperCase, 0},
-                      VerdictCase{"Failed", UploadVerdict::kFailed, -1},
-                      VerdictCase{"OtherLetterCase", UploadVerdict::kOtherLetterCase, -1}),
+    ::testing::Values(
+        VerdictCase{"Successful", UploadVerdict::kSuccessful, 0, false},
+        VerdictCase{"SuccessfulInUpperCase", UploadVerdict::kSuccessfulUpperCase, 0, false},
+        VerdictCase{"Failed", UploadVerdict::kFailed, -1, false},
+        VerdictCase{"OtherLetterCase", UploadVerdict::kOtherLetterCase, -1, false},
+        VerdictCase{"SuccessfulPageThatNeverEnds", UploadVerdict::kSuccessful, -1, true,
+                    HttpFault::kKeepOpen},
+        VerdictCase{"ClosedWithoutData", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kCloseWithoutData},
+        VerdictCase{"ResetAfterTheRequest", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kResetAfterRequest},
+        VerdictCase{"FailedPageWithoutStatusLine", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kNone, kFailedStatusPage.substr(kFailedStatusPage.find('<'))},
+        VerdictCase{"FailedPageLongerThanTheBuffer", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kNone, kFailedStatusPage + std::string(12000, ' ')},
+        VerdictCase{"FailedPageOfItsOwn", UploadVerdict::kFailed, -1, false, HttpFault::kNone,
+                    kFailedStatusPage},
+        VerdictCase{"SuccessMarkerWithoutStatusLine", UploadVerdict::kFailed, 0, false,
+                    HttpFault::kNone, "if(\"Successful\"==\"Successful\")"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DeviceRequests, AnUploadStatusThatCannotBeReadFails) {
@@ -436,6 +464,9 @@ TEST_F(DeviceRequests, AnUploadStatusThatCannotBeReadFails) {
   device.httpFault = HttpFault::kRefuse;
   StartDevice(device);
   EXPECT_EQ(CheckUploadStatus(kDevice), -1);
+  bool noAnswer = false;
+  EXPECT_EQ(CheckUploadStatus(kDevice, &noAnswer), -1);
+  EXPECT_TRUE(noAnswer);
   EXPECT_TRUE(window_.Messages().empty());
 }
 
