@@ -64,6 +64,21 @@ void WaitForAnswerOrNextSecond() {
   }
 }
 
+// Drops what is waiting on the socket before a run's first query, at most kMaxStaleDatagrams
+// datagrams; one longer than the buffer is dropped as well. Ends at once on a handle that
+// cannot be waited on.
+void DropWaitingDatagrams() {
+  unsigned char datagram[kDiscoveryBufferSize];
+  for (int dropped = 0; dropped < kMaxStaleDatagrams; ++dropped) {
+    SelectSets ready;
+    if (SocketSelect(g_discoverySocket, SelectSets{.read = true}, &ready, 0, 0) <= 0 ||
+        !ready.read) {
+      return;
+    }
+    (void)SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+  }
+}
+
 // Removes row i: the rows behind it move up one place and the last row is cleared.
 void RemoveRow(DeviceRecord* table, std::int32_t capacity, std::int32_t i) {
   std::memmove(&table[i], &table[i + 1],
@@ -181,6 +196,7 @@ int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char*
   if (g_discoverySocket == kInvalidSocket) {
     return -1;
   }
+  DropWaitingDatagrams();
   SendDiscoveryQuery();
   g_searchStart = MonotonicSeconds();
   return CollectDiscoveryReplies(window, table, target, capacity);

@@ -7,6 +7,12 @@
 // stretches it. The receive loop does not spin: when no datagram is waiting it waits in the
 // socket, at most until the clock's next whole second, so that re-queries, progress steps and
 // the window's end still fall in their second.
+//
+// Every run (a search or a targeted one) first drops the datagrams already waiting on the
+// socket: answers left from an earlier run, or sent before this run asked, say nothing about
+// who is there now, and a device taken as found again from such an answer may still be
+// restarting. At most kMaxStaleDatagrams are dropped, so a flood cannot hold the run before
+// its first query.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,7 @@ inline constexpr std::int64_t kSearchWindowSeconds = 10;
 inline constexpr std::int64_t kTargetWindowSeconds = 30;
 inline constexpr std::int64_t kRequerySeconds = 6;
 inline constexpr int kQueryLength = 16;
+inline constexpr int kMaxStaleDatagrams = 4096;
 // Where an answer carries the device's address (network byte order) and MAC address.
 inline constexpr int kAnswerAddressOffset = 12;
 inline constexpr int kAnswerMacOffset = 16;

@@ -175,28 +175,28 @@ int SendDevicePassword(std::uint32_t addressNet) {
   {
     // The form goes out on a connection of its own, closed at once: no answer is read.
     HttpCloseOnExit close;
-    if (HttpConnect(addressNet) != 0) {
+    if (HttpConnect(addressNet) != 0 || HttpSend(buffer.data(), requestLength) != 0) {
       ShowMessageBox(kConnectFailedText);
-      return -1;
-    }
-    if (HttpSend(buffer.data(), requestLength) != 0) {
       return -1;
     }
   }
 
   // The device remembers the login itself: the check runs on a fresh connection.
   Sleep(kLoginPauseMs);
-  bool connectFailed = false;
-  if (HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(),
-                   &connectFailed) != 0) {
-    if (!connectFailed) {
-      ShowMessageBox(kConnectFailedText);
-    }
-    return -1;
-  }
-  if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(buffer.TextLength())),
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  const int exchanged =
+      HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), nullptr, &end);
+  // Until the check's answer is read, the buffer still holds the form.
+  const int length = end == HttpResponseEnd::kNotRead ? 0 : buffer.TextLength();
+  if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(length)),
                kLoginRefusedMarker)) {
     ShowMessageBox(kAccessDeniedText);
+    return -1;
+  }
+  // Only a whole answer without the refusal is a login: an empty, reset or cut answer may
+  // have lost the refusal on its way.
+  if (exchanged != 0 || !IsCompleteResponse(buffer.data(), length, end)) {
+    ShowMessageBox(kConnectFailedText);
     return -1;
   }
   return 0;
@@ -215,17 +215,28 @@ int ResetDevice(int mode, std::uint32_t addressNet) {
 
 int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {
   if (noAnswer != nullptr) {
-    *noAnswer = false;
+    *noAnswer = true;
   }
   ResponseBuffer response;
-  if (!response ||
-      HttpExchange(addressNet, kUploadStatusRequest, response.data(), response.capacity()) != 0) {
-    if (noAnswer != nullptr) {
-      *noAnswer = true;
-    }
+  if (!response) {
+    return -1;
+  }
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  const int exchanged = HttpExchange(addressNet, kUploadStatusRequest, response.data(),
+                                     response.capacity(), nullptr, &end);
+  if (exchanged != 0) {
     return -1;
   }
   const std::string_view page(response.data(), static_cast<std::size_t>(response.TextLength()));
-  return Contains(page, kUploadSucceededMarker) || Contains(page, kUploadSucceededUpperMarker) ? 0
-                                                                                               : -1;
+  if (Contains(page, kUploadSucceededMarker) || Contains(page, kUploadSucceededUpperMarker)) {
+    if (noAnswer != nullptr) {
+      *noAnswer = false;
+    }
+    return 0;
+  }
+  // Only a whole page that lacks the markers is the device's own report of a failure.
+  if (noAnswer != nullptr) {
+    *noAnswer = !IsCompleteResponse(response.data(), static_cast<int>(page.size()), end);
+  }
+  return -1;
 }

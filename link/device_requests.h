@@ -23,9 +23,10 @@ extern char g_password[kPasswordMaxLength + 1];
                                     int* addressIsDynamic);
 [[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
 [[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
-// 0 when the device reports a successful upload; -1 otherwise. *noAnswer (when given) is true
-// when the device could not be asked at all (no connection, or no complete answer), false when
-// its page was read and did not report success.
+// 0 when the device's answer holds a success marker; -1 otherwise. *noAnswer (when given) is
+// true when the device could not be asked (no connection, a failed exchange, or an answer that
+// is not complete in the sense of IsCompleteResponse), false when a complete page was read that
+// does not report success (and false on success).
 [[nodiscard]] int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer = nullptr);
 
 // The reading of a status page, on its own so that it can be tested and fuzzed without a

@@ -30,6 +30,53 @@ class ConnectAttempt {
   bool succeeded_ = false;
 };
 
+// HttpTransact's work, with *end always set.
+int ReadResponse(const char* request, char* response, int capacity, HttpResponseEnd* end) {
+  *end = HttpResponseEnd::kNotRead;
+  if (request == nullptr || response == nullptr || capacity <= 0) {
+    return -1;
+  }
+  if (HttpSend(request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
+    return -1;
+  }
+  if (!HttpIsConnected()) {
+    return -1;
+  }
+
+  const int storable = capacity - 1;
+  int stored = 0;
+  int idleWaitsLeft = kIdleWaitCount;
+  response[0] = '\0';
+  while (idleWaitsLeft > 0) {
+    SelectSets ready;
+    const int selected =
+        SocketSelect(g_httpSocket, SelectSets{true, false, true}, &ready, kIdleWaitSeconds, 0);
+    if (selected > 0 && !ready.exception) {
+      const int room = storable - stored;
+      const int received = SocketRecv(g_httpSocket, response + stored,
+                                      room < kReceivePieceSize ? room : kReceivePieceSize);
+      if (received <= 0) {
+        // Closed by the device, or a receive error (a reset): the response ends here.
+        *end = received == 0 ? HttpResponseEnd::kClosedByDevice : HttpResponseEnd::kReceiveFailed;
+        return 0;
+      }
+      stored += received;
+      response[stored] = '\0';
+      if (stored == storable) {
+        // A full buffer ends the response, so a device that never stops sending cannot hold
+        // the exchange.
+        *end = HttpResponseEnd::kBufferFull;
+        return 0;
+      }
+      idleWaitsLeft = kIdleWaitCount;
+    } else {
+      --idleWaitsLeft;
+    }
+  }
+  *end = HttpResponseEnd::kTimedOut;
+  return -1;
+}
+
 }  // namespace
 
 int HttpIsConnected() {
@@ -85,46 +132,20 @@ int HttpSend(const void* data, std::int32_t length) {
   return SocketSend(g_httpSocket, data, length) == length ? 0 : -1;
 }
 
-int HttpTransact(const char* request, char* response, int capacity) {
-  if (request == nullptr || response == nullptr || capacity <= 0) {
-    return -1;
+int HttpTransact(const char* request, char* response, int capacity, HttpResponseEnd* end) {
+  HttpResponseEnd ending = HttpResponseEnd::kNotRead;
+  const int result = ReadResponse(request, response, capacity, &ending);
+  if (end != nullptr) {
+    *end = ending;
   }
-  if (HttpSend(request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
-    return -1;
-  }
-  if (!HttpIsConnected()) {
-    return -1;
-  }
+  return result;
+}
 
-  const int storable = capacity - 1;
-  int stored = 0;
-  int idleWaitsLeft = kIdleWaitCount;
-  response[0] = '\0';
-  while (idleWaitsLeft > 0) {
-    SelectSets ready;
-    const int selected =
-        SocketSelect(g_httpSocket, SelectSets{true, false, true}, &ready, kIdleWaitSeconds, 0);
-    if (selected > 0 && !ready.exception) {
-      const int room = storable - stored;
-      const int received = SocketRecv(g_httpSocket, response + stored,
-                                      room < kReceivePieceSize ? room : kReceivePieceSize);
-      if (received <= 0) {
-        // Closed by the device, or a receive error: the response is complete.
-        return 0;
-      }
-      stored += received;
-      response[stored] = '\0';
-      if (stored == storable) {
-        // A full buffer ends the response, so a device that never stops sending cannot hold
-        // the exchange.
-        return 0;
-      }
-      idleWaitsLeft = kIdleWaitCount;
-    } else {
-      --idleWaitsLeft;
-    }
-  }
-  return -1;
+bool IsCompleteResponse(const char* response, int length, HttpResponseEnd end) {
+  constexpr int kPrefixLength = static_cast<int>(sizeof kHttpStatusLinePrefix - 1);
+  return end == HttpResponseEnd::kClosedByDevice && response != nullptr &&
+         length >= kPrefixLength &&
+         std::memcmp(response, kHttpStatusLinePrefix, kPrefixLength) == 0;
 }
 
 void HttpClose() {
@@ -143,9 +164,12 @@ HttpCloseOnExit::~HttpCloseOnExit() {
 }
 
 int HttpExchange(std::uint32_t addressNet, const char* request, char* response, int capacity,
-                 bool* connectFailed) {
+                 bool* connectFailed, HttpResponseEnd* end) {
   if (connectFailed != nullptr) {
     *connectFailed = false;
+  }
+  if (end != nullptr) {
+    *end = HttpResponseEnd::kNotRead;
   }
   HttpCloseOnExit close;
   if (HttpConnect(addressNet) != 0) {
@@ -154,7 +178,7 @@ int HttpExchange(std::uint32_t addressNet, const char* request, char* response, 
     }
     return -1;
   }
-  return HttpTransact(request, response, capacity);
+  return HttpTransact(request, response, capacity, end);
 }
 
 ResponseBuffer::ResponseBuffer() : bytes_(new (std::nothrow) char[kResponseBufferSize]()) {}

@@ -39,10 +39,11 @@ struct SelectSets {
 // One select over the sets asked for (each holding only this socket), with a time limit of
 // seconds + microseconds on the platform clock. Returns the number of sets the socket is in
 // (> 0), 0 on time-out, -1 on error (at once for an invalid or closed handle); `ready` says
-// which. A connect that failed is reported in the exception set (the socket's pending error
-// is asked for), so a refused connection is seen at once instead of after the time limit. An
-// established connection that the peer reset is reported in the read set: the next receive
-// ends it.
+// which. A connect that failed is reported in the exception set of a wait that asks for the
+// write set (the socket's pending error is asked for), so a refused connection is seen at once
+// instead of after the time limit. An established connection that the peer reset is reported
+// in the read set: the next receive ends it, and after a wait without the write set that
+// receive fails with kClosed instead of reading as an orderly close.
 [[nodiscard]] int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready,
                                long seconds, long microseconds);
 

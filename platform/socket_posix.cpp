@@ -148,12 +148,14 @@ int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* read
     return Fail(SocketFailure::kFailed);  // not an open descriptor
   }
 
-  // An error or hang-up on the socket: ask for its pending error. A reset of an established
-  // connection reads as ready, so that the next receive reports the end; any other error is
-  // a connect that failed, and shows in the exception set.
+  // An error or hang-up on the socket during the wait of a connect (the write set is asked
+  // for): ask for its pending error. A reset of an established connection reads as ready, so
+  // that the next receive reports the end; any other error is a connect that failed, and shows
+  // in the exception set. Asking takes the error off the socket, so a wait that is not a
+  // connect's leaves it for the receive to report.
   int pending = 0;
   socklen_t pendingLength = sizeof pending;
-  const bool failed = (entry.revents & (POLLERR | POLLHUP | POLLOUT)) != 0 &&
+  const bool failed = wanted.write && (entry.revents & (POLLERR | POLLHUP | POLLOUT)) != 0 &&
                       getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &pendingLength) == 0 &&
                       pending != 0;
   const bool reset = failed && (pending == ECONNRESET || pending == EPIPE);

@@ -367,6 +367,64 @@ TEST_F(DiscoveryTest, TargetedRunWithoutAttemptsSetMovesAsOneAttemptOfOne) {
                               53, 56, 60, 63, 66, 70, 73, 76, 80, 83, 86, 90, 93, 96, 100}));
 }
 
+// ---- Answers that were waiting before the run.
+
+struct StaleCase {
+  const char* name;
+  bool targeted;
+};
+void PrintTo(const StaleCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class AnswersQueuedBeforeTheRun : public DiscoveryTest,
+                                  public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(AnswersQueuedBeforeTheRun, AreDroppedUnread) {
+  // The device serves its pages but has stopped answering: its only answer is an old one,
+  // queued behind a datagram too long for the buffer and answers of other devices.
+  DeviceScenario silent = Device(2, kMacA);
+  silent.discoveryFault = DiscoveryFault::kNever;
+  StartDevices({silent});
+  const std::string answer = Fixture("datagrams/answer-24.bin");
+  const SocketHandle sender = SocketCreateUdp();
+  ASSERT_NE(sender, kInvalidSocket);
+  ASSERT_EQ(SocketBind(sender, HostToNet32(DeviceAddress(9)), 0), 0);
+  const auto queue = [&](const std::string& bytes) {
+    EXPECT_EQ(SocketSendTo(sender, bytes.data(), static_cast<int>(bytes.size()),
+                           HostToNet32(kComputerAddress), kDiscoveryLocalPort),
+              static_cast<int>(bytes.size()));
+  };
+  queue(std::string(600, '\x01'));
+  for (int i = 0; i < 20; ++i) {
+    std::string other = answer;
+    other[21] = static_cast<char>(0x40 + i);
+    queue(other);
+  }
+  queue(answer);
+  SocketClose(sender);
+
+  if (GetParam().targeted) {
+    DeviceRecord found;
+    std::memset(&found, 0xAB, sizeof found);
+    const DeviceRecord before = found;
+    EXPECT_EQ(FindAgain(&found, kMacA, 1, 1), 0);
+    EXPECT_EQ(std::memcmp(&found, &before, sizeof found), 0);
+    EXPECT_GE(runSeconds_, kTargetWindowSeconds - 1.1);
+  } else {
+    EXPECT_EQ(Search(), 0);
+    EXPECT_EQ(window_.RowCount(Control::DeviceList), 0);
+    EXPECT_TRUE(AllZero(g_devices[0]));
+  }
+  EXPECT_EQ(emulator_.Connections(0).size(), 0u) << "the silent device was probed";
+  EXPECT_FALSE(emulator_.Queries(0).empty()) << "the run did ask";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AnswersQueuedBeforeTheRun,
+                         ::testing::Values(StaleCase{"Search", false},
+                                           StaleCase{"TargetedRun", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // ---- One answer on its own.
 
 TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {

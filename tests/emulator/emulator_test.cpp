@@ -280,10 +280,11 @@ TEST_F(EmulatorTest, EachVerdictShowsItsMarkers) {
 
 TEST_F(EmulatorTest, HttpFaultsBehaveAsNamed) {
   using vq7310emu::HttpFault;
-  std::vector<DeviceScenario> devices(4);
+  std::vector<DeviceScenario> devices(5);
   const HttpFault faults[] = {HttpFault::kRefuse, HttpFault::kCloseWithoutData,
-                              HttpFault::kNeverAnswer, HttpFault::kKeepOpen};
-  for (std::size_t i = 0; i < 4; ++i) {
+                              HttpFault::kNeverAnswer, HttpFault::kKeepOpen,
+                              HttpFault::kResetAfterRequest};
+  for (std::size_t i = 0; i < 5; ++i) {
     devices[i].address = "10.213.0." + std::to_string(2 + i);
     devices[i].httpFault = faults[i];
   }
@@ -305,9 +306,22 @@ TEST_F(EmulatorTest, HttpFaultsBehaveAsNamed) {
     EXPECT_FALSE(ReadUntilClosed(c.fd, &answer, 500ms));
     EXPECT_NE(answer.find("MAC Address:</td><td>"), std::string::npos);
   }
+  {
+    Fd c(Connect(devices[4].address));
+    SendAll(c.fd, kStatusRequest);
+    pollfd p{c.fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 3000), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(c.fd, &byte, 1, 0), -1);
+    EXPECT_EQ(errno, ECONNRESET);
+  }
   ASSERT_TRUE(emulator.WaitForConnections(2, 1, 2000ms));
   EXPECT_EQ(emulator.Connections(2)[0].bytes, kStatusRequest);
   EXPECT_EQ(emulator.Connections(2)[0].closedBy, vq7310emu::Closer::kClient);
+  ASSERT_TRUE(emulator.WaitForConnections(4, 1, 2000ms));
+  EXPECT_EQ(emulator.Connections(4)[0].bytes, kStatusRequest);
+  EXPECT_EQ(emulator.Connections(4)[0].bytesSent, 0u);
+  EXPECT_EQ(emulator.Connections(4)[0].closedBy, vq7310emu::Closer::kEmulator);
 }
 
 TEST_F(EmulatorTest, TricklesAndLateAnswersRunOnTheSystemClock) {
@@ -614,6 +628,10 @@ TEST(EmulatorOptions, TheCommandLineDescribesTheDevices) {
          EXPECT_EQ(o.devices[0].answerOverride->size(), 23u);
          EXPECT_EQ(o.devices[0].answerCopies, 5u);
          EXPECT_EQ(o.devices[0].verdict, vq7310emu::UploadVerdict::kFailed);
+       }},
+      {{"--http-fault", "reset-after-request"},
+       [](const vq7310emu::Options& o) {
+         EXPECT_EQ(o.devices[0].httpFault, vq7310emu::HttpFault::kResetAfterRequest);
        }},
       {{"--page", "/dnldstat.htm=" + shortAnswer},
        [](const vq7310emu::Options& o) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/link_texts.h"
@@ -255,6 +256,7 @@ struct LoginCase {
   HttpFault fault;
   int result;
   std::vector<std::string> messages;
+  std::optional<std::string> checkPage = std::nullopt;  // the bytes "GET /index.htm" gets
 };
 void PrintTo(const LoginCase& row, std::ostream* out) {
   *out << row.name;
@@ -267,6 +269,9 @@ TEST_P(Login, EndsAsTheDeviceAnswers) {
   DeviceScenario device;
   device.password = row.devicePassword;
   device.httpFault = row.fault;
+  if (row.checkPage) {
+    device.pageOverrides["/index.htm"] = *row.checkPage;
+  }
   StartDevice(device);
   SetPassword(row.typed);
   EXPECT_EQ(SendDevicePassword(kDevice), row.result);
@@ -286,8 +291,70 @@ INSTANTIATE_TEST_SUITE_P(
                   "secret12",
                   HttpFault::kKeepOpen,
                   -1,
-                  {kConnectFailedText}}),
+                  {kConnectFailedText}},
+        // The refusal was seen, even though the device did not close the connection after it.
+        LoginCase{"RefusalOnACheckPageThatNeverEnds",
+                  "secret12",
+                  "guess",
+                  HttpFault::kKeepOpen,
+                  -1,
+                  {kAccessDeniedText}},
+        LoginCase{"CheckPageClosedWithoutData",
+                  "secret12",
+                  "secret12",
+                  HttpFault::kCloseWithoutData,
+                  -1,
+                  {kConnectFailedText}},
+        LoginCase{"CheckPageReset",
+                  "secret12",
+                  "secret12",
+                  HttpFault::kResetAfterRequest,
+                  -1,
+                  {kConnectFailedText}},
+        LoginCase{"CheckPageWithoutStatusLine",
+                  "",
+                  "",
+                  HttpFault::kNone,
+                  -1,
+                  {kConnectFailedText},
+                  "<html><body>Welcome to the VQ7310.</body></html>\n"},
+        // The refusal lies behind the bytes the buffer holds.
+        LoginCase{"CheckPageLongerThanTheBuffer",
+                  "",
+                  "",
+                  HttpFault::kNone,
+                  -1,
+                  {kConnectFailedText},
+                  "HTTP/1.1 200 OK\r\n\r\n<html>" + std::string(12000, ' ') +
+                      "<p>This unit is password protected.</p></html>\n"},
+        LoginCase{"CheckPageOfOtherWords",
+                  "",
+                  "",
+                  HttpFault::kNone,
+                  0,
+                  {},
+                  "HTTP/1.0 200 OK\r\n\r\nWelcome"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+vq7310emu::Emulator* g_goneAtPause = nullptr;
+
+TEST_F(DeviceRequests, ALoginWhoseCheckCannotConnectShowsTheConnectMessage) {
+  // The device goes away during the pause between the form and the check.
+  DeviceScenario device;
+  device.password = "secret12";
+  StartDevice(device);
+  g_goneAtPause = &emulator_;
+  SetPauseObserver([](std::uint32_t) {
+    (void)g_goneAtPause->WaitForConnections(0, 1, std::chrono::seconds(5));
+    g_goneAtPause->Stop();
+  });
+  SetPassword("secret12");
+  EXPECT_EQ(SendDevicePassword(kDevice), -1);
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{kConnectFailedText});
+  EXPECT_EQ(emulator_.Connections(0).size(), 1u) << "only the form went out";
+  EXPECT_EQ(emulator_.Logins(0).size(), 1u);
+  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+}
 
 TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) {
   SetClockRate(5);  // a pause long enough to be seen between the two connections
@@ -341,6 +408,9 @@ struct VerdictCase {
   const char* name;
   UploadVerdict verdict;
   int result;
+  bool noAnswer;
+  HttpFault fault = HttpFault::kNone;
+  std::optional<std::string> page = std::nullopt;  // the bytes "GET /dnldstat.htm" gets
 };
 void PrintTo(const VerdictCase& row, std::ostream* out) {
   *out << row.name;
@@ -349,19 +419,44 @@ void PrintTo(const VerdictCase& row, std::ostream* out) {
 class UploadStatus : public LinkTest, public ::testing::WithParamInterface<VerdictCase> {};
 
 TEST_P(UploadStatus, IsReadFromTheSuccessMarkers) {
+  const VerdictCase& row = GetParam();
   DeviceScenario device;
-  device.verdict = GetParam().verdict;
+  device.verdict = row.verdict;
+  device.httpFault = row.fault;
+  if (row.page) {
+    device.pageOverrides["/dnldstat.htm"] = *row.page;
+  }
   StartDevice(device);
-  EXPECT_EQ(CheckUploadStatus(kDevice), GetParam().result);
+  bool noAnswer = !row.noAnswer;
+  EXPECT_EQ(CheckUploadStatus(kDevice, &noAnswer), row.result);
+  EXPECT_EQ(noAnswer, row.noAnswer);
   EXPECT_TRUE(window_.Messages().empty());
 }
 
+const std::string kFailedStatusPage =
+    "HTTP/1.1 200 OK\r\n\r\n<script>if(\"Failed\"==\"Successful\")</script>";
+
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, UploadStatus,
-    ::testing::Values(VerdictCase{"Successful", UploadVerdict::kSuccessful, 0},
-                      VerdictCase{"SuccessfulInUpperCase", UploadVerdict::kSuccessfulUpperCase, 0},
-                      VerdictCase{"Failed", UploadVerdict::kFailed, -1},
-                      VerdictCase{"OtherLetterCase", UploadVerdict::kOtherLetterCase, -1}),
+    ::testing::Values(
+        VerdictCase{"Successful", UploadVerdict::kSuccessful, 0, false},
+        VerdictCase{"SuccessfulInUpperCase", UploadVerdict::kSuccessfulUpperCase, 0, false},
+        VerdictCase{"Failed", UploadVerdict::kFailed, -1, false},
+        VerdictCase{"OtherLetterCase", UploadVerdict::kOtherLetterCase, -1, false},
+        VerdictCase{"SuccessfulPageThatNeverEnds", UploadVerdict::kSuccessful, -1, true,
+                    HttpFault::kKeepOpen},
+        VerdictCase{"ClosedWithoutData", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kCloseWithoutData},
+        VerdictCase{"ResetAfterTheRequest", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kResetAfterRequest},
+        VerdictCase{"FailedPageWithoutStatusLine", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kNone, kFailedStatusPage.substr(kFailedStatusPage.find('<'))},
+        VerdictCase{"FailedPageLongerThanTheBuffer", UploadVerdict::kFailed, -1, true,
+                    HttpFault::kNone, kFailedStatusPage + std::string(12000, ' ')},
+        VerdictCase{"FailedPageOfItsOwn", UploadVerdict::kFailed, -1, false, HttpFault::kNone,
+                    kFailedStatusPage},
+        VerdictCase{"SuccessMarkerWithoutStatusLine", UploadVerdict::kFailed, 0, false,
+                    HttpFault::kNone, "if(\"Successful\"==\"Successful\")"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DeviceRequests, AnUploadStatusThatCannotBeReadFails) {
@@ -369,6 +464,9 @@ TEST_F(DeviceRequests, AnUploadStatusThatCannotBeReadFails) {
   device.httpFault = HttpFault::kRefuse;
   StartDevice(device);
   EXPECT_EQ(CheckUploadStatus(kDevice), -1);
+  bool noAnswer = false;
+  EXPECT_EQ(CheckUploadStatus(kDevice, &noAnswer), -1);
+  EXPECT_TRUE(noAnswer);
   EXPECT_TRUE(window_.Messages().empty());
 }
 

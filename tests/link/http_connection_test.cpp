@@ -30,12 +30,13 @@ class HttpConnection : public LinkTest {
   int Transact(std::string* text) {
     buffer_.assign(kResponseBufferSize, 'x');
     EXPECT_EQ(HttpConnect(DeviceAddress(2)), 0);
-    const int result = HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize);
+    const int result = HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize, &end_);
     *text = std::string(buffer_.data(), strnlen(buffer_.data(), buffer_.size()));
     HttpClose();
     return result;
   }
   std::string buffer_;
+  HttpResponseEnd end_ = HttpResponseEnd::kNotRead;
 };
 
 }  // namespace
@@ -102,6 +103,15 @@ TEST_F(HttpConnection, ADeviceThatClosesWithoutSendingGivesAnEmptyResponse) {
   std::string text;
   EXPECT_EQ(Transact(&text), 0);
   EXPECT_EQ(text, "");
+  EXPECT_EQ(end_, HttpResponseEnd::kClosedByDevice);
+}
+
+TEST_F(HttpConnection, ADeviceThatResetsTheConnectionAfterTheRequestEndsTheResponseAsFailed) {
+  StartDevice(WithFault(HttpFault::kResetAfterRequest));
+  std::string text;
+  EXPECT_EQ(Transact(&text), 0);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(end_, HttpResponseEnd::kReceiveFailed);
 }
 
 TEST_F(HttpConnection, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThirtySeconds) {
@@ -113,6 +123,7 @@ TEST_F(HttpConnection, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThirt
   EXPECT_GE(waited, kIdleWaitSeconds * kIdleWaitCount - 1.0);
   EXPECT_LT(waited, kIdleWaitSeconds * kIdleWaitCount + 20.0);
   EXPECT_NE(text.find("VQ7310"), std::string::npos) << "the page did arrive";
+  EXPECT_EQ(end_, HttpResponseEnd::kTimedOut);
 }
 
 TEST_F(HttpConnection, APageTrickledWithShortPausesKeepsTheExchangeGoingPastThirtySeconds) {
@@ -127,6 +138,7 @@ TEST_F(HttpConnection, APageTrickledWithShortPausesKeepsTheExchangeGoingPastThir
   EXPECT_EQ(Transact(&text), 0);
   EXPECT_GT(SystemSeconds(SteadyClock::now() - start), 40.0);
   EXPECT_NE(text.find(vq7310emu::MainPageBody(device)), std::string::npos);
+  EXPECT_EQ(end_, HttpResponseEnd::kClosedByDevice);
 }
 
 class HttpLongResponse : public HttpConnection, public ::testing::WithParamInterface<int> {};
@@ -143,6 +155,7 @@ TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitAndSucceeds) {
   EXPECT_EQ(Transact(&text), 0);
   EXPECT_EQ(text, page.substr(0, kResponseBufferSize - 1));
   EXPECT_EQ(buffer_[kResponseBufferSize - 1], '\0');
+  EXPECT_EQ(end_, HttpResponseEnd::kBufferFull) << "the rest was never read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HttpLongResponse,
@@ -166,10 +179,11 @@ TEST_F(HttpConnection, ADeviceThatNeverStopsSendingEndsTheResponseOnceTheBufferI
   buffer_.assign(kResponseBufferSize, 'x');
   ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
   const auto start = SteadyClock::now();
-  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize), 0);
+  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize, &end_), 0);
   EXPECT_LT(SystemSeconds(SteadyClock::now() - start), 30.0);
   HttpClose();
   EXPECT_EQ(std::string(buffer_.data()), std::string(kResponseBufferSize - 1, 'z'));
+  EXPECT_EQ(end_, HttpResponseEnd::kBufferFull);
 }
 
 TEST_F(HttpConnection, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLastIdleWait) {
@@ -185,8 +199,9 @@ TEST_F(HttpConnection, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLas
   ASSERT_TRUE(device.Ready());
   buffer_.assign(kResponseBufferSize, 'x');
   ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
-  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize), 0);
+  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize, &end_), 0);
   EXPECT_EQ(std::string(buffer_.data()), kPage);
+  EXPECT_EQ(end_, HttpResponseEnd::kReceiveFailed);
 }
 
 // ---- One whole exchange.
@@ -197,6 +212,7 @@ struct ExchangeCase {
   int result;
   bool connectFailed;
   bool pageRead;
+  HttpResponseEnd end;
 };
 void PrintTo(const ExchangeCase& row, std::ostream* out) {
   *out << row.name;
@@ -210,10 +226,12 @@ TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
   StartDevice(WithFault(row.fault));
   buffer_.assign(kResponseBufferSize, '\0');
   bool connectFailed = !row.connectFailed;
+  HttpResponseEnd end = HttpResponseEnd::kBufferFull;
   EXPECT_EQ(HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize,
-                         &connectFailed),
+                         &connectFailed, &end),
             row.result);
   EXPECT_EQ(connectFailed, row.connectFailed);
+  EXPECT_EQ(end, row.end);
   EXPECT_EQ(std::string(buffer_.data()).find("VQ7310") != std::string::npos, row.pageRead);
   EXPECT_EQ(g_httpSocket, kInvalidSocket);
   EXPECT_EQ(HttpIsConnected(), 0);
@@ -228,7 +246,52 @@ TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HttpExchangeCases,
-    ::testing::Values(ExchangeCase{"PageRead", HttpFault::kNone, 0, false, true},
-                      ExchangeCase{"PageNeverEnds", HttpFault::kKeepOpen, -1, false, true},
-                      ExchangeCase{"ConnectionRefused", HttpFault::kRefuse, -1, true, false}),
+    ::testing::Values(ExchangeCase{"PageRead", HttpFault::kNone, 0, false, true,
+                                   HttpResponseEnd::kClosedByDevice},
+                      ExchangeCase{"PageNeverEnds", HttpFault::kKeepOpen, -1, false, true,
+                                   HttpResponseEnd::kTimedOut},
+                      ExchangeCase{"ClosedWithoutData", HttpFault::kCloseWithoutData, 0, false,
+                                   false, HttpResponseEnd::kClosedByDevice},
+                      ExchangeCase{"ResetAfterTheRequest", HttpFault::kResetAfterRequest, 0, false,
+                                   false, HttpResponseEnd::kReceiveFailed},
+                      ExchangeCase{"ConnectionRefused", HttpFault::kRefuse, -1, true, false,
+                                   HttpResponseEnd::kNotRead}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// ---- A complete answer.
+
+struct CompleteCase {
+  const char* name;
+  std::string bytes;
+  HttpResponseEnd end;
+  bool complete;
+};
+void PrintTo(const CompleteCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CompleteResponse : public ::testing::TestWithParam<CompleteCase> {};
+
+TEST_P(CompleteResponse, BeginsWithTheStatusLineAndWasClosedByTheDevice) {
+  const CompleteCase& row = GetParam();
+  EXPECT_EQ(IsCompleteResponse(row.bytes.c_str(), static_cast<int>(row.bytes.size()), row.end),
+            row.complete);
+}
+
+const std::string kPage = "HTTP/1.1 200 OK\r\n\r\n<html>VQ7310</html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, CompleteResponse,
+    ::testing::Values(
+        CompleteCase{"PageClosedByTheDevice", kPage, HttpResponseEnd::kClosedByDevice, true},
+        CompleteCase{"StatusLineAloneClosedByTheDevice", "HTTP/", HttpResponseEnd::kClosedByDevice,
+                     true},
+        CompleteCase{"NothingClosedByTheDevice", "", HttpResponseEnd::kClosedByDevice, false},
+        CompleteCase{"CutStatusLine", "HTTP", HttpResponseEnd::kClosedByDevice, false},
+        CompleteCase{"PageWithoutStatusLine", "<html>VQ7310</html>",
+                     HttpResponseEnd::kClosedByDevice, false},
+        CompleteCase{"PageThenReset", kPage, HttpResponseEnd::kReceiveFailed, false},
+        CompleteCase{"PageFillingTheBuffer", kPage, HttpResponseEnd::kBufferFull, false},
+        CompleteCase{"PageThenSilence", kPage, HttpResponseEnd::kTimedOut, false},
+        CompleteCase{"RequestNotSent", kPage, HttpResponseEnd::kNotRead, false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

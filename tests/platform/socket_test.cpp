@@ -157,6 +157,25 @@ TEST_F(Sockets, SendingToAPeerThatHasGoneFailsWithoutEndingTheProcess) {
   EXPECT_EQ(SocketLastFailure(), SocketFailure::kClosed);
 }
 
+// The wait for the answer must not take the reset off the socket, or the receive would read
+// it as an orderly close.
+TEST_F(Sockets, AResetThatComesWhileWaitingForDataFailsTheReceive) {
+  const int listener = Listen();
+  SocketGuard client{SocketCreateTcp()};
+  ASSERT_EQ(SocketBind(client.socket, kComputer, 0), 0);
+  ASSERT_EQ(SocketConnect(client.socket, kDevice, 80), 0);
+  CloseWithReset(::accept(listener, nullptr, nullptr));
+  ::close(listener);
+
+  SelectSets ready;
+  EXPECT_GT(SocketSelect(client.socket, {true, false, true}, &ready, 2, 0), 0);
+  EXPECT_TRUE(ready.read);
+  EXPECT_FALSE(ready.exception);
+  char byte = 0;
+  EXPECT_EQ(SocketRecv(client.socket, &byte, 1), -1);
+  EXPECT_EQ(SocketLastFailure(), SocketFailure::kClosed);
+}
+
 TEST_F(Sockets, AWaitOnAnInvalidOrClosedHandleFailsAtOnce) {
   const SocketHandle closed = SocketCreateTcp();
   ASSERT_NE(closed, kInvalidSocket);

@@ -44,7 +44,9 @@ class Session {
       std::string summary;
       if (!stopped_ && !received_.empty()) {
         response = c_.respond(received_, total_, &summary);
-        if (c_.fault == HttpFault::kCloseWithoutData) response.clear();
+        if (c_.fault == HttpFault::kCloseWithoutData || c_.fault == HttpFault::kResetAfterRequest) {
+          response.clear();
+        }
       }
       const std::size_t sent = SendTrickled(response);
       {
@@ -52,13 +54,24 @@ class Session {
         c_.record->bytesSent = sent;
       }
       if (!received_.empty() && c_.log) {
-        c_.log(c_.address + ": " + summary + " -> " +
-               (response.empty() ? std::string("closed without an answer")
-                                 : Printable(response.substr(0, response.find("\r\n"))) + ", " +
-                                       std::to_string(sent) + " bytes"));
+        std::string outcome;
+        if (c_.fault == HttpFault::kResetAfterRequest) {
+          outcome = "reset without an answer";
+        } else if (response.empty()) {
+          outcome = "closed without an answer";
+        } else {
+          outcome = Printable(response.substr(0, response.find("\r\n"))) + ", " +
+                    std::to_string(sent) + " bytes";
+        }
+        c_.log(c_.address + ": " + summary + " -> " + outcome);
       }
       if (c_.fault == HttpFault::kKeepOpen) {
         ReadUntilEnd(std::numeric_limits<int>::max() / 2);
+      } else if (c_.fault == HttpFault::kResetAfterRequest) {
+        // With a linger time of 0 the close below sends a reset instead of a FIN.
+        const linger abort{1, 0};
+        (void)setsockopt(c_.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        emulatorClosedFirst_ = !clientEnded_;
       } else if (!clientEnded_ && !stopped_) {
         shutdown(c_.fd, SHUT_WR);
         emulatorClosedFirst_ = true;

@@ -53,11 +53,13 @@ enum class UploadVerdict {
 // Faults of the web server.
 enum class HttpFault {
   kNone,
-  kRefuse,            // port 80 is bound but not listening: every connection is refused
-  kNeverAnswer,       // accepts, reads and records, never answers, never closes
-  kCloseWithoutData,  // reads the request, then closes without sending anything
-  kKeepOpen,          // sends the response, then keeps the connection open until the client
-                      // closes it
+  kRefuse,             // port 80 is bound but not listening: every connection is refused
+  kNeverAnswer,        // accepts, reads and records, never answers, never closes
+  kCloseWithoutData,   // reads the request, then closes without sending anything
+  kKeepOpen,           // sends the response, then keeps the connection open until the client
+                       // closes it
+  kResetAfterRequest,  // reads the request, then resets the connection (SO_LINGER 0) without
+                       // sending anything: the client's next receive fails
 };
 
 // Faults of the discovery answers.

@@ -73,12 +73,13 @@ constexpr std::array<std::pair<std::string_view, UploadVerdict>, 5> kVerdicts = 
     {"other-case", UploadVerdict::kOtherLetterCase},
     {"checked", UploadVerdict::kChecked},
 }};
-constexpr std::array<std::pair<std::string_view, HttpFault>, 5> kFaults = {{
+constexpr std::array<std::pair<std::string_view, HttpFault>, 6> kFaults = {{
     {"none", HttpFault::kNone},
     {"refuse", HttpFault::kRefuse},
     {"never-answer", HttpFault::kNeverAnswer},
     {"close-without-data", HttpFault::kCloseWithoutData},
     {"keep-open", HttpFault::kKeepOpen},
+    {"reset-after-request", HttpFault::kResetAfterRequest},
 }};
 constexpr std::array<std::pair<std::string_view, ResetKind>, 3> kResetKinds = {{
     {"any", ResetKind::kAny},
@@ -213,7 +214,8 @@ const Option kOptions[] = {
        p.Device().installFails = true;
        return true;
      }},
-    {"--http-fault", "F", "none, refuse, never-answer, close-without-data or keep-open",
+    {"--http-fault", "F",
+     "none, refuse, never-answer, close-without-data, keep-open or reset-after-request",
      [](Parse& p, const std::string& v) {
        return Choose(p, v, kFaults, &p.Device().httpFault, "fault");
      }},
