@@ -19,12 +19,22 @@ constexpr Control kHeldControls[] = {Control::AutoSearchOption, Control::ManualA
 
 }  // namespace
 
+const char* FirewallCauseText(FirewallService firewall) {
+  switch (firewall) {
+    case FirewallService::kFirewalld:
+      return kFirewalldCauseText;
+    case FirewallService::kUfw:
+      return kUfwCauseText;
+    case FirewallService::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount) {
   std::string message = kNoDevicesFoundText;
-  if (firewall == FirewallService::kFirewalld) {
-    message += std::string("\n\n") + kFirewalldCauseText;
-  } else if (firewall == FirewallService::kUfw) {
-    message += std::string("\n\n") + kUfwCauseText;
+  if (const char* cause = FirewallCauseText(firewall)) {
+    message += std::string("\n\n") + cause;
   }
   if (adapterCount > 1) {
     message += std::string("\n\n") + kOtherAdapterCauseText;

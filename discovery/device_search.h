@@ -26,6 +26,8 @@ inline constexpr char kOtherAdapterCauseText[] =
     "This computer has more than one network adapter, and the one chosen on the first page may "
     "not be the one on the network of your VQ7310: press Back to choose another.";
 
+// What the active firewall likely does to the answers, with its command; null for none.
+[[nodiscard]] const char* FirewallCauseText(FirewallService firewall);
 // The message for a search that found nothing: kNoDevicesFoundText, then each likely cause.
 [[nodiscard]] std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount);
 

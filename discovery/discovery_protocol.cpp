@@ -1,7 +1,9 @@
 #include "discovery/discovery_protocol.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "discovery/device_probe.h"
 #include "link/http_connection.h"
@@ -11,8 +13,21 @@ SocketHandle g_discoverySocket = kInvalidSocket;
 std::int64_t g_searchStart = 0;
 std::int32_t g_searchAttempt = 0;
 std::int32_t g_searchAttempts = 0;
+std::int32_t g_searchRuns = 0;
 
 namespace {
+
+// The MAC addresses that answered a search, in the order they first did.
+std::vector<std::array<unsigned char, kMacLength>> g_searchAnswers;
+
+void RememberSearchAnswer(const unsigned char* mac) {
+  if (AnsweredASearch(mac) || g_searchAnswers.size() >= kMaxRememberedAnswers) {
+    return;
+  }
+  std::array<unsigned char, kMacLength> entry{};
+  std::memcpy(entry.data(), mac, kMacLength);
+  g_searchAnswers.push_back(entry);
+}
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 constexpr int kFullProgress = 100;
@@ -167,6 +182,23 @@ void SendDiscoveryQuery() {
                      ParseDottedAddress(kDiscoveryGroupAddress), kDiscoveryQueryPort);
 }
 
+bool AnsweredASearch(const unsigned char* mac) {
+  if (mac == nullptr) {
+    return false;
+  }
+  for (const auto& entry : g_searchAnswers) {
+    if (std::memcmp(entry.data(), mac, kMacLength) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ForgetSearchAnswers() {
+  g_searchAnswers.clear();
+  g_searchRuns = 0;
+}
+
 AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram, int length,
                                   DeviceRecord* candidate) {
   ClearDeviceRecord(candidate);
@@ -196,6 +228,9 @@ int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char*
   if (g_discoverySocket == kInvalidSocket) {
     return -1;
   }
+  if (target == nullptr) {
+    ++g_searchRuns;
+  }
   DropWaitingDatagrams();
   SendDiscoveryQuery();
   g_searchStart = MonotonicSeconds();
@@ -216,8 +251,13 @@ int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsign
     const std::int64_t elapsed = now - g_searchStart;
     // Without waiting; a datagram longer than the buffer is consumed and refused.
     const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
-    if (received >= 0 &&
-        TakeDiscoveryAnswer(&run, datagram, received, &candidate) == AnswerOutcome::kTargetFound) {
+    const AnswerOutcome outcome = received >= 0
+                                      ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
+                                      : AnswerOutcome::kIgnored;
+    if (!targeted && received >= kMinReplyLength) {
+      RememberSearchAnswer(candidate.mac);
+    }
+    if (outcome == AnswerOutcome::kTargetFound) {
       // The record carries what the probe read, whether the probe passed or not.
       (void)ProbeDevice(&candidate);
       table[0] = candidate;

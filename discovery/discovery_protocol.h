@@ -53,6 +53,16 @@ void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryL
 // Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.
 // Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered, else 0.
 // -1 when the discovery socket is closed.
+// Whether the searches of this run of the program reach this computer: how many search-mode
+// runs have been made, and whether a device of this MAC address answered one of them (the
+// first kMaxRememberedAnswers different devices are remembered). A device that answers at a
+// typed address but never answered a search tells that searches do not get through.
+inline constexpr int kMaxRememberedAnswers = 4096;
+extern std::int32_t g_searchRuns;
+[[nodiscard]] bool AnsweredASearch(const unsigned char* mac);
+// For tests: no search made, no answer remembered.
+void ForgetSearchAnswers();
+
 [[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
                                   const unsigned char* target, std::int32_t capacity);
 [[nodiscard]] int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table,

@@ -5,7 +5,10 @@
 
 #include "discovery/device_probe.h"
 #include "discovery/device_record.h"
+#include "discovery/device_search.h"
+#include "discovery/discovery_protocol.h"
 #include "link/device_requests.h"
+#include "platform/firewall.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
 #include "upgrade/password_login.h"
@@ -95,6 +98,23 @@ bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRe
   return true;
 }
 
+// A typed device that answers on its page while it never answered any of this run's searches
+// shows that searches do not reach this computer; the user is told why that is likely.
+void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
+  if (g_searchRuns == 0 || AnsweredASearch(g_manualDevice.mac)) {
+    return;
+  }
+  const char* cause = FirewallCauseText(ActiveFirewallService());
+  if (cause == nullptr) {
+    cause = kSearchesBlockedLikely;
+  }
+  char dotted[kDeviceLabelCapacity] = {};
+  FormatDottedAddress(address, dotted, sizeof dotted);
+  char message[1024] = {};
+  std::snprintf(message, sizeof message, kSearchesDoNotReachFormat, dotted, cause);
+  window.MessageBox(message, MessageButtons::kOk);
+}
+
 // The address may have passed to another device since the search: the page there must still
 // name the model and show the listed MAC address.
 bool StillTheListedDevice(std::uint32_t address, const DeviceRecord& listed) {
@@ -164,6 +184,9 @@ int PrepareUpgrade(WindowOps& window) {
   std::snprintf(question, sizeof question, ConfirmationFormat(chosen->versionStatus), label);
   if (window.MessageBox(question, MessageButtons::kOkCancel) != MessageChoice::kOk) {
     return -1;
+  }
+  if (!listed) {
+    TellWhenSearchesDoNotReach(window, address);
   }
 
   ShowLocatePage(window, false);

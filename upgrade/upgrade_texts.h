@@ -65,6 +65,15 @@ inline constexpr char kUpgradeModeRefusalText[] =
     "an older form, so the device would first have to be restarted into its firmware upgrade "
     "mode, and this program carries no firmware image for that mode. Nothing was sent to the "
     "device.";
+// A typed device that answers on its page but never answered a search; %s: its address, then
+// what is likely wrong (the firewall's own text when one is active).
+inline constexpr char kSearchesDoNotReachFormat[] =
+    "The VQ7310 at %s answers on its web page, but it did not answer the search for devices: "
+    "the answers to a search do not reach this computer.\n\n%s\n\nThe upgrade goes on at the "
+    "address you typed.";
+inline constexpr char kSearchesBlockedLikely[] =
+    "Most likely a firewall on this computer drops the answers of the devices, which come "
+    "to UDP port 5200, or the network in between does not carry multicast.";
 // %s: the address, then the MAC address of the listed device.
 inline constexpr char kNotTheListedDeviceFormat[] =
     "The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no "

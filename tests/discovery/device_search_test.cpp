@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CauseCase{"NoFirewallAndOneAdapter", FirewallService::kNone, 1, {}},
                       CauseCase{"NoAdapterAtAll", FirewallService::kNone, 0, {}},
                       CauseCase{"Firewalld", FirewallService::kFirewalld, 1, {kFirewalld}},
-                      CauseCase{"UfwAndTwoAdapters", FirewallService::kUfw, 2,
-                                {kUfw, kOtherAdapter}},
+                      CauseCase{
+                          "UfwAndTwoAdapters", FirewallService::kUfw, 2, {kUfw, kOtherAdapter}},
                       CauseCase{"ThreeAdapters", FirewallService::kNone, 3, {kOtherAdapter}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

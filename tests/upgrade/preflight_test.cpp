@@ -420,9 +420,9 @@ class ListedRecheck : public UpgradeTest, public ::testing::WithParamInterface<R
 
 TEST_P(ListedRecheck, RefusesADeviceThatIsNotTheListedOneBeforeThePasswordOrTheImage) {
   const RecheckCase& row = GetParam();
-  StartDevices({With(Device(2), row.passwordProtected
-                                    ? [](DeviceScenario& d) { d.password = "secret"; }
-                                    : [](DeviceScenario&) {})});
+  StartDevices({With(
+      Device(2), row.passwordProtected ? [](DeviceScenario& d) { d.password = "secret"; }
+                                       : [](DeviceScenario&) {})});
   SearchAndChoose(0);
   bool prompted = false;
   window_.SetPasswordPrompt([&] {
@@ -443,10 +443,12 @@ TEST_P(ListedRecheck, RefusesADeviceThatIsNotTheListedOneBeforeThePasswordOrTheI
   std::snprintf(mac, sizeof mac, "0016E30A0B%02X", g_devices[0].mac[5]);
   const std::vector<std::string> messages = window_.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1], "The device at 10.213.0.2 is not the VQ7310 that the search listed "
-                         "there (MAC address " + std::string(mac) +
-                             "), or it no longer answers.\n\nNo password and no firmware were "
-                             "sent to it. Please search again.");
+  EXPECT_EQ(messages[1],
+            "The device at 10.213.0.2 is not the VQ7310 that the search listed "
+            "there (MAC address " +
+                std::string(mac) +
+                "), or it no longer answers.\n\nNo password and no firmware were "
+                "sent to it. Please search again.");
   EXPECT_FALSE(prompted) << "the password was asked for";
   EXPECT_EQ(g_upgradeRunning, 0);
   EXPECT_EQ(g_upgradeDevice, nullptr);
@@ -459,5 +461,57 @@ INSTANTIATE_TEST_SUITE_P(
         RecheckCase{"another MAC at the listed address", Change::kOtherMac, false},
         RecheckCase{"another MAC at the address of a protected device", Change::kOtherMac, true},
         RecheckCase{"no device at the listed address any more", Change::kGone, true}));
+
+// ---- A typed device that the searches never reached.
+
+struct UnreachedCase {
+  const char* name;
+  bool searchFirst;
+  bool answersSearches;
+  bool note;
+};
+void PrintTo(const UnreachedCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SearchesDoNotReach : public UpgradeTest,
+                           public ::testing::WithParamInterface<UnreachedCase> {};
+
+TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuestion) {
+  const UnreachedCase& row = GetParam();
+  StartDevices({With(
+      Device(2), row.answersSearches ? [](DeviceScenario&) {} : [](DeviceScenario& d) {
+        d.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+      })});
+  if (row.searchFirst) {
+    RunSearch(window_);
+  }
+  TypeAddress("10", "213", "0", "2");
+  // The run itself is not the point: the worker's start fails after the note.
+  SetWorkerStartFailsForTesting(true);
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  std::vector<std::string> expected = {
+      "Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?"};
+  if (row.note) {
+    expected.push_back(
+        "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search for "
+        "devices: the answers to a search do not reach this computer.\n\nMost likely a "
+        "firewall on this computer drops the answers of the devices, which come to UDP port "
+        "5200, or the network in between does not carry multicast.\n\nThe upgrade goes on at "
+        "the address you typed.");
+  }
+  expected.push_back(kWorkerStartFailedText);
+  EXPECT_EQ(window_.Messages(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, SearchesDoNotReach,
+    ::testing::Values(UnreachedCase{"a device silent to a search gets the note", true, false, true},
+                      UnreachedCase{"a device that answered the search gets none", true, true,
+                                    false},
+                      UnreachedCase{"without any search nothing is known and nothing is said",
+                                    false, false, false}));
 
 }  // namespace

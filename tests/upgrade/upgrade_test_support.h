@@ -128,6 +128,7 @@ class UpgradeTest : public ::testing::Test {
     g_upgradeAddress = 0;
     g_upgradeRunning = 0;
     std::memset(g_password, 0, sizeof g_password);
+    ForgetSearchAnswers();
   }
   void TearDown() override {
     EXPECT_TRUE(WaitForWorker()) << "the upgrade worker is still running";
