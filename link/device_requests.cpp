@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "link/http_connection.h"
 #include "link/link_texts.h"
+#include "link/run_journal.h"
 #include "link/text_field.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -175,7 +177,13 @@ int SendDevicePassword(std::uint32_t addressNet) {
   {
     // The form goes out on a connection of its own, closed at once: no answer is read.
     HttpCloseOnExit close;
-    if (HttpConnect(addressNet) != 0 || HttpSend(buffer.data(), requestLength) != 0) {
+    const bool connected = HttpConnect(addressNet) == 0;
+    const bool sent = connected && HttpSend(buffer.data(), requestLength) == 0;
+    // The request line only: the form itself holds the password.
+    JournalRequest(
+        addressNet, kLoginRequestFormat,
+        sent ? "login form sent" : (connected ? "login form not sent" : "no connection"));
+    if (!sent) {
       ShowMessageBox(kConnectFailedText);
       return -1;
     }
@@ -205,12 +213,18 @@ int SendDevicePassword(std::uint32_t addressNet) {
 int ResetDevice(int mode, std::uint32_t addressNet) {
   // Also after a failed connection: the device is given time to act on the order.
   HttpCloseOnExit closeAfterPause(kResetPauseMs);
-  if (HttpConnect(addressNet) != 0) {
-    return -1;
-  }
   const char* request =
       mode == ResetToUpgradeMode ? kResetToUpgradeModeRequest : kResetToNormalModeRequest;
-  return HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
+  const char* form = mode == ResetToUpgradeMode ? "RESET=STAGE1" : "RESET=NORMAL";
+  if (HttpConnect(addressNet) != 0) {
+    JournalRequest(addressNet, request, (std::string(form) + ": no connection").c_str());
+    return -1;
+  }
+  const int sent = HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
+  JournalRequest(addressNet, request,
+                 sent == 0 ? (std::string(form) + " sent").c_str()
+                           : (std::string(form) + " not sent").c_str());
+  return sent;
 }
 
 int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {

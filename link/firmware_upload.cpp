@@ -5,6 +5,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "link/link_texts.h"
+#include "link/run_journal.h"
 #include "platform/window_ops.h"
 
 namespace {
@@ -35,13 +36,16 @@ int SendText(const char (&text)[N]) {
 
 }  // namespace
 
-int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateImage) {
+namespace {
+
+int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage, bool* connected) {
   // The device's answer to the post is never read: the connection stays open a while after
   // the last byte, and also after a failed connection the pause comes first.
   HttpCloseOnExit closeAfterPause(kUploadClosePauseMs);
   if (HttpConnect(addressNet) != 0) {
     return -1;
   }
+  *connected = true;
 
   const FirmwareImage& chosen = alternateImage != 0 ? g_alternateImage : g_primaryImage;
   const bool withFile = SlotHoldsImage(chosen);
@@ -72,6 +76,17 @@ int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateIma
     }
   }
   return SendText(kClosingDelimiter);
+}
+
+}  // namespace
+
+int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateImage) {
+  bool connected = false;
+  const int result = SendUpload(window, addressNet, alternateImage, &connected);
+  JournalRequest(addressNet, kRequestHead,
+                 result == 0 ? "the whole image sent"
+                             : (connected ? "the upload broke off" : "no connection"));
+  return result;
 }
 
 int SendImageData(WindowOps* window, const unsigned char* data, std::int32_t size, int fileIndex,

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "link/link_texts.h"
+#include "link/run_journal.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
@@ -75,6 +77,43 @@ int ReadResponse(const char* request, char* response, int capacity, HttpResponse
   }
   *end = HttpResponseEnd::kTimedOut;
   return -1;
+}
+
+// How an exchange went, for the journal: the device's status line, or what became of the
+// request.
+std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd end) {
+  if (end == HttpResponseEnd::kNotRead) {
+    return "the request could not be sent";
+  }
+  const std::size_t length = response == nullptr || capacity <= 0
+                                 ? 0
+                                 : strnlen(response, static_cast<std::size_t>(capacity));
+  std::string first(response != nullptr ? response : "", length);
+  first = first.substr(0, first.find("\r\n")).substr(0, 60);
+  std::string how;
+  switch (end) {
+    case HttpResponseEnd::kClosedByDevice:
+      how = length == 0 ? "closed without an answer" : "";
+      break;
+    case HttpResponseEnd::kReceiveFailed:
+      how = "connection reset";
+      break;
+    case HttpResponseEnd::kBufferFull:
+      how = "answer longer than the buffer, cut";
+      break;
+    case HttpResponseEnd::kTimedOut:
+      how = "no answer within the time limit";
+      break;
+    case HttpResponseEnd::kNotRead:
+      break;
+  }
+  if (first.rfind(kHttpStatusLinePrefix, 0) != 0) {
+    first = length == 0 ? "" : "an answer without a status line";
+  }
+  if (first.empty()) {
+    return how;
+  }
+  return how.empty() ? first : first + " (" + how + ")";
 }
 
 }  // namespace
@@ -176,9 +215,16 @@ int HttpExchange(std::uint32_t addressNet, const char* request, char* response, 
     if (connectFailed != nullptr) {
       *connectFailed = true;
     }
+    JournalRequest(addressNet, request, "no connection");
     return -1;
   }
-  return HttpTransact(request, response, capacity, end);
+  HttpResponseEnd ended = HttpResponseEnd::kNotRead;
+  const int result = HttpTransact(request, response, capacity, &ended);
+  if (end != nullptr) {
+    *end = ended;
+  }
+  JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
+  return result;
 }
 
 ResponseBuffer::ResponseBuffer() : bytes_(new (std::nothrow) char[kResponseBufferSize]()) {}

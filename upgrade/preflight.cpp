@@ -8,6 +8,9 @@
 #include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
 #include "link/device_requests.h"
+#include "link/firmware_images.h"
+#include "link/http_connection.h"
+#include "link/run_journal.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
@@ -138,9 +141,23 @@ int RefuseOtherDevice(WindowOps& window, std::uint32_t address, const DeviceReco
   return Refuse(window, message);
 }
 
+// The run's first lines: from which adapter, to which device, and the versions.
+void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& record) {
+  char local[kDeviceLabelCapacity] = {};
+  char device[kDeviceLabelCapacity] = {};
+  FormatDottedAddress(g_localAddress, local, sizeof local);
+  FormatDottedAddress(address, device, sizeof device);
+  const unsigned char* mac = record.mac;
+  JournalNote("%s device at %s, MAC %02X%02X%02X%02X%02X%02X, from the adapter at %s", how, device,
+              mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], local);
+  JournalNote("its version \"%s\", the carried version \"%s\"", record.versionText,
+              g_primaryImageVersion);
+}
+
 }  // namespace
 
 int PrepareUpgrade(WindowOps& window) {
+  JournalStart("Upgrade of a VQ7310");
   DeviceRecord* chosen = nullptr;
   const bool listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
   if (listed) {
@@ -180,9 +197,11 @@ int PrepareUpgrade(WindowOps& window) {
     }
   }
 
+  JournalDevice(listed ? "listed" : "typed", address, *chosen);
   char question[512] = {};
   std::snprintf(question, sizeof question, ConfirmationFormat(chosen->versionStatus), label);
   if (window.MessageBox(question, MessageButtons::kOkCancel) != MessageChoice::kOk) {
+    JournalNote("the user cancelled the question");
     return -1;
   }
   if (!listed) {

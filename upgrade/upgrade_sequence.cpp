@@ -8,6 +8,7 @@
 #include "link/device_requests.h"
 #include "link/firmware_images.h"
 #include "link/firmware_upload.h"
+#include "link/run_journal.h"
 #include "platform/clock.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
@@ -20,6 +21,8 @@ DeviceRecord g_manualDevice = {};
 std::atomic<int> g_upgradeRunning{0};
 
 namespace {
+
+constexpr int kDeviceLabelCapacityForJournal = 20;
 
 // One run's state: the address the requests go to, which may change after the reboot into
 // upgrade mode, the record being upgraded, the record the final search found, and what the
@@ -201,6 +204,9 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       g_searchAttempts = kRediscoverAttempts;
       for (g_searchAttempt = 1; g_searchAttempt <= g_searchAttempts; ++g_searchAttempt) {
         if (FindAgain(run)) {
+          char dotted[kDeviceLabelCapacityForJournal] = {};
+          FormatDottedAddress(run.found.address, dotted, sizeof dotted);
+          JournalNote("found again at %s, attempt %d", dotted, g_searchAttempt);
           return UpgradeStep::kReadVersion;
         }
       }
@@ -250,6 +256,44 @@ bool Over(UpgradeStep step) {
 
 }  // namespace
 
+const char* UpgradeStepName(UpgradeStep step) {
+  switch (step) {
+    case UpgradeStep::kStart:
+      return "Start";
+    case UpgradeStep::kUpgradeModeReboot:
+      return "UpgradeModeReboot";
+    case UpgradeStep::kUpgradeModeWait:
+      return "UpgradeModeWait";
+    case UpgradeStep::kAddressCheck:
+      return "AddressCheck";
+    case UpgradeStep::kUpload:
+      return "Upload";
+    case UpgradeStep::kConfirm:
+      return "Confirm";
+    case UpgradeStep::kNormalReboot:
+      return "NormalReboot";
+    case UpgradeStep::kRebootWait:
+      return "RebootWait";
+    case UpgradeStep::kInstallWait:
+      return "InstallWait";
+    case UpgradeStep::kRediscover:
+      return "Rediscover";
+    case UpgradeStep::kReadVersion:
+      return "ReadVersion";
+    case UpgradeStep::kRefresh:
+      return "Refresh";
+    case UpgradeStep::kFailed:
+      return "Failed";
+    case UpgradeStep::kUnconfirmed:
+      return "Unconfirmed";
+    case UpgradeStep::kSucceeded:
+      return "Succeeded";
+    case UpgradeStep::kEnd:
+      return "End";
+  }
+  return "?";
+}
+
 bool UpgradeImageCarried(const DeviceRecord& record) {
   return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_alternateImage : g_primaryImage);
 }
@@ -263,8 +307,11 @@ UpgradeStep RunUpgrade(WindowOps& window) {
   window.RepaintNow();
   UpgradeStep step = UpgradeStep::kStart;
   while (!Over(step)) {
+    JournalNote("step %s", UpgradeStepName(step));
     step = Advance(run, step);
   }
+  JournalNote("step %s; the device reports version \"%s\"", UpgradeStepName(step),
+              run.versionRead ? run.record.versionText : "(not read)");
   return step;
 }
 

@@ -35,6 +35,9 @@ enum class UpgradeStep {
   kEnd,
 };
 
+// The step's name as the run's journal shows it: "Upload", "RebootWait" ...
+[[nodiscard]] const char* UpgradeStepName(UpgradeStep step);
+
 // Pauses of the sequence.
 inline constexpr std::uint32_t kUpgradeModeRebootPauseMs = 15000;
 inline constexpr std::uint32_t kUploadCheckPauseMs = 2000;
