@@ -677,6 +677,25 @@ MessageChoice CTovianDlg::PromptPassword() {
   return choice;
 }
 
+void CTovianDlg::RequestAttention() {
+  if (guiCalls_.OnGuiThread()) {
+    ApplyAttention();
+    return;
+  }
+  // The window outlives every call still queued for it (GuiCalls drops them first).
+  guiCalls_.Post([](void* window) { static_cast<CTovianDlg*>(window)->ApplyAttention(); }, this);
+}
+
+void CTovianDlg::ApplyAttention() {
+  if (!isActiveWindow()) {
+    AlertDesktop();
+  }
+}
+
+void CTovianDlg::AlertDesktop() {
+  QApplication::alert(this);
+}
+
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
   const bool question = buttons != MessageButtons::kOk;
   QMessageBox box(QMessageBox::Warning, FromText(ProgramName()), FromText(text),
