@@ -14,9 +14,12 @@ void BackPressed(WindowOps& window);
 using SearchWorkerBody = void (*)(void* window);
 extern SearchWorkerBody g_searchWorker;
 
-// The SearchButton click: disables SearchButton, then starts the search worker, so a second
-// click can never start a second search. 0 when the worker runs; -1 when there is no worker
-// or it could not be started (SearchButton is then usable again).
+// The SearchButton click: puts the window into its searching view with the busy cursor (the
+// list hidden, the bar and the status line shown, the option buttons, Start Search, Back and
+// Next disabled), then starts the search worker, so no click after it can start a second
+// search, leave the page or start an upgrade. 0 when the worker runs; -1 when there is no
+// worker (nothing changes) or it could not be started (the page is given back as at the end
+// of a search).
 int SearchPressed(WindowOps& window);
 
 // A row of the device list changed state (newState and oldState hold kRowFocused and
