@@ -169,6 +169,8 @@ class CTovianDlg : public QDialog, public WindowOps {
     bool set;  // the control had a cursor of its own
     QCursor cursor;
   };
+  // While the window itself changes a list's rows or selection: no user's choice.
+  bool changingList_ = false;
   bool waitCursorOn_ = false;
   std::vector<OwnCursor> ownCursors_;
   // The workers' calls. Last, so it goes first when the window goes: no queued call runs on a

@@ -70,11 +70,7 @@ int SearchPressed(WindowOps& window) {
   return 0;
 }
 
-int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
-  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
-  if (!gotFocus) {
-    return 0;
-  }
+int DeviceRowChosen(WindowOps& window, int row) {
   if (row < 0 || row >= g_deviceCount) {
     g_selectedDevice = -1;
     return 0;
@@ -86,7 +82,18 @@ int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned old
     // The window runs SyncManualAddress on each box's change.
     window.EditReplaceAll(kAddressBoxes[i], text);
   }
+  // SyncManualAddress selects the first row with the typed address; the highlighted row is
+  // the chosen one also when two rows share an address.
+  window.ListSetRowState(Control::DeviceList, row, kRowSelected, kRowSelected);
   window.Enable(Control::NextButton, true);
   g_selectedDevice = row;
   return 0;
+}
+
+int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
+  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
+  if (!gotFocus) {
+    return 0;
+  }
+  return DeviceRowChosen(window, row);
 }

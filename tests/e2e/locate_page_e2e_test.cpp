@@ -1,7 +1,10 @@
-// The locate page from the user's side, through the real window and emulated devices: nothing
-// but the search itself runs while a search does.
+// The locate page from the user's side, through the real window and emulated devices: every
+// way of choosing a device row makes it the device that is upgraded, and nothing but the
+// search itself runs while a search does.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -58,6 +61,83 @@ class LocatePageEndToEnd : public WizardEndToEnd {
   int rowA_ = -1;
   int rowB_ = -1;
 };
+
+// How the user chooses a row.
+enum class Way { kClick, kSpaceKey, kAccessibleSelection };
+
+struct ChoiceCase {
+  const char* name;
+  Way way;
+  // A picked, then B's address typed: B is selected and the choice, A is still the current row.
+  bool typeBsAddressAfterPickingA;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DeviceChoiceTest : public LocatePageEndToEnd,
+                         public testing::WithParamInterface<ChoiceCase> {
+ protected:
+  void Choose(Way way, int row) {
+    switch (way) {
+      case Way::kClick:
+        ASSERT_NO_FATAL_FAILURE(PickRow(row));
+        break;
+      case Way::kSpaceKey:
+        // The row is the current one: Space selects it.
+        ASSERT_EQ(Devices()->currentIndex().row(), row);
+        Devices()->setFocus();
+        QTest::keyClick(Devices(), Qt::Key_Space);
+        break;
+      case Way::kAccessibleSelection: {
+        // As a screen reader does: the list's table interface selects the row.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Devices());
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->tableInterface(), nullptr);
+        EXPECT_TRUE(accessible->tableInterface()->selectRow(row));
+        break;
+      }
+    }
+  }
+};
+
+TEST_P(DeviceChoiceTest, TheChosenRowFillsTheBoxesAndIsTheDeviceUpgraded) {
+  const ChoiceCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(SearchTwoDevices());
+  if (c.typeBsAddressAfterPickingA) {
+    ASSERT_NO_FATAL_FAILURE(PickRow(rowA_));
+    ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "3"}));
+    ASSERT_EQ(g_selectedDevice, rowB_);
+    ASSERT_EQ(SelectedRows(), std::vector<int>({rowB_}));
+    ASSERT_EQ(Devices()->currentIndex().row(), rowA_);
+  } else {
+    ASSERT_FALSE(Enabled(Control::NextButton));
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Choose(c.way, rowA_));
+
+  EXPECT_EQ(g_selectedDevice, rowA_);
+  EXPECT_EQ(TypedAddress(), kFirstDeviceAddress);
+  EXPECT_EQ(SelectedRows(), std::vector<int>({rowA_}));
+  ASSERT_TRUE(Enabled(Control::NextButton));
+  // Upgrade asks about A, not B; Cancel sends nothing.
+  window_->answers = {MessageChoice::kCancel};
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+  EXPECT_EQ(window_->messages,
+            std::vector<std::string>({Question(kUpgradeQuestion, MacText(devices_[0].mac))}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, DeviceChoiceTest,
+    testing::Values(
+        ChoiceCase{"AClickOnTheCurrentRowAfterAnotherAddressWasTyped", Way::kClick, true},
+        ChoiceCase{"SpaceOnTheCurrentRowAfterAnotherAddressWasTyped", Way::kSpaceKey, true},
+        ChoiceCase{"AnAccessibleSelectionOfARowWhenNoneIsChosen", Way::kAccessibleSelection,
+                   false},
+        ChoiceCase{"AnAccessibleSelectionAfterAnotherAddressWasTyped", Way::kAccessibleSelection,
+                   true}),
+    [](const testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 
 // The buttons clicked at once after Start Search, before the search worker has run.
 struct ClickDuringSearchCase {

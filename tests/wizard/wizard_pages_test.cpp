@@ -198,6 +198,64 @@ TEST(DeviceList, ARowThatHasJustReceivedTheFocusFillsTheBoxesAndBecomesTheChoice
   CloseDiscoverySocket();
 }
 
+// The recording window tied as the real one is: each change of a box runs SyncManualAddress,
+// and the list keeps one row selected at most.
+class SyncingWindow : public RecordingWindow {
+ public:
+  void EditReplaceAll(Control control, const char* text) override {
+    RecordingWindow::EditReplaceAll(control, text);
+    SyncManualAddress(*this);
+  }
+  void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override {
+    if ((state & mask & kRowSelected) != 0) {
+      for (int other = 0; other < RowCount(control); ++other) {
+        RecordingWindow::ListSetRowState(control, other, 0, kRowSelected);
+      }
+    }
+    RecordingWindow::ListSetRowState(control, row, state, mask);
+  }
+};
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<std::string> typed;  // the boxes before the choice
+  bool secondRowSharesTheFirstsAddress;
+  int chosen;
+  std::vector<std::string> boxes;  // afterwards
+};
+
+TEST(DeviceList, AChosenRowIsTheChoiceAndTheOneSelectedRowWhateverTheBoxesHeld) {
+  const ChoiceCase cases[] = {
+      {"another listed device's address typed", {"10", "0", "0", "5"}, false, 2,
+       {"192", "168", "1", "123"}},
+      {"the chosen row's own address typed", {"192", "168", "1", "123"}, false, 2,
+       {"192", "168", "1", "123"}},
+      {"an incomplete address typed", {"10", "", "0", "5"}, false, 1, {"10", "0", "0", "44"}},
+      {"a row whose address an earlier row has too", {"", "", "", ""}, true, 1,
+       {"10", "0", "0", "5"}},
+  };
+  for (const ChoiceCase& c : cases) {
+    SyncingWindow window;
+    ListDevices(window);
+    if (c.secondRowSharesTheFirstsAddress) {
+      g_devices[1].address = g_devices[0].address;
+    }
+    TypeAddress(window, c.typed);
+    SyncManualAddress(window);
+
+    EXPECT_EQ(DeviceRowChosen(window, c.chosen), 0) << c.name;
+    EXPECT_EQ(g_selectedDevice, c.chosen) << c.name;
+    EXPECT_TRUE(window.Enabled(Control::NextButton)) << c.name;
+    for (int row = 0; row < g_deviceCount; ++row) {
+      EXPECT_EQ(window.RowState(Control::DeviceList, row), row == c.chosen ? kRowSelected : 0u)
+          << c.name << ", row " << row;
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(window.Text(kBoxes[i]), c.boxes[static_cast<std::size_t>(i)]) << c.name;
+    }
+  }
+}
+
 // The locate page's controls that a search holds, and the window's other state a search shows.
 constexpr Control kHeld[] = {Control::AutoSearchOption, Control::ManualAddressOption,
                              Control::SearchButton, Control::BackButton, Control::NextButton};
