@@ -15,7 +15,8 @@ enum class EntryKind { kCall, kProgress, kRepaint };
 
 struct Entry {
   EntryKind kind = EntryKind::kCall;
-  // kCall: what to run, and the waiting worker's flag, set once it has run.
+  // kCall: what to run, and the waiting worker's flag, set once it has run; null for a posted
+  // call, which nobody waits for.
   void (*run)(void*) = nullptr;
   void* context = nullptr;
   bool* done = nullptr;
@@ -114,12 +115,26 @@ void GuiCalls::Call(void (*run)(void*), void* context) {
   shared->finished.wait(lock, [&] { return done || shared->closed; });
 }
 
+void GuiCalls::Post(void (*run)(void*), void* context) {
+  const std::lock_guard lock(shared_->mutex);
+  if (shared_->closed) {
+    return;
+  }
+  Entry entry;
+  entry.kind = EntryKind::kCall;
+  entry.run = run;
+  entry.context = context;
+  shared_->queue.push_back(entry);
+  shared_->Wake();
+}
+
 void GuiCalls::PostProgress(Control control, int position) {
   const std::lock_guard lock(shared_->mutex);
   if (shared_->closed) {
     return;
   }
-  // A position still queued for the control since the last waiting call is replaced.
+  // A position still queued for the control since the last call, waiting or posted, is
+  // replaced; one queued before a call stays before it.
   for (auto it = shared_->queue.rbegin();
        it != shared_->queue.rend() && it->kind != EntryKind::kCall; ++it) {
     if (it->kind == EntryKind::kProgress && it->control == control) {
@@ -176,11 +191,13 @@ void GuiCalls::RunQueued() {
     switch (entry.kind) {
       case EntryKind::kCall:
         entry.run(entry.context);
-        {
-          const std::lock_guard lock(shared_->mutex);
-          *entry.done = true;
+        if (entry.done != nullptr) {
+          {
+            const std::lock_guard lock(shared_->mutex);
+            *entry.done = true;
+          }
+          shared_->finished.notify_all();
         }
-        shared_->finished.notify_all();
         break;
       case EntryKind::kProgress:
         applyProgress_(entry.control, entry.position);

@@ -3,8 +3,8 @@
 // A worker puts its call into a queue of ours, guarded by a standard mutex, and posts only a
 // wake-up to the GUI thread: one byte on a pipe whose read end the GUI thread's event loop
 // watches. A call that returns something, or that must have run before the worker goes on,
-// waits on a standard condition variable until the GUI thread has run it. Progress positions
-// and repaints do not wait: while one is still queued, a newer position for the same control
+// waits on a standard condition variable until the GUI thread has run it. A posted call, progress
+// positions and repaints do not wait: while one is still queued, a newer position for the same control
 // replaces it (the latest position wins), a second repaint is dropped, and the GUI thread
 // repaints at most once per frame (kRepaintIntervalMs), later repaints being held until the
 // next frame. Everything queued runs in the order it was queued, so a call that waits finds
@@ -55,6 +55,9 @@ class GuiCalls {
   }
   void Call(void (*run)(void* context), void* context);
 
+  // From a worker: returns at once; run runs later on the GUI thread, in its place among the
+  // worker's calls, unless the window has gone first. context must live as long as the window.
+  void Post(void (*run)(void* context), void* context);
   // From a worker: returns at once.
   void PostProgress(Control control, int position);
   void PostRepaint();

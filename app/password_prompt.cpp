@@ -1,11 +1,9 @@
 #include "app/password_prompt.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <cstring>
 
 #include "app/app_texts.h"
@@ -96,23 +94,11 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
 
 CPassword::~CPassword() {
   field_->clear();
-  accepted_.fill(QChar(u'\0'));
-  accepted_.clear();
 }
 
 void CPassword::OnFieldChanged(const QString& text) {
-  // The field does not scroll: a character that would not fit in its width is not taken.
-  const QFontMetrics metrics(field_->font());
-  const QString masked(text.size(), QChar(field_->style()->styleHint(
-                                        QStyle::SH_LineEdit_PasswordCharacter, nullptr, field_)));
-  const QMargins margins = field_->textMargins();
-  const int room = field_->contentsRect().width() - margins.left() - margins.right() - 4;
-  if (metrics.horizontalAdvance(masked) > room && text.size() > accepted_.size()) {
-    const QSignalBlocker block(field_);
-    field_->setText(accepted_);
-    return;
-  }
-  accepted_ = text;
+  // The field takes as many characters as the login form carries (its maximum length) and
+  // scrolls as it fills.
   CopyToPassword(text);
 }
 
@@ -123,8 +109,6 @@ void CPassword::done(int result) {
     const QSignalBlocker block(field_);
     field_->clear();
   }
-  accepted_.fill(QChar(u'\0'));
-  accepted_.clear();
   QDialog::done(result);
 }
 

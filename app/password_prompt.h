@@ -1,7 +1,8 @@
 // CPassword: the small modal prompt for a protected device's password. Its entry field shows
-// each character as a mask, takes only as many characters as fit in its width, and every
-// change of the field's text is copied into g_password, so the login sends what the field
-// shows. Every prompt opens empty, and the field is cleared when the prompt closes.
+// each character as a mask, takes as many characters as the login form carries
+// (kPasswordMaxLength) and scrolls as it fills, and every change of the field's text is copied
+// into g_password, so the login sends what the field holds. Every prompt opens empty, and the
+// field is cleared when the prompt closes.
 #pragma once
 
 #include <QDialog>
@@ -24,7 +25,6 @@ class CPassword : public QDialog {
   void OnFieldChanged(const QString& text);
 
   QLineEdit* field_ = nullptr;
-  QString accepted_;  // the last text that fitted
 };
 
 // Runs the prompt modally over the parent; OK or Cancel (Escape and the close box count as

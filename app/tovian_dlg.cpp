@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -253,11 +254,20 @@ void CTovianDlg::CreateControls() {
               AdapterRowChanged(*this, current.row(), kRowFocused, 0);
             }
           });
-  // A click and the arrow keys choose a device row alike: the row receives the focus.
-  connect(Widget<Control::DeviceList>()->selectionModel(), &QItemSelectionModel::currentChanged,
-          this, [this](const QModelIndex& current, const QModelIndex&) {
-            if (current.isValid()) {
-              DeviceRowChanged(*this, current.row(), kRowFocused, 0);
+  // Every choice of a device row by the user makes it the chosen device: a click, also on the
+  // row that is already current or selected, and a selection by the keyboard (the arrow keys,
+  // Space) or by an accessibility tool. The window's own changes of the list (a typed address
+  // selecting its row, rows added or removed) are not a choice.
+  QTreeWidget* devices = Widget<Control::DeviceList>();
+  connect(devices, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    if (index.isValid()) {
+      DeviceRowChosen(*this, index.row());
+    }
+  });
+  connect(devices->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection&) {
+            if (!changingList_ && !selected.isEmpty()) {
+              DeviceRowChosen(*this, selected.indexes().front().row());
             }
           });
   connect(Widget<Control::SearchButton>(), &QPushButton::clicked, this,
@@ -467,6 +477,7 @@ void CTovianDlg::ApplyProgress(Control control, int position) {
 
 void CTovianDlg::ListDeleteAllRows(Control control) {
   OnGuiThread([&] {
+    const QScopedValueRollback ownChange(changingList_, true);
     if (QTreeWidget* list = List(control)) {
       list->clear();
     }
@@ -488,6 +499,7 @@ void CTovianDlg::ApplyRowPicture(Control control, QTreeWidgetItem* item, int pic
 
 void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int picture) {
   OnGuiThread([&] {
+    const QScopedValueRollback ownChange(changingList_, true);
     QTreeWidget* list = List(control);
     if (list == nullptr) {
       return;
@@ -537,6 +549,7 @@ void CTovianDlg::ListSetRowPicture(Control control, int row, int picture) {
 
 void CTovianDlg::ListSetRowState(Control control, int row, unsigned state, unsigned mask) {
   OnGuiThread([&] {
+    const QScopedValueRollback ownChange(changingList_, true);
     QTreeWidget* list = List(control);
     QTreeWidgetItem* item = ListRow(control, row);
     if (item == nullptr) {
@@ -675,6 +688,25 @@ MessageChoice CTovianDlg::PromptPassword() {
   OnGuiThread(
       [&] { choice = RunPasswordPrompt(this) ? MessageChoice::kOk : MessageChoice::kCancel; });
   return choice;
+}
+
+void CTovianDlg::RequestAttention() {
+  if (guiCalls_.OnGuiThread()) {
+    ApplyAttention();
+    return;
+  }
+  // The window outlives every call still queued for it (GuiCalls drops them first).
+  guiCalls_.Post([](void* window) { static_cast<CTovianDlg*>(window)->ApplyAttention(); }, this);
+}
+
+void CTovianDlg::ApplyAttention() {
+  if (!isActiveWindow()) {
+    AlertDesktop();
+  }
+}
+
+void CTovianDlg::AlertDesktop() {
+  QApplication::alert(this);
 }
 
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {

@@ -4,7 +4,8 @@
 // Threads: the window lives on the GUI thread. A WindowOps call made on the GUI thread runs
 // directly. A call made from a worker thread goes through a queue of ours (GuiCalls): the
 // worker waits until the GUI thread has run it, except progress and repaint requests, which
-// are posted and coalesced; the calls of one worker reach the window in order. Deadlock rule: the
+// are posted and coalesced, and the request for attention, which is posted; the calls of one
+// worker reach the window in order. Deadlock rule: the
 // GUI thread never waits for a worker (it starts workers and goes back to its event loop), so a
 // worker's blocking call always finds the GUI thread free to run it. When the window closes the
 // process ends at once, also while a worker is still blocked in such a call (CTovianApp).
@@ -97,6 +98,8 @@ class CTovianDlg : public QDialog, public WindowOps {
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
   MessageChoice PromptPassword() override;
+  // Posted from a worker: the worker never waits for it.
+  void RequestAttention() override;
 
   // The control with that identifier.
   [[nodiscard]] QWidget* ControlWidget(Control control) const;
@@ -120,6 +123,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   // The message box itself, on the GUI thread: modal, titled with the program's name, with
   // the exclamation icon; closing a question counts as Cancel.
   virtual MessageChoice RunMessageBox(const char* text, MessageButtons buttons);
+  // The desktop's request for the user's attention, on the GUI thread, made only while the
+  // window is not the active one: its task bar entry flashes.
+  virtual void AlertDesktop();
 
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +138,8 @@ class CTovianDlg : public QDialog, public WindowOps {
   void OnGuiThread(Body body);
   // The progress position itself, on the GUI thread.
   void ApplyProgress(Control control, int position);
+  // The request for attention itself, on the GUI thread.
+  void ApplyAttention();
 
   void CreateControls();
   void SetUpDeviceListColumns();
@@ -161,6 +169,8 @@ class CTovianDlg : public QDialog, public WindowOps {
     bool set;  // the control had a cursor of its own
     QCursor cursor;
   };
+  // While the window itself changes a list's rows or selection: no user's choice.
+  bool changingList_ = false;
   bool waitCursorOn_ = false;
   std::vector<OwnCursor> ownCursors_;
   // The workers' calls. Last, so it goes first when the window goes: no queued call runs on a

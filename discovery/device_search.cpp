@@ -6,18 +6,10 @@
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "platform/adapters.h"
+#include "wizard/page_table.h"
 #include "wizard/wizard_pages.h"
 
 std::atomic<int> g_searchRunning{0};
-
-namespace {
-
-// The controls that could start other work while the search runs.
-constexpr Control kHeldControls[] = {Control::AutoSearchOption, Control::ManualAddressOption,
-                                     Control::SearchButton, Control::BackButton,
-                                     Control::NextButton};
-
-}  // namespace
 
 const char* FirewallCauseText(FirewallService firewall) {
   switch (firewall) {
@@ -44,12 +36,7 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount) {
 
 void RunSearch(WindowOps& window) {
   SetBusyCursor(window, true);
-  window.Show(Control::DeviceList, false);
-  window.Show(Control::ProgressBar, true);
-  window.Show(Control::StatusLine, true);
-  for (Control control : kHeldControls) {
-    window.Enable(control, false);
-  }
+  ApplyPageView(window, PageView::kSearching);
   window.ListDeleteAllRows(Control::DeviceList);
   std::memset(g_devices, 0, sizeof g_devices);
   g_deviceCount = 0;
@@ -71,15 +58,18 @@ void RunSearch(WindowOps& window) {
         NoDevicesFoundMessage(ActiveFirewallService(), static_cast<int>(adapters.size()));
     window.MessageBox(message.c_str(), MessageButtons::kOk);
   }
+  EndSearchView(window);
+}
+
+void EndSearchView(WindowOps& window) {
   window.SetProgress(Control::ProgressBar, 0);
   window.Show(Control::ProgressBar, false);
   window.Show(Control::StatusLine, false);
   window.Show(Control::DeviceList, true);
   // Next stays disabled until a row is chosen or the address boxes are completed again.
-  for (Control control : kHeldControls) {
-    if (control != Control::NextButton) {
-      window.Enable(control, true);
-    }
+  for (Control control : {Control::AutoSearchOption, Control::ManualAddressOption,
+                          Control::SearchButton, Control::BackButton}) {
+    window.Enable(control, true);
   }
   SetBusyCursor(window, false);
   window.RepaintNow();

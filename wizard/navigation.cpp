@@ -8,6 +8,7 @@
 #include "platform/thread.h"
 #include "upgrade/preflight.h"
 #include "wizard/adapter_page.h"
+#include "wizard/page_table.h"
 #include "wizard/wizard_pages.h"
 
 SearchWorkerBody g_searchWorker = SearchThread;
@@ -55,23 +56,21 @@ int SearchPressed(WindowOps& window) {
   if (g_searchWorker == nullptr) {
     return -1;
   }
-  // Disabled here, on the GUI thread, before the worker exists: a click queued behind this
-  // one finds the button disabled.
-  window.Enable(Control::SearchButton, false);
+  // The searching view is set here, on the GUI thread, before the worker exists: a click
+  // queued behind this one finds Back, Upgrade, the option buttons and Start Search disabled,
+  // so nothing can leave the page or start an upgrade beside the search.
+  SetBusyCursor(window, true);
+  ApplyPageView(window, PageView::kSearching);
   g_searchRunning = 1;
   if (StartWorkerThread(g_searchWorker, static_cast<void*>(&window)) != 0) {
     g_searchRunning = 0;
-    window.Enable(Control::SearchButton, true);
+    EndSearchView(window);
     return -1;
   }
   return 0;
 }
 
-int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
-  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
-  if (!gotFocus) {
-    return 0;
-  }
+int DeviceRowChosen(WindowOps& window, int row) {
   if (row < 0 || row >= g_deviceCount) {
     g_selectedDevice = -1;
     return 0;
@@ -83,7 +82,18 @@ int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned old
     // The window runs SyncManualAddress on each box's change.
     window.EditReplaceAll(kAddressBoxes[i], text);
   }
+  // SyncManualAddress selects the first row with the typed address; the highlighted row is
+  // the chosen one also when two rows share an address.
+  window.ListSetRowState(Control::DeviceList, row, kRowSelected, kRowSelected);
   window.Enable(Control::NextButton, true);
   g_selectedDevice = row;
   return 0;
+}
+
+int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
+  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
+  if (!gotFocus) {
+    return 0;
+  }
+  return DeviceRowChosen(window, row);
 }

@@ -14,12 +14,23 @@ void BackPressed(WindowOps& window);
 using SearchWorkerBody = void (*)(void* window);
 extern SearchWorkerBody g_searchWorker;
 
-// The SearchButton click: disables SearchButton, then starts the search worker, so a second
-// click can never start a second search. 0 when the worker runs; -1 when there is no worker
-// or it could not be started (SearchButton is then usable again).
+// The SearchButton click: puts the window into its searching view with the busy cursor (the
+// list hidden, the bar and the status line shown, the option buttons, Start Search, Back and
+// Next disabled), then starts the search worker, so no click after it can start a second
+// search, leave the page or start an upgrade. 0 when the worker runs; -1 when there is no
+// worker (nothing changes) or it could not be started (the page is given back as at the end
+// of a search).
 int SearchPressed(WindowOps& window);
 
+// The user chose a row of the device list: clicked it, selected it with the keyboard or
+// through an accessibility tool, also when it was the current row already. It becomes the
+// chosen device (g_selectedDevice) and the one selected row, its address fills the four
+// address boxes, and Upgrade > is enabled. A row past the devices, or none, clears the choice.
+// The window's own selection changes (SyncManualAddress's) are not a user's choice and do not
+// come here. Returns 0.
+int DeviceRowChosen(WindowOps& window, int row);
+
 // A row of the device list changed state (newState and oldState hold kRowFocused and
-// kRowSelected bits). A row that has just received the focus becomes the chosen device and
-// its address fills the four address boxes. Returns the notification result, always 0.
+// kRowSelected bits). A row that has just received the focus is chosen (DeviceRowChosen).
+// Returns the notification result, always 0.
 int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState);

@@ -9,8 +9,8 @@ inline constexpr char kUpgradeText[] = "Upgrade >";
 inline constexpr char kAdapterEnumerationFailedText[] =
     "Error discovering network adapter information.";
 inline constexpr char kNoAdapterText[] =
-    "Could not find a VQ7310 with an IP address.\nPlease make sure your computer is connected to "
-    "the same network as your VQ7310";
+    "No network adapter of this computer has an IPv4 address.\nPlease connect this computer to "
+    "the network of your VQ7310.";
 inline constexpr char kLocalAddressFormat[] = "Your computer's IP Address: %s";
 inline constexpr char kAdapterPromptText[] =
     "Select which network adapter is connected to the same network as your VQ7310 device";

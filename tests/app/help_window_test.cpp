@@ -105,6 +105,24 @@ TEST_F(HelpWindowTest, the_general_help_title_is_bold_underlined_and_centred) {
   EXPECT_EQ(inTitle.charFormat().fontWeight(), QFont::Bold);
 }
 
+// The end of a run as the window shows it: a success only once the device reports the new
+// version, and no message on success.
+TEST_F(HelpWindowTest, the_general_help_says_how_the_window_shows_the_end_of_an_upgrade) {
+  OpenHelp(140);
+  ASSERT_NE(g_helpWindow, nullptr);
+  const std::string text = ShownText();
+  for (const char* said :
+       {"When the upgrade ends, the status line says how it ended.",
+        "If the upgrade failed, or the new firmware version could not be confirmed, a message "
+        "also explains what happened.",
+        "only when the device reports the new firmware version",
+        "If the tovian is not the active window at that moment, its entry in the task bar "
+        "flashes."}) {
+    EXPECT_NE(text.find(said), std::string::npos) << said;
+  }
+  EXPECT_EQ(text.find("tells you when the upgrade has succeeded"), std::string::npos);
+}
+
 TEST_F(HelpWindowTest, a_second_request_keeps_one_window_brings_it_back_and_shows_the_topic) {
   OpenHelp(140);
   CHelp* first = g_helpWindow;

@@ -1,5 +1,6 @@
-// The password prompt on the offscreen platform: its template, the masked field that takes only
-// what fits, the password that follows the field, and the keys and buttons that close it.
+// The password prompt on the offscreen platform: its template, the masked field that takes as
+// much as the login carries, the password that follows the field, and the keys and buttons that
+// close it.
 #include "app/password_prompt.h"
 
 #include <gtest/gtest.h>
@@ -177,26 +178,38 @@ TEST_F(PasswordPromptTest, EveryPromptOpensEmptyAndOkOnItGivesAnEmptyPassword) {
   EXPECT_STREQ(g_password, "");
 }
 
-TEST_F(PasswordPromptTest, TheFieldTakesOnlyTheCharactersThatFitItsWidth) {
-  CPassword prompt;
-  ShowAndFocusField(prompt);
-  QLineEdit* field = Field(prompt);
-  QTest::keyClicks(field, QString(150, QChar(u'k')));
-  const int taken = static_cast<int>(field->text().size());
-  EXPECT_GT(taken, 5);
-  EXPECT_LT(taken, 150);
-  EXPECT_EQ(std::string(g_password), field->text().toStdString());
-  // What it shows fits inside its frame, and it never scrolled sideways.
-  const QFontMetrics metrics(field->font());
-  EXPECT_LE(metrics.horizontalAdvance(field->displayText()), field->contentsRect().width());
-  EXPECT_EQ(field->cursorPosition(), taken);
-  // Once full, typing more changes nothing; deleting makes room again.
-  QTest::keyClicks(field, "zz");
-  EXPECT_EQ(field->text().size(), taken);
-  QTest::keyClick(field, Qt::Key_Backspace);
-  QTest::keyClicks(field, "z");
-  EXPECT_EQ(field->text().size(), taken);
-  EXPECT_EQ(g_password[taken - 1], 'z');
+// A password of this many characters, none of them repeated next to each other.
+QString LongPassword(int length) {
+  QString text;
+  for (int i = 0; i < length; ++i) {
+    text += QChar(u'a' + i % 26);
+  }
+  return text;
+}
+
+TEST_F(PasswordPromptTest, TheFieldTakesAPasswordAsLongAsTheLoginCarriesAndScrollsAsItFills) {
+  for (int length : {40, 100}) {
+    CPassword prompt;
+    ShowAndFocusField(prompt);
+    QLineEdit* field = Field(prompt);
+    const QString typed = LongPassword(length);
+    QTest::keyClicks(field, typed);
+    EXPECT_EQ(field->text().toStdString(), typed.toStdString()) << length;
+    EXPECT_EQ(std::string(g_password), typed.toStdString()) << length;
+    // The field scrolled as drawn: the cursor after the last character is still inside it.
+    field->repaint();
+    const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(field->contentsRect().contains(cursor.center())) << length;
+    if (length == 100) {
+      // The login form carries no more: a 101st character is not taken.
+      QTest::keyClicks(field, "Z");
+      EXPECT_EQ(field->text().toStdString(), typed.toStdString());
+      EXPECT_EQ(std::string(g_password), typed.toStdString());
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(prompt.result(), QDialog::Accepted);
+    EXPECT_EQ(std::string(g_password), typed.toStdString()) << length;
+  }
 }
 
 // How the user ends the prompt, and whether that counts as OK.

@@ -1,6 +1,6 @@
 // Calls from worker threads into the main window, on the offscreen platform: the calls that
-// wait and the progress and repaints that do not, their order, the coalescing, message boxes
-// open meanwhile, and the window's close while a worker waits.
+// wait and the progress, repaints and requests for attention that do not, their order, the
+// coalescing, message boxes open meanwhile, and the window's close while a worker waits.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -37,6 +38,20 @@ class ProgressNotingWindow : public AnsweringWindow {
     positionAtBox.push_back(
         qobject_cast<QProgressBar*>(ControlWidget(Control::ProgressBar))->value());
     return AnsweringWindow::RunMessageBox(text, buttons);
+  }
+};
+
+// Notes each request for the desktop's attention: the bar's position then, and the thread.
+class AttentionWindow : public AnsweringWindow {
+ public:
+  std::vector<int> positionAtAlert;
+  std::vector<bool> alertOnGuiThread;
+
+ protected:
+  void AlertDesktop() override {
+    positionAtAlert.push_back(
+        qobject_cast<QProgressBar*>(ControlWidget(Control::ProgressBar))->value());
+    alertOnGuiThread.push_back(QThread::currentThread() == TestApplication().thread());
   }
 };
 
@@ -187,6 +202,54 @@ TEST_F(WorkerCallsTest, WhileAWorkerSendsTheBarMovesAndTheWindowRepaintsAtMostOn
                           [](int position) { return position > 0 && position < 100; }),
             0);
   EXPECT_EQ(paints.barPositions.back(), 100);
+}
+
+TEST_F(WorkerCallsTest, AWorkersRequestForAttentionDoesNotWaitAndReachesTheWindowInOrder) {
+  AttentionWindow window;  // not shown, so not the active window
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    window.SetProgress(Control::ProgressBar, 40);
+    window.RequestAttention();
+    window.SetProgress(Control::ProgressBar, 70);
+    done = true;
+  });
+  // The GUI thread runs no events meanwhile: the worker must not wait for it.
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!done && SteadyClock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool workerWasFree = done;
+  worker.join();
+  ASSERT_TRUE(workerWasFree) << "the worker waited for the GUI thread";
+  EXPECT_TRUE(window.positionAtAlert.empty());
+
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.positionAtAlert.empty(); }, kWaitMs));
+  // Between the positions posted before and after it, on the GUI thread, once.
+  EXPECT_EQ(window.positionAtAlert, std::vector<int>({40}));
+  EXPECT_EQ(window.alertOnGuiThread, std::vector<bool>({true}));
+  EXPECT_EQ(Bar(window)->value(), 70);
+}
+
+TEST_F(WorkerCallsTest, OnlyAWindowThatIsNotTheActiveOneAsksForAttention) {
+  AttentionWindow window;
+  window.RequestAttention();
+  EXPECT_EQ(window.positionAtAlert.size(), 1u) << "a window that is not shown";
+
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.RequestAttention();
+  std::thread worker([&] { window.RequestAttention(); });
+  worker.join();
+  QTest::qWait(3 * kRepaintIntervalMs);
+  EXPECT_EQ(window.positionAtAlert.size(), 1u) << "the active window";
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  window.RequestAttention();
+  EXPECT_EQ(window.positionAtAlert.size(), 2u) << "another window is the active one";
 }
 
 // Who has the message box open while another worker calls the window.

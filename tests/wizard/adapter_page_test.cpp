@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
     Adapters, AdapterPageTest,
     testing::Values(AdapterCase{"no adapter: the message, local address 0, Next usable",
                                 0,
-                                {kNoAdapterText},
+                                // The fault is the computer's, and the message says so.
+                                {"No network adapter of this computer has an IPv4 address.\n"
+                                 "Please connect this computer to the network of your VQ7310."},
                                 0,
                                 false,
                                 false,

@@ -3,18 +3,22 @@
 // and the Start Search handler.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "discovery/device_record.h"
+#include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/socket.h"
 #include "platform/testing/recording_window.h"
+#include "platform/thread.h"
 #include "wizard/navigation.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
@@ -194,33 +198,178 @@ TEST(DeviceList, ARowThatHasJustReceivedTheFocusFillsTheBoxesAndBecomesTheChoice
   CloseDiscoverySocket();
 }
 
-std::atomic<WindowOps*> g_workerWindow{nullptr};
-void FakeSearchWorker(void* window) {
-  auto* ops = static_cast<WindowOps*>(window);
-  ops->SetText(Control::StatusLine, "worker ran");
-  g_workerWindow = ops;
-}
-
-TEST(StartSearch, TheButtonIsDisabledBeforeTheWorkerStartsWithTheWindowOperations) {
-  RecordingWindow window;
-  g_workerWindow = nullptr;
-  g_searchWorker = FakeSearchWorker;
-  EXPECT_EQ(SearchPressed(window), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (g_workerWindow == nullptr && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The recording window tied as the real one is: each change of a box runs SyncManualAddress,
+// and the list keeps one row selected at most.
+class SyncingWindow : public RecordingWindow {
+ public:
+  void EditReplaceAll(Control control, const char* text) override {
+    RecordingWindow::EditReplaceAll(control, text);
+    SyncManualAddress(*this);
   }
-  EXPECT_EQ(g_workerWindow.load(), static_cast<WindowOps*>(&window));
-  EXPECT_EQ(window.Log(),
-            std::vector<std::string>({"Enable SearchButton 0", "SetText StatusLine worker ran"}));
-  g_searchWorker = nullptr;
+  void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override {
+    if ((state & mask & kRowSelected) != 0) {
+      for (int other = 0; other < RowCount(control); ++other) {
+        RecordingWindow::ListSetRowState(control, other, 0, kRowSelected);
+      }
+    }
+    RecordingWindow::ListSetRowState(control, row, state, mask);
+  }
+};
+
+struct ChoiceCase {
+  const char* name;
+  std::vector<std::string> typed;  // the boxes before the choice
+  bool secondRowSharesTheFirstsAddress;
+  int chosen;
+  std::vector<std::string> boxes;  // afterwards
+};
+
+TEST(DeviceList, AChosenRowIsTheChoiceAndTheOneSelectedRowWhateverTheBoxesHeld) {
+  const ChoiceCase cases[] = {
+      {"another listed device's address typed", {"10", "0", "0", "5"}, false, 2,
+       {"192", "168", "1", "123"}},
+      {"the chosen row's own address typed", {"192", "168", "1", "123"}, false, 2,
+       {"192", "168", "1", "123"}},
+      {"an incomplete address typed", {"10", "", "0", "5"}, false, 1, {"10", "0", "0", "44"}},
+      {"a row whose address an earlier row has too", {"", "", "", ""}, true, 1,
+       {"10", "0", "0", "5"}},
+  };
+  for (const ChoiceCase& c : cases) {
+    SyncingWindow window;
+    ListDevices(window);
+    if (c.secondRowSharesTheFirstsAddress) {
+      g_devices[1].address = g_devices[0].address;
+    }
+    TypeAddress(window, c.typed);
+    SyncManualAddress(window);
+
+    EXPECT_EQ(DeviceRowChosen(window, c.chosen), 0) << c.name;
+    EXPECT_EQ(g_selectedDevice, c.chosen) << c.name;
+    EXPECT_TRUE(window.Enabled(Control::NextButton)) << c.name;
+    for (int row = 0; row < g_deviceCount; ++row) {
+      EXPECT_EQ(window.RowState(Control::DeviceList, row), row == c.chosen ? kRowSelected : 0u)
+          << c.name << ", row " << row;
+    }
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(window.Text(kBoxes[i]), c.boxes[static_cast<std::size_t>(i)]) << c.name;
+    }
+  }
 }
 
-TEST(StartSearch, WithoutAWorkerNothingHappens) {
-  RecordingWindow window;
+// The locate page's controls that a search holds, and the window's other state a search shows.
+constexpr Control kHeld[] = {Control::AutoSearchOption, Control::ManualAddressOption,
+                             Control::SearchButton, Control::BackButton, Control::NextButton};
+
+struct SearchView {
+  bool listShown = true;
+  bool barShown = false;
+  bool statusShown = false;
+  std::string status;
+  std::vector<bool> heldEnabled;
+  int busy = 0;
+  bool operator==(const SearchView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SearchView& v) {
+  out << "list " << v.listShown << ", bar " << v.barShown << ", status " << v.statusShown << " '"
+      << v.status << "', busy " << v.busy << ", held enabled";
+  for (bool enabled : v.heldEnabled) out << ' ' << enabled;
+  return out;
+}
+
+SearchView ViewOf(const RecordingWindow& window) {
+  SearchView view{window.Visible(Control::DeviceList), window.Visible(Control::ProgressBar),
+                  window.Visible(Control::StatusLine), window.Text(Control::StatusLine),
+                  {}, g_busy};
+  for (Control held : kHeld) view.heldEnabled.push_back(window.Enabled(held));
+  return view;
+}
+
+const SearchView kSearching{false, true, true, "Searching network ...",
+                            {false, false, false, false, false}, 1};
+
+// A search worker that notes the window as it finds it, then waits until the test releases it.
+std::mutex g_workerMutex;
+std::condition_variable g_workerChanged;
+bool g_workerStarted = false;
+bool g_workerReleased = false;
+bool g_workerEnded = false;
+SearchView g_viewAtWorkerStart;
+WindowOps* g_workerWindow = nullptr;
+
+void HeldSearchWorker(void* window) {
+  std::unique_lock lock(g_workerMutex);
+  g_workerWindow = static_cast<WindowOps*>(window);
+  g_viewAtWorkerStart = ViewOf(*static_cast<RecordingWindow*>(g_workerWindow));
+  g_workerStarted = true;
+  g_workerChanged.notify_all();
+  g_workerChanged.wait_for(lock, std::chrono::seconds(30), [] { return g_workerReleased; });
+  g_workerEnded = true;
+  g_workerChanged.notify_all();
+}
+
+class StartSearch : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_workerStarted = g_workerReleased = g_workerEnded = false;
+    g_workerWindow = nullptr;
+    g_busy = 0;
+    g_deviceCount = 0;
+    // The locate page with an address typed: Upgrade is usable until Start Search is clicked.
+    ShowLocatePage(window_, true);
+    window_.Enable(Control::NextButton, true);
+    window_.Enable(Control::BackButton, true);
+    window_.Clear();
+  }
+  void TearDown() override {
+    {
+      std::unique_lock lock(g_workerMutex);
+      g_workerReleased = true;
+      g_workerChanged.notify_all();
+      if (g_workerStarted) {
+        g_workerChanged.wait_for(lock, std::chrono::seconds(30), [] { return g_workerEnded; });
+      }
+    }
+    g_searchWorker = nullptr;
+    g_searchRunning = 0;
+    SetWorkerStartFailsForTesting(false);
+    CloseDiscoverySocket();
+  }
+  RecordingWindow window_;
+};
+
+TEST_F(StartSearch, TheWholePageIsInItsSearchingStateBeforeTheWorkerStarts) {
+  g_searchWorker = HeldSearchWorker;
+  EXPECT_EQ(SearchPressed(window_), 0);
+  // On return, whether or not the worker has begun: a click queued behind this one finds
+  // Back, Upgrade, the options and Start Search disabled.
+  EXPECT_EQ(ViewOf(window_), kSearching);
+  EXPECT_EQ(window_.Log().front(), "WaitCursor 1");
+  EXPECT_EQ(g_searchRunning.load(), 1);
+  std::unique_lock lock(g_workerMutex);
+  ASSERT_TRUE(g_workerChanged.wait_for(lock, std::chrono::seconds(30),
+                                       [] { return g_workerStarted; }));
+  EXPECT_EQ(g_viewAtWorkerStart, kSearching);
+  EXPECT_EQ(g_workerWindow, static_cast<WindowOps*>(&window_));
+}
+
+TEST_F(StartSearch, AWorkerThatCannotStartGivesThePageBackAsASearchsEndDoes) {
+  g_searchWorker = HeldSearchWorker;
+  SetWorkerStartFailsForTesting(true);
+  EXPECT_EQ(SearchPressed(window_), -1);
+  const SearchView givenBack{true, false, false, "Searching network ...",
+                             {true, true, true, true, false}, 0};
+  EXPECT_EQ(ViewOf(window_), givenBack);
+  const std::vector<std::string> log = window_.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "WaitCursor 0"), log.end());
+  EXPECT_EQ(log.back(), "Repaint");
+  EXPECT_EQ(g_searchRunning.load(), 0);
+}
+
+TEST_F(StartSearch, WithoutAWorkerNothingHappens) {
   g_searchWorker = nullptr;
-  EXPECT_EQ(SearchPressed(window), -1);
-  EXPECT_TRUE(window.Calls().empty());
+  EXPECT_EQ(SearchPressed(window_), -1);
+  EXPECT_TRUE(window_.Calls().empty());
 }
 
 }  // namespace
