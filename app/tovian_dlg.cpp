@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/about_dialog.h"
 #include "app/app_texts.h"
@@ -29,6 +30,7 @@
 #include "app/password_prompt.h"
 #include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
+#include "link/run_journal.h"
 #include "platform/program_info.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -717,6 +719,16 @@ MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons
   box.setDefaultButton(buttons == MessageButtons::kOkCancelDefaultCancel ? QMessageBox::Cancel
                                                                          : QMessageBox::Ok);
   box.setEscapeButton(question ? QMessageBox::Cancel : QMessageBox::Ok);
+  // A command the text names (the one that opens the firewall's port) can be copied.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // A message at the end of a step offers what the run did, for a helpdesk, in the box's
+  // details area; it is held in memory only.
+  if (!question) {
+    const std::string details = JournalText();
+    if (!details.empty()) {
+      box.setDetailedText(QString::fromStdString(details));
+    }
+  }
   const int result = box.exec();
   if (!question) {
     return MessageChoice::kOk;

@@ -5,6 +5,8 @@
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
+#include "link/http_connection.h"
+#include "link/run_journal.h"
 #include "platform/adapters.h"
 #include "wizard/page_table.h"
 #include "wizard/wizard_pages.h"
@@ -43,9 +45,14 @@ void RunSearch(WindowOps& window) {
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
 
+  JournalStart("Search for VQ7310 devices");
+  char local[20] = {};
+  FormatDottedAddress(g_localAddress, local, sizeof local);
+  JournalNote("from the adapter at %s", local);
   g_searchAttempts = 1;
   g_searchAttempt = 1;
   g_deviceCount = DiscoverDevices(window, g_devices, nullptr, kMaxDevices);
+  JournalNote("%d device(s) listed", g_deviceCount);
 
   window.SetProgress(Control::ProgressBar, 100);
   window.RepaintNow();
@@ -54,8 +61,12 @@ void RunSearch(WindowOps& window) {
     // changed while a search runs.
     std::vector<AdapterInfo> adapters;
     (void)EnumerateAdapters(&adapters);
-    const std::string message =
-        NoDevicesFoundMessage(ActiveFirewallService(), static_cast<int>(adapters.size()));
+    const FirewallService firewall = ActiveFirewallService();
+    JournalNote("%d adapter(s); firewall service: %s", static_cast<int>(adapters.size()),
+                firewall == FirewallService::kFirewalld ? "firewalld"
+                : firewall == FirewallService::kUfw     ? "ufw"
+                                                        : "none active");
+    const std::string message = NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()));
     window.MessageBox(message.c_str(), MessageButtons::kOk);
   }
   EndSearchView(window);

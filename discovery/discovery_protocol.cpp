@@ -7,6 +7,7 @@
 
 #include "discovery/device_probe.h"
 #include "link/http_connection.h"
+#include "link/run_journal.h"
 #include "platform/clock.h"
 
 SocketHandle g_discoverySocket = kInvalidSocket;
@@ -19,6 +20,15 @@ namespace {
 
 // The MAC addresses that answered a search, in the order they first did.
 std::vector<std::array<unsigned char, kMacLength>> g_searchAnswers;
+
+// A candidate's answer in the run's journal.
+void JournalAnswer(const DeviceRecord& candidate) {
+  char address[20] = {};
+  FormatDottedAddress(candidate.address, address, sizeof address);
+  const unsigned char* mac = candidate.mac;
+  JournalNote("discovery answer: %s, MAC %02X%02X%02X%02X%02X%02X", address, mac[0], mac[1], mac[2],
+              mac[3], mac[4], mac[5]);
+}
 
 void RememberSearchAnswer(const unsigned char* mac) {
   if (AnsweredASearch(mac) || g_searchAnswers.size() >= kMaxRememberedAnswers) {
@@ -256,6 +266,9 @@ int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsign
                                       : AnswerOutcome::kIgnored;
     if (!targeted && received >= kMinReplyLength) {
       RememberSearchAnswer(candidate.mac);
+    }
+    if (outcome != AnswerOutcome::kIgnored) {
+      JournalAnswer(candidate);
     }
     if (outcome == AnswerOutcome::kTargetFound) {
       // The record carries what the probe read, whether the probe passed or not.

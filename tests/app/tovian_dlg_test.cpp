@@ -33,6 +33,7 @@
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
+#include "link/run_journal.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "tests/app/qt_test_window.h"
@@ -617,5 +618,55 @@ TEST_F(MainWindowTest, TheWaitCursorShowsOverTheMainWindowsControlsOnly) {
   EXPECT_EQ(box->cursor().shape(), boxCursor);
   EXPECT_EQ(devices->header()->cursor().shape(), Qt::SplitHCursor);
 }
+
+// The message box as the user gets it: its text can be selected and copied, and a message
+// (not a question) offers the run's journal in its details area.
+struct BoxCase {
+  const char* name;
+  MessageButtons buttons;
+  bool journal;
+  bool details;
+};
+
+class RealMessageBox : public MainWindowTest, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(RealMessageBox, OffersTheRunsJournalAsDetailsOfAMessage) {
+  const BoxCase& row = GetParam();
+  JournalClear();
+  if (row.journal) {
+    JournalStart("Upgrade of a VQ7310");
+    JournalNote("step Upload");
+  }
+  CTovianDlg window;
+  QString details;
+  Qt::TextInteractionFlags flags;
+  bool seen = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = true;
+    details = box->detailedText();
+    flags = box->textInteractionFlags();
+    box->reject();
+  });
+  (void)window.MessageBox("Upgrade Failed!", row.buttons);
+  JournalClear();
+
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+  if (row.details) {
+    EXPECT_TRUE(details.contains("step Upload")) << details.toStdString();
+    EXPECT_TRUE(details.contains("Upgrade of a VQ7310")) << details.toStdString();
+  } else {
+    EXPECT_TRUE(details.isEmpty()) << details.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, RealMessageBox,
+    testing::Values(BoxCase{"AMessageDuringARun", MessageButtons::kOk, true, true},
+                    BoxCase{"AQuestion", MessageButtons::kOkCancel, true, false},
+                    BoxCase{"AMessageBeforeAnyRun", MessageButtons::kOk, false, false}),
+    [](const testing::TestParamInfo<BoxCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

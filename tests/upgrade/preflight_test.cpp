@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/run_journal.h"
 #include "tests/upgrade/upgrade_test_support.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -276,6 +277,38 @@ TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
   EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
 }
 
+TEST_F(UpgradeTest, TheJournalTellsWhatTheRunDidStepByStep) {
+  StartDevices({Device(2)});
+  SearchAndChoose(0);
+  window_.QueueAnswers({MessageChoice::kOk});
+
+  NextPressed(window_);
+  ASSERT_TRUE(WaitForWorker());
+  ASSERT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
+
+  const std::string journal = JournalText();
+  const std::vector<std::string> expected = {
+      "Upgrade of a VQ7310, ",
+      "listed device at 10.213.0.2, MAC 0016E30A0B02, from the adapter at 10.213.0.1",
+      "its version \"0.3.18\", the carried version \"0.3.19\"",
+      "GET /main.htm HTTP/1.1 to 10.213.0.2: HTTP/1.1 200 OK",
+      "step Upload",
+      "POST /dummy.htm HTTP/1.1 to 10.213.0.2: the whole image sent",
+      "GET /dnldstat.htm HTTP/1.1 to 10.213.0.2: HTTP/1.1 200 OK",
+      "POST /dummy.htm HTTP/1.1 to 10.213.0.2: RESET=NORMAL sent",
+      "discovery answer: 10.213.0.2, MAC 0016E30A0B02",
+      "found again at 10.213.0.2, attempt 1",
+      "step ReadVersion",
+      "step Succeeded; the device reports version \"0.3.19\"",
+  };
+  std::size_t from = 0;
+  for (const std::string& line : expected) {
+    const std::size_t at = journal.find(line, from);
+    ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << journal;
+    from = at + line.size();
+  }
+}
+
 struct RefusedCase {
   const char* name;
   MessageChoice answer;  // to the confirmation
@@ -369,6 +402,9 @@ TEST_P(PasswordLogin, SendsWhatTheFieldShowsAndWipesIt) {
     EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
   }
   EXPECT_TRUE(AllZero(g_password, sizeof g_password)) << "the password stayed in memory";
+  if (row.typed && !row.typed->empty()) {
+    EXPECT_EQ(JournalText().find(*row.typed), std::string::npos) << "the journal holds it";
+  }
   EXPECT_EQ(emulator_.Uploads(0).size(), row.result == 0 ? 1u : 0u);
 }
 
