@@ -123,6 +123,19 @@ TEST_F(HelpWindowTest, the_general_help_says_how_the_window_shows_the_end_of_an_
   EXPECT_EQ(text.find("tells you when the upgrade has succeeded"), std::string::npos);
 }
 
+// The firewall: which port to open, and how for each firewall, instead of switching it off.
+TEST_F(HelpWindowTest, the_general_help_says_which_port_to_open_and_how) {
+  OpenHelp(140);
+  ASSERT_NE(g_helpWindow, nullptr);
+  const std::string text = ShownText();
+  for (const char* said : {"UDP port 5200", "sudo firewall-cmd --add-port=5200/udp",
+                           "sudo ufw allow 5200/udp", "there is no need to switch the firewall off"}) {
+    EXPECT_NE(text.find(said), std::string::npos) << said;
+  }
+  EXPECT_EQ(text.find("Turn off your firewall"), std::string::npos);
+  EXPECT_EQ(text.find("Switch such programs off"), std::string::npos);
+}
+
 TEST_F(HelpWindowTest, a_second_request_keeps_one_window_brings_it_back_and_shows_the_topic) {
   OpenHelp(140);
   CHelp* first = g_helpWindow;
