@@ -81,6 +81,22 @@ inline constexpr char kAboutTitleTemplateText[] = "Firmware Upgrade Tovian";
 inline constexpr char kAboutAppVersionTemplateText[] = "Application Version:";
 inline constexpr char kAboutFirmwareVersionTemplateText[] = "Firmware Version:";
 
+// The command line, each filled with the program's name (the version also with its four parts).
+inline constexpr char kUsageFormat[] =
+    "Usage: %s [--help | --version]\n"
+    "\n"
+    "A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and\n"
+    "upgrades its firmware to the one image the program carries. It opens a window and takes\n"
+    "no other options and no arguments.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the program's name and version and exit\n"
+    "\n"
+    "Ports: UDP 4444 out (the device search, to 224.0.1.149), UDP 5200 in (the devices'\n"
+    "answers), TCP 80 out (the device's web pages).\n";
+inline constexpr char kVersionFormat[] = "%s %u.%u.%u.%u\n";
+inline constexpr char kVersionUnknownFormat[] = "%s (version unknown)\n";
+
 // Started where no display can be opened; filled with the program's name.
 inline constexpr char kNoDisplayFormat[] =
     "%s: this program needs a graphical display, and none could be opened.\n";
