@@ -100,6 +100,15 @@ inline constexpr char kVersionUnknownFormat[] = "%s (version unknown)\n";
 // Started where no display can be opened; filled with the program's name.
 inline constexpr char kNoDisplayFormat[] =
     "%s: this program needs a graphical display, and none could be opened.\n";
+// The same in a Wayland session with no X display (WAYLAND_DISPLAY set, DISPLAY not): Qt's
+// Wayland platform plugin is not installed, or it is and the session could not be opened.
+inline constexpr char kWaylandSupportMissingFormat[] =
+    "%s: a Wayland session was found, but Qt's Wayland support is missing. Install the package "
+    "qt6-wayland, or run this program under Xwayland with DISPLAY set.\n";
+inline constexpr char kWaylandNotOpenedFormat[] =
+    "%s: a Wayland session was found, but it could not be opened. Check that its compositor "
+    "runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY "
+    "set.\n";
 
 // The password prompt.
 inline constexpr char kPasswordCaption[] = "Enter Password";

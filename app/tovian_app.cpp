@@ -1,5 +1,7 @@
 #include "app/tovian_app.h"
 
+#include <QDir>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,10 +20,40 @@ namespace {
 std::vector<std::string> g_heldMessages;
 QtMessageHandler g_previousHandler = nullptr;
 
+// Whether a Wayland platform plugin lies where Qt looks for platform plugins.
+bool WaylandPluginInstalled() {
+  QStringList directories;
+  const QString pluginPath = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+  if (!pluginPath.isEmpty()) {
+    directories << pluginPath;
+  }
+  for (const QString& libraryPath : QCoreApplication::libraryPaths()) {
+    directories << libraryPath + QStringLiteral("/platforms");
+  }
+  for (const QString& directory : directories) {
+    if (!QDir(directory).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What to say when no display could be opened. In a Wayland session without an X display,
+// the plain message would send the user looking for a display they have: it says what is
+// missing instead.
+const char* NoDisplayFormat() {
+  const bool waylandOnly =
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY");
+  if (!waylandOnly) {
+    return kNoDisplayFormat;
+  }
+  return WaylandPluginInstalled() ? kWaylandNotOpenedFormat : kWaylandSupportMissingFormat;
+}
+
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, kNoDisplayFormat, ProgramName());
+    std::fprintf(stderr, NoDisplayFormat(), ProgramName());
     std::fflush(nullptr);
     std::_Exit(1);
   }

@@ -7,7 +7,8 @@
 class CTovianApp {
  public:
   // The application takes the executable's base file name as its name. Without a display to
-  // open, the program says so in one line and ends with exit code 1.
+  // open, the program says so in one line and ends with exit code 1; in a Wayland session
+  // without an X display, that line says what is missing.
   CTovianApp(int& argc, char** argv);
 
   // Runs the main window until it closes, then ends the process at once, worker threads
