@@ -9,6 +9,10 @@ inline constexpr char kStatusPicturePathFormat[] = ":/pictures/status%d.png";
 inline constexpr char kGeneralHelpPath[] = ":/help/help140.html";
 inline constexpr char kColumnHelpPath[] = ":/help/help171.html";
 
+// The program's name as the desktop shows it: the Name= of the desktop entry
+// (resources/vq7310-upgrade.desktop), and the title of every message box.
+inline constexpr char kProgramDisplayName[] = "VQ7310 Firmware Upgrade";
+
 // The main window.
 inline constexpr char kTemplateCaption[] = "Zel Firmware Upgrade Tovian";
 inline constexpr char kWindowCaption[] = "Meridel VQ7310 Upgrade Tovian";

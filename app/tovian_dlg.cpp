@@ -679,7 +679,7 @@ MessageChoice CTovianDlg::PromptPassword() {
 
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
   const bool question = buttons != MessageButtons::kOk;
-  QMessageBox box(QMessageBox::Warning, FromText(ProgramName()), FromText(text),
+  QMessageBox box(QMessageBox::Warning, FromText(kProgramDisplayName), FromText(text),
                   question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(buttons == MessageButtons::kOkCancelDefaultCancel ? QMessageBox::Cancel

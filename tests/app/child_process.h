@@ -59,9 +59,8 @@ inline std::vector<std::string> ChildEnvironmentOf(const ChildEnvironment& chang
 
 // Starts the child with its output going to the two files (a null name: /dev/null); its
 // process id, or -1.
-inline pid_t StartChild(const std::vector<std::string>& arguments,
-                        const ChildEnvironment& change, const char* outPath = nullptr,
-                        const char* errPath = nullptr) {
+inline pid_t StartChild(const std::vector<std::string>& arguments, const ChildEnvironment& change,
+                        const char* outPath = nullptr, const char* errPath = nullptr) {
   std::vector<std::string> environment = ChildEnvironmentOf(change);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) {

@@ -10,36 +10,47 @@
 
 namespace {
 
+// Where the program writes its answer; the other stream stays empty.
+enum class Stream { kOut, kErr };
+
 struct ArgumentCase {
   const char* name;
   std::vector<std::string> arguments;
   int exitCode;
-  std::vector<std::string> outHas;  // each is in standard output
-  std::vector<std::string> errHas;  // each is in standard error
-  bool outEmpty;
-  bool errEmpty;
+  Stream stream;
+  std::vector<std::string> parts;  // each is in the answer
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-const std::vector<std::string> kUsageParts = {
-    "Usage: vq7310-upgrade [--help | --version]", "no other options", "UDP 4444",
-    "224.0.1.149", "UDP 5200", "TCP 80"};
+const std::vector<std::string> kUsage = {"Usage: vq7310-upgrade [--help | --version]",
+                                         "no other options",
+                                         "UDP 4444",
+                                         "224.0.1.149",
+                                         "UDP 5200",
+                                         "TCP 80"};
 
 const ArgumentCase kArgumentCases[] = {
-    {"help_prints_the_usage_to_standard_output_and_exits_0", {"--help"}, 0, kUsageParts, {},
-     false, true},
-    {"version_prints_the_name_and_version_and_exits_0", {"--version"}, 0,
-     {"vq7310-upgrade " VQ7310_VERSION "\n"}, {}, false, true},
-    {"an_unknown_option_prints_the_usage_to_standard_error_and_exits_2", {"--verbose"}, 2, {},
-     kUsageParts, true, false},
-    {"an_argument_that_is_no_option_is_refused_the_same_way", {"192.168.1.20"}, 2, {},
-     kUsageParts, true, false},
-    {"help_with_a_further_argument_is_refused", {"--help", "extra"}, 2, {}, kUsageParts, true,
-     false},
-    {"a_single_dash_is_refused", {"-h"}, 2, {}, kUsageParts, true, false},
+    {"help_prints_the_usage_to_standard_output_and_exits_0", {"--help"}, 0, Stream::kOut, kUsage},
+    {"version_prints_the_name_and_version_and_exits_0",
+     {"--version"},
+     0,
+     Stream::kOut,
+     {"vq7310-upgrade " VQ7310_VERSION "\n"}},
+    {"an_unknown_option_prints_the_usage_to_standard_error_and_exits_2",
+     {"--verbose"},
+     2,
+     Stream::kErr,
+     kUsage},
+    {"an_argument_that_is_no_option_is_refused_the_same_way",
+     {"192.168.1.20"},
+     2,
+     Stream::kErr,
+     kUsage},
+    {"help_with_a_further_argument_is_refused", {"--help", "extra"}, 2, Stream::kErr, kUsage},
+    {"a_single_dash_is_refused", {"-h"}, 2, Stream::kErr, kUsage},
 };
 
 class CommandLineTest : public testing::TestWithParam<ArgumentCase> {};
@@ -52,18 +63,12 @@ TEST_P(CommandLineTest, TheProgramAnswersWithoutADisplay) {
       RunChild(arguments, {{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}});
 
   EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-  for (const std::string& part : c.outHas) {
-    EXPECT_NE(result.out.find(part), std::string::npos) << part << "\nin:\n" << result.out;
+  const std::string& answer = c.stream == Stream::kOut ? result.out : result.err;
+  const std::string& other = c.stream == Stream::kOut ? result.err : result.out;
+  for (const std::string& part : c.parts) {
+    EXPECT_NE(answer.find(part), std::string::npos) << part << "\nin:\n" << answer;
   }
-  for (const std::string& part : c.errHas) {
-    EXPECT_NE(result.err.find(part), std::string::npos) << part << "\nin:\n" << result.err;
-  }
-  if (c.outEmpty) {
-    EXPECT_EQ(result.out, "");
-  }
-  if (c.errEmpty) {
-    EXPECT_EQ(result.err, "");
-  }
+  EXPECT_EQ(other, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kArgumentCases),

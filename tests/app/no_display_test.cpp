@@ -43,20 +43,26 @@ constexpr char kWaylandNotOpened[] =
     "with DISPLAY set.\n";
 
 const NoDisplayCase kNoDisplayCases[] = {
-    {"no_display_at_all", {{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}},
-     WaylandPlugin::kMissing, kNoDisplay},
+    {"no_display_at_all",
+     {{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+     WaylandPlugin::kMissing,
+     kNoDisplay},
     {"no_display_at_all_with_the_wayland_plugin_installed",
-     {{}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}}, WaylandPlugin::kInstalled,
+     {{}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+     WaylandPlugin::kInstalled,
      kNoDisplay},
     {"wayland_session_without_the_plugin_and_no_platform_named",
      {{"WAYLAND_DISPLAY=wayland-vq7310-test"}, {"DISPLAY", "QT_QPA_PLATFORM"}},
-     WaylandPlugin::kMissing, kWaylandSupportMissing},
+     WaylandPlugin::kMissing,
+     kWaylandSupportMissing},
     {"wayland_session_without_the_plugin_and_wayland_named",
      {{"WAYLAND_DISPLAY=wayland-vq7310-test", "QT_QPA_PLATFORM=wayland"}, {"DISPLAY"}},
-     WaylandPlugin::kMissing, kWaylandSupportMissing},
+     WaylandPlugin::kMissing,
+     kWaylandSupportMissing},
     {"wayland_session_whose_compositor_cannot_be_opened",
      {{"WAYLAND_DISPLAY=/nonexistent/wayland-0"}, {"DISPLAY", "QT_QPA_PLATFORM"}},
-     WaylandPlugin::kInstalled, kWaylandNotOpened},
+     WaylandPlugin::kInstalled,
+     kWaylandNotOpened},
 };
 
 class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {
