@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_texts.h"
+#include "app/single_instance.h"
 #include "app/tovian_dlg.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
@@ -83,10 +84,23 @@ CTovianApp::CTovianApp(int& argc, char** argv)
 
 void CTovianApp::InitInstance() {
   // The socket layer needs no start-up on this system, so there is no failure to report here.
+  // One wizard per user: a second start brings the running wizard's window to the front and
+  // ends without a window of its own.
+  CSingleInstance instance(InstanceSocketPath());
+  if (instance.AskRunningToRaise() == 0) {
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+  }
   {
     CTovianDlg window;
     SetMessageBoxOwner(&window);
+    QObject::connect(&instance, &CSingleInstance::RaiseRequested, &window,
+                     [&window] { BringToFront(&window); });
+    // Without its socket the wizard runs alone, as any start did before.
+    (void)instance.Listen();
     window.DoModal();
+    // Nothing runs destructors from here on: the socket file goes now.
+    instance.Close();
     // The window has closed: the program ends now. A worker may still be blocked in a call
     // carried over to the window, so no destructor runs that could wait on it.
     std::fflush(nullptr);

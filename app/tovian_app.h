@@ -12,7 +12,8 @@ class CTovianApp {
   CTovianApp(int& argc, char** argv);
 
   // Runs the main window until it closes, then ends the process at once, worker threads
-  // included: nothing waits for a worker that may be blocked in a call into the window.
+  // included: nothing waits for a worker that may be blocked in a call into the window. When
+  // the user's wizard already runs, brings its window to the front instead and ends with 0.
   [[noreturn]] void InitInstance();
 
  private:
