@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,7 +69,15 @@ bool HoldStartupMessages() {
 
 void ReleaseStartupMessages() {
   qInstallMessageHandler(g_previousHandler);
+  // Qt says some things each time it is asked (that the runtime directory falls back to one
+  // under the temporary directory, asked by the platform and again for the instance socket):
+  // each line is printed once.
+  std::vector<std::string> printed;
   for (const std::string& line : g_heldMessages) {
+    if (std::find(printed.begin(), printed.end(), line) != printed.end()) {
+      continue;
+    }
+    printed.push_back(line);
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   g_heldMessages.clear();
@@ -77,7 +86,9 @@ void ReleaseStartupMessages() {
 }  // namespace
 
 CTovianApp::CTovianApp(int& argc, char** argv)
-    : startingUp_(HoldStartupMessages()), application_(argc, argv) {
+    : startingUp_(HoldStartupMessages()),
+      application_(argc, argv),
+      instanceSocketPath_(InstanceSocketPath()) {
   ReleaseStartupMessages();
   startingUp_ = false;
 }
@@ -86,7 +97,7 @@ void CTovianApp::InitInstance() {
   // The socket layer needs no start-up on this system, so there is no failure to report here.
   // One wizard per user: a second start brings the running wizard's window to the front and
   // ends without a window of its own.
-  CSingleInstance instance(InstanceSocketPath());
+  CSingleInstance instance(instanceSocketPath_);
   if (instance.AskRunningToRaise() == 0) {
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 
 class CTovianApp {
  public:
@@ -20,4 +21,6 @@ class CTovianApp {
   // Set before the application object starts (it is the first member), cleared after.
   bool startingUp_;
   QApplication application_;
+  // The user's instance socket, found while Qt's start-up messages are still held.
+  QString instanceSocketPath_;
 };

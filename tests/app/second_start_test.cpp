@@ -1,8 +1,12 @@
 // The built program started twice by one user, on the offscreen platform: the second start
 // brings the first wizard forward and ends with 0 without a window, also when a crashed run
-// left its socket behind before the first start.
+// left its socket behind before the first start, and also without XDG_RUNTIME_DIR, where the
+// socket lies in the private directory Qt makes for the user under the temporary directory
+// (and Qt's note about that fallback is printed once, not once per question).
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,10 +36,43 @@ bool Answers(const std::string& path) {
   return connected;
 }
 
-TEST(SecondStart, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
+struct StartCase {
+  const char* name;
+  bool runtimeDirectory;  // XDG_RUNTIME_DIR is set; else TMPDIR only
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SecondStartTest : public testing::TestWithParam<StartCase> {};
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_P(SecondStartTest, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
+  const StartCase& c = GetParam();
   char directory[] = "/tmp/vq7310-second-start-XXXXXX";
   ASSERT_NE(mkdtemp(directory), nullptr);
-  const fs::path runtime = directory;
+  const fs::path root = directory;
+  ChildEnvironment environment{{"QT_QPA_PLATFORM=offscreen"}, {}};
+  fs::path runtime;
+  if (c.runtimeDirectory) {
+    runtime = root;
+    environment.set.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  } else {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    runtime = root / (std::string("runtime-") + user->pw_name);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    environment.set.push_back("TMPDIR=" + root.string());
+    environment.unset.push_back("XDG_RUNTIME_DIR");
+  }
   const std::string socketPath =
       (runtime / ("vq7310-upgrade-" + std::to_string(getuid()))).string();
   // What a crashed run leaves: the socket file with nobody listening.
@@ -48,8 +85,6 @@ TEST(SecondStart, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
   }
-  const ChildEnvironment environment{
-      {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string()}, {}};
 
   const pid_t first = StartChild({VQ7310_PROGRAM}, environment);
   ASSERT_GT(first, 0);
@@ -63,7 +98,7 @@ TEST(SecondStart, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
   const ChildResult second = RunChild({VQ7310_PROGRAM}, environment);
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.out, "");
-  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(CountOf(second.err, "XDG_RUNTIME_DIR"), c.runtimeDirectory ? 0 : 1) << second.err;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
   // The first wizard still runs; the test ends it.
@@ -72,7 +107,14 @@ TEST(SecondStart, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
   kill(first, SIGTERM);
   (void)WaitForChild(first);
   std::error_code ignored;
-  fs::remove_all(runtime, ignored);
+  fs::remove_all(root, ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, SecondStartTest,
+                         testing::Values(StartCase{"in_the_runtime_directory", true},
+                                         StartCase{"without_a_runtime_directory", false}),
+                         [](const testing::TestParamInfo<StartCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
