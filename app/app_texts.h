@@ -9,6 +9,10 @@ inline constexpr char kStatusPicturePathFormat[] = ":/pictures/status%d.png";
 inline constexpr char kGeneralHelpPath[] = ":/help/help140.html";
 inline constexpr char kColumnHelpPath[] = ":/help/help171.html";
 
+// The program's name as the desktop shows it: the Name= of the desktop entry
+// (resources/vq7310-upgrade.desktop), and the title of every message box.
+inline constexpr char kProgramDisplayName[] = "VQ7310 Firmware Upgrade";
+
 // The main window.
 inline constexpr char kTemplateCaption[] = "Zel Firmware Upgrade Tovian";
 inline constexpr char kWindowCaption[] = "Meridel VQ7310 Upgrade Tovian";
@@ -81,9 +85,34 @@ inline constexpr char kAboutTitleTemplateText[] = "Firmware Upgrade Tovian";
 inline constexpr char kAboutAppVersionTemplateText[] = "Application Version:";
 inline constexpr char kAboutFirmwareVersionTemplateText[] = "Firmware Version:";
 
+// The command line, each filled with the program's name (the version also with its four parts).
+inline constexpr char kUsageFormat[] =
+    "Usage: %s [--help | --version]\n"
+    "\n"
+    "A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and\n"
+    "upgrades its firmware to the one image the program carries. It opens a window and takes\n"
+    "no other options and no arguments.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the program's name and version and exit\n"
+    "\n"
+    "Ports: UDP 4444 out (the device search, to 224.0.1.149), UDP 5200 in (the devices'\n"
+    "answers), TCP 80 out (the device's web pages).\n";
+inline constexpr char kVersionFormat[] = "%s %u.%u.%u.%u\n";
+inline constexpr char kVersionUnknownFormat[] = "%s (version unknown)\n";
+
 // Started where no display can be opened; filled with the program's name.
 inline constexpr char kNoDisplayFormat[] =
     "%s: this program needs a graphical display, and none could be opened.\n";
+// The same in a Wayland session with no X display (WAYLAND_DISPLAY set, DISPLAY not): Qt's
+// Wayland platform plugin is not installed, or it is and the session could not be opened.
+inline constexpr char kWaylandSupportMissingFormat[] =
+    "%s: a Wayland session was found, but Qt's Wayland support is missing. Install the package "
+    "qt6-wayland, or run this program under Xwayland with DISPLAY set.\n";
+inline constexpr char kWaylandNotOpenedFormat[] =
+    "%s: a Wayland session was found, but it could not be opened. Check that its compositor "
+    "runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY "
+    "set.\n";
 
 // The password prompt.
 inline constexpr char kPasswordCaption[] = "Enter Password";

@@ -1,6 +1,12 @@
+#include "app/command_line.h"
 #include "app/tovian_app.h"
 
 int main(int argc, char** argv) {
+  // Answered before the application object exists, so they work without a display.
+  const CommandLineAction action = ParseCommandLine(argc, argv);
+  if (action != CommandLineAction::kRunWizard) {
+    return AnswerCommandLine(action);
+  }
   CTovianApp application(argc, argv);
   application.InitInstance();
 }

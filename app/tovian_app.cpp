@@ -1,11 +1,15 @@
 #include "app/tovian_app.h"
 
+#include <QDir>
+#include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app_texts.h"
+#include "app/single_instance.h"
 #include "app/tovian_dlg.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
@@ -18,10 +22,40 @@ namespace {
 std::vector<std::string> g_heldMessages;
 QtMessageHandler g_previousHandler = nullptr;
 
+// Whether a Wayland platform plugin lies where Qt looks for platform plugins.
+bool WaylandPluginInstalled() {
+  QStringList directories;
+  const QString pluginPath = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+  if (!pluginPath.isEmpty()) {
+    directories << pluginPath;
+  }
+  for (const QString& libraryPath : QCoreApplication::libraryPaths()) {
+    directories << libraryPath + QStringLiteral("/platforms");
+  }
+  for (const QString& directory : directories) {
+    if (!QDir(directory).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What to say when no display could be opened. In a Wayland session without an X display,
+// the plain message would send the user looking for a display they have: it says what is
+// missing instead.
+const char* NoDisplayFormat() {
+  const bool waylandOnly =
+      !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY");
+  if (!waylandOnly) {
+    return kNoDisplayFormat;
+  }
+  return WaylandPluginInstalled() ? kWaylandNotOpenedFormat : kWaylandSupportMissingFormat;
+}
+
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, kNoDisplayFormat, ProgramName());
+    std::fprintf(stderr, NoDisplayFormat(), ProgramName());
     std::fflush(nullptr);
     std::_Exit(1);
   }
@@ -35,7 +69,15 @@ bool HoldStartupMessages() {
 
 void ReleaseStartupMessages() {
   qInstallMessageHandler(g_previousHandler);
+  // Qt says some things each time it is asked (that the runtime directory falls back to one
+  // under the temporary directory, asked by the platform and again for the instance socket):
+  // each line is printed once.
+  std::vector<std::string> printed;
   for (const std::string& line : g_heldMessages) {
+    if (std::find(printed.begin(), printed.end(), line) != printed.end()) {
+      continue;
+    }
+    printed.push_back(line);
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   g_heldMessages.clear();
@@ -44,17 +86,32 @@ void ReleaseStartupMessages() {
 }  // namespace
 
 CTovianApp::CTovianApp(int& argc, char** argv)
-    : startingUp_(HoldStartupMessages()), application_(argc, argv) {
+    : startingUp_(HoldStartupMessages()),
+      application_(argc, argv),
+      instanceSocketPath_(InstanceSocketPath()) {
   ReleaseStartupMessages();
   startingUp_ = false;
 }
 
 void CTovianApp::InitInstance() {
   // The socket layer needs no start-up on this system, so there is no failure to report here.
+  // One wizard per user: a second start brings the running wizard's window to the front and
+  // ends without a window of its own.
+  CSingleInstance instance(instanceSocketPath_);
+  if (instance.AskRunningToRaise() == 0) {
+    std::fflush(nullptr);
+    std::_Exit(EXIT_SUCCESS);
+  }
   {
     CTovianDlg window;
     SetMessageBoxOwner(&window);
+    QObject::connect(&instance, &CSingleInstance::RaiseRequested, &window,
+                     [&window] { BringToFront(&window); });
+    // Without its socket the wizard runs alone, as any start did before.
+    (void)instance.Listen();
     window.DoModal();
+    // Nothing runs destructors from here on: the socket file goes now.
+    instance.Close();
     // The window has closed: the program ends now. A worker may still be blocked in a call
     // carried over to the window, so no destructor runs that could wait on it.
     std::fflush(nullptr);

@@ -713,7 +713,7 @@ void CTovianDlg::AlertDesktop() {
 
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
   const bool question = buttons != MessageButtons::kOk;
-  QMessageBox box(QMessageBox::Warning, FromText(ProgramName()), FromText(text),
+  QMessageBox box(QMessageBox::Warning, FromText(kProgramDisplayName), FromText(text),
                   question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(buttons == MessageButtons::kOkCancelDefaultCancel ? QMessageBox::Cancel

@@ -67,5 +67,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VQ7310 upgrade maintainers <maintainers@vq7
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's Wayland platform plugin, so the window opens in a Wayland session without Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)

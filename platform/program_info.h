@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The executable's base file name (the title of every message box).
+// The executable's base file name (the command's name in what it prints on a terminal).
 [[nodiscard]] const char* ProgramName();
 
 // The program's four-part version (from the project version). 0, or -1 when unknown.

@@ -56,7 +56,8 @@ class WindowOps {
   // The wait cursor over the whole window, or the arrow.
   virtual void SetWaitCursor(bool on) = 0;
 
-  // Modal message box titled with the program's name, with the exclamation icon.
+  // Modal message box over the window, titled with the program's name as the desktop shows
+  // it, with the exclamation icon.
   // Closing a question counts as Cancel.
   virtual MessageChoice MessageBox(const char* text, MessageButtons buttons) = 0;
 

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_texts.h"
 #include "app/password_prompt.h"
 #include "app/tovian_dlg.h"
 #include "discovery/device_search.h"
@@ -40,7 +41,6 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
-#include "platform/program_info.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "tools/emulator/inventory.h"
@@ -324,8 +324,8 @@ class WizardEndToEnd : public testing::Test {
     if (ScreenshotDir().isEmpty()) {
       return;
     }
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(ProgramName()), QString::fromUtf8(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, window_.get());
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramDisplayName),
+                    QString::fromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel, window_.get());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.show();

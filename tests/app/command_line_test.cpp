@@ -1,0 +1,79 @@
+// The built program's command line: --help, --version and anything else, answered without a
+// display (the cases run with neither DISPLAY nor WAYLAND_DISPLAY, where the window would end
+// with the no-display message).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/child_process.h"
+
+namespace {
+
+// Where the program writes its answer; the other stream stays empty.
+enum class Stream { kOut, kErr };
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  Stream stream;
+  std::vector<std::string> parts;  // each is in the answer
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::vector<std::string> kUsage = {"Usage: vq7310-upgrade [--help | --version]",
+                                         "no other options",
+                                         "UDP 4444",
+                                         "224.0.1.149",
+                                         "UDP 5200",
+                                         "TCP 80"};
+
+const ArgumentCase kArgumentCases[] = {
+    {"help_prints_the_usage_to_standard_output_and_exits_0", {"--help"}, 0, Stream::kOut, kUsage},
+    {"version_prints_the_name_and_version_and_exits_0",
+     {"--version"},
+     0,
+     Stream::kOut,
+     {"vq7310-upgrade " VQ7310_VERSION "\n"}},
+    {"an_unknown_option_prints_the_usage_to_standard_error_and_exits_2",
+     {"--verbose"},
+     2,
+     Stream::kErr,
+     kUsage},
+    {"an_argument_that_is_no_option_is_refused_the_same_way",
+     {"192.168.1.20"},
+     2,
+     Stream::kErr,
+     kUsage},
+    {"help_with_a_further_argument_is_refused", {"--help", "extra"}, 2, Stream::kErr, kUsage},
+    {"a_single_dash_is_refused", {"-h"}, 2, Stream::kErr, kUsage},
+};
+
+class CommandLineTest : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(CommandLineTest, TheProgramAnswersWithoutADisplay) {
+  const ArgumentCase& c = GetParam();
+  std::vector<std::string> arguments = {VQ7310_PROGRAM};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const ChildResult result =
+      RunChild(arguments, {{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}});
+
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+  const std::string& answer = c.stream == Stream::kOut ? result.out : result.err;
+  const std::string& other = c.stream == Stream::kOut ? result.err : result.out;
+  for (const std::string& part : c.parts) {
+    EXPECT_NE(answer.find(part), std::string::npos) << part << "\nin:\n" << answer;
+  }
+  EXPECT_EQ(other, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kArgumentCases),
+                         [](const testing::TestParamInfo<ArgumentCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
