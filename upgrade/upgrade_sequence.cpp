@@ -1,5 +1,6 @@
 #include "upgrade/upgrade_sequence.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -72,17 +73,21 @@ bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const Device
   window.RepaintNow();
   const std::int64_t start = MonotonicMicroseconds();
   const std::int64_t windowUs = std::int64_t{kVersionReadWindowMs} * 1000;
+  const std::int64_t pauseUs = std::int64_t{kVersionReadPauseMs} * 1000;
+  std::int64_t paused = 0;
   for (;;) {
     if (ReadInstalledVersion(record, address, &run.reading)) {
       return true;
     }
+    // No try starts once the window would be over by the end of the pause, however long the
+    // tries themselves took.
     const std::int64_t elapsed = MonotonicMicroseconds() - start;
-    if (elapsed + std::int64_t{kVersionReadPauseMs} * 1000 >= windowUs) {
+    if (std::max(elapsed, paused) + pauseUs >= windowUs) {
       return false;
     }
     Sleep(kVersionReadPauseMs);
-    const std::int64_t passed = MonotonicMicroseconds() - start;
-    window.SetProgress(Control::ProgressBar, static_cast<int>(passed * 100 / windowUs));
+    paused += pauseUs;
+    window.SetProgress(Control::ProgressBar, static_cast<int>(paused * 100 / windowUs));
     window.RepaintNow();
   }
 }
