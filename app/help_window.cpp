@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QResource>
@@ -9,10 +10,13 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <vector>
 
+#include "app/colour_contrast.h"
 #include "app/dialog_units.h"
 #include "platform/message_box.h"
 
@@ -175,6 +179,7 @@ int LoadHelpText(QTextEdit* control, int topic) {
 
   control->setHtml(html);
   ReplaceHelpPlaceholders(control->document());
+  MakeHelpColoursReadable(control->document(), control->palette().color(QPalette::Base));
 
   control->moveCursor(QTextCursor::Start);
   control->verticalScrollBar()->setValue(control->verticalScrollBar()->minimum());
@@ -198,5 +203,38 @@ void ReplaceHelpPlaceholders(QTextDocument* document) {
       found.insertText(replacement, format);
       from = found;
     }
+  }
+}
+
+void MakeHelpColoursReadable(QTextDocument* document, const QColor& background) {
+  // The changes are gathered first: changing a format while walking the fragments would split
+  // the fragment being read.
+  struct Change {
+    int from;
+    int to;
+    QColor colour;
+  };
+  std::vector<Change> changes;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      const QTextFragment piece = fragment.fragment();
+      const QTextCharFormat format = piece.charFormat();
+      if (!piece.isValid() || !format.hasProperty(QTextFormat::ForegroundBrush)) {
+        continue;
+      }
+      const QColor colour = format.foreground().color();
+      const QColor readable = ReadableOn(colour, background);
+      if (readable != colour) {
+        changes.push_back({piece.position(), piece.position() + piece.length(), readable});
+      }
+    }
+  }
+  for (const Change& change : changes) {
+    QTextCursor cursor(document);
+    cursor.setPosition(change.from);
+    cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+    QTextCharFormat colour;
+    colour.setForeground(change.colour);
+    cursor.mergeCharFormat(colour);
   }
 }
