@@ -27,6 +27,7 @@
 #include "app/help_window.h"
 #include "app/label.h"
 #include "app/password_prompt.h"
+#include "app/pictures.h"
 #include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
 #include "platform/program_info.h"
@@ -130,7 +131,7 @@ void CTovianDlg::OnGuiThread(Body body) {
 
 CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(FromText(kTemplateCaption));
-  setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+  setWindowIcon(ProgramIcon());
   // A pop-up window with a caption and a minimise box, no resize border.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -331,7 +332,7 @@ bool CTovianDlg::OnInitDialog() {
                                             [this] { SystemCommand(kAboutCommand); });
     about->setData(kAboutCommand);
   }
-  const QIcon icon(QString::fromLatin1(kIconPath));
+  const QIcon icon = ProgramIcon();
   if (!icon.isNull()) {
     setWindowIcon(icon);
   }
@@ -378,15 +379,10 @@ void CTovianDlg::SetUpDeviceListColumns() {
 }
 
 void CTovianDlg::LoadStatusPictures() {
+  // The pictures carry their own transparency: their light outlines, which keep them
+  // readable on a dark list, are white.
   for (std::size_t i = 0; i < StatusImages.size(); ++i) {
-    char path[64] = {};
-    std::snprintf(path, sizeof path, kStatusPicturePathFormat, static_cast<int>(i));
-    QPixmap picture(QString::fromLatin1(path));
-    if (!picture.isNull()) {
-      // White is the transparent colour.
-      picture.setMask(picture.createMaskFromColor(Qt::white));
-    }
-    StatusImages[i] = picture;
+    StatusImages[i] = StatusPicture(static_cast<int>(i));
   }
   statusImagesAttached_ = true;
 }
@@ -491,8 +487,7 @@ void CTovianDlg::ApplyRowPicture(Control control, QTreeWidgetItem* item, int pic
       picture >= static_cast<int>(StatusImages.size())) {
     return;
   }
-  const QPixmap& image = StatusImages[static_cast<std::size_t>(picture)];
-  item->setIcon(0, image.isNull() ? QIcon() : QIcon(image));
+  item->setIcon(0, StatusImages[static_cast<std::size_t>(picture)]);
   item->setData(0, Qt::AccessibleDescriptionRole,
                 QString::fromLatin1(kStatusPictureMeanings[picture]));
 }
