@@ -53,7 +53,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   const DialogBaseUnits units = DialogUnitsOf(*this);
   const QRect box = DuToPixels(units, {0, 0, kAboutWidthDu, kAboutHeightDu});
-  setFixedSize(box.width(), box.height());
+  setFixedSize(FitOnScreen(*this, box.size()));
 
   titleLine_ =
       AddLine(this, units, kTitleLineDu, kTitleLineId, "TitleLine", kAboutTitleTemplateText);

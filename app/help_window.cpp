@@ -60,8 +60,10 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
+  // No larger than the screen: the text scrolls inside, its scroll bar always there.
   const DialogBaseUnits units = DialogUnitsOf(*this);
-  setFixedSize(DuToPixelsX(units, kHelpWidthDu), DuToPixelsY(units, kHelpHeightDu));
+  setFixedSize(FitOnScreen(
+      *this, QSize(DuToPixelsX(units, kHelpWidthDu), DuToPixelsY(units, kHelpHeightDu))));
 
   auto* text = new QTextBrowser(this);
   text->setObjectName(QString::fromLatin1(kHelpTextObjectName));
@@ -73,7 +75,10 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text->setFrameShape(QFrame::StyledPanel);
   text->setFocusPolicy(Qt::StrongFocus);
-  text->setGeometry(DuToPixels(units, 0, 0, kHelpTextWidthDu, kHelpTextHeightDu));
+  // The design's margin to the right and below, kept when the window is smaller.
+  const QSize margin(DuToPixelsX(units, kHelpWidthDu - kHelpTextWidthDu),
+                     DuToPixelsY(units, kHelpHeightDu - kHelpTextHeightDu));
+  text->setGeometry(QRect(QPoint(0, 0), size() - margin));
 }
 
 CHelp::~CHelp() {

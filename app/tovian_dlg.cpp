@@ -144,8 +144,9 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
     }
   }
   SetHelpOwner(this);
-  setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
-               DuToPixelsY(baseUnits_, kTemplateHeightDu));
+  // No larger than the screen's available area.
+  setFixedSize(FitOnScreen(*this, QSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
+                                        DuToPixelsY(baseUnits_, kTemplateHeightDu))));
 
   systemMenu_ = new QMenu(this);
   systemMenu_->setObjectName(QStringLiteral("SystemMenu"));
@@ -410,7 +411,9 @@ void CTovianDlg::Rearrange() {
   moveUp(Widget<Control::AdapterPrompt>());
   moveUp(Widget<Control::LocalAddressLine>());
   // The window ends a little below the help button; the design surface below it is gone.
-  setFixedSize(width(), Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx);
+  setFixedSize(FitOnScreen(
+      *this, QSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
+                   Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx)));
 }
 
 // WindowOps.
