@@ -37,8 +37,7 @@ QColor ReadableOn(const QColor& colour, const QColor& background) {
   const float target = lighten ? 1.0F : 0.0F;
   for (int step = 1; step <= kLightnessSteps; ++step) {
     const float l = lightness + (target - lightness) * static_cast<float>(step) / kLightnessSteps;
-    const QColor candidate =
-        QColor::fromHslF(from, hsl.hslSaturationF(), l, hsl.alphaF()).toRgb();
+    const QColor candidate = QColor::fromHslF(from, hsl.hslSaturationF(), l, hsl.alphaF()).toRgb();
     if (ContrastRatio(candidate, background) >= kReadableContrastRatio) {
       return candidate;
     }

@@ -19,7 +19,8 @@ DialogBaseUnits DialogUnitsOf(const QWidget& window) {
 }
 
 QSize ScreenRoom(const QWidget& window) {
-  const QWidget* owner = window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
+  const QWidget* owner =
+      window.parentWidget() != nullptr ? window.parentWidget()->window() : nullptr;
   QScreen* screen = owner != nullptr ? owner->screen() : window.screen();
   if (screen == nullptr) {
     screen = QGuiApplication::primaryScreen();

@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <QColor>
 #include <QCloseEvent>
+#include <QColor>
 #include <QPointer>
 #include <QResource>
 #include <QScrollBar>
 #include <QString>
 #include <QStringDecoder>
-#include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>

@@ -13,9 +13,9 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>

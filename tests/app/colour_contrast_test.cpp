@@ -43,15 +43,13 @@ TEST_P(ReadableOnTest, the_colour_reads_on_the_background_with_its_hue_kept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, ReadableOnTest,
-    testing::Values(ReadableCase{"dark_red_on_white", QColor(0xc0, 0, 0), Qt::white, true},
-                    ReadableCase{"dark_red_on_dark_grey", QColor(0xc0, 0, 0), QColor(30, 30, 32),
-                                 false},
-                    ReadableCase{"green_on_dark_grey", QColor(0, 0x80, 0), QColor(30, 30, 32),
-                                 false},
-                    ReadableCase{"blue_on_black", QColor(0, 0x30, 0xc0), Qt::black, false},
-                    ReadableCase{"yellow_on_white", QColor(0xff, 0xee, 0x00), Qt::white, false},
-                    ReadableCase{"grey_on_mid_grey", QColor(120, 120, 120),
-                                 QColor(128, 128, 128), false}),
+    testing::Values(
+        ReadableCase{"dark_red_on_white", QColor(0xc0, 0, 0), Qt::white, true},
+        ReadableCase{"dark_red_on_dark_grey", QColor(0xc0, 0, 0), QColor(30, 30, 32), false},
+        ReadableCase{"green_on_dark_grey", QColor(0, 0x80, 0), QColor(30, 30, 32), false},
+        ReadableCase{"blue_on_black", QColor(0, 0x30, 0xc0), Qt::black, false},
+        ReadableCase{"yellow_on_white", QColor(0xff, 0xee, 0x00), Qt::white, false},
+        ReadableCase{"grey_on_mid_grey", QColor(120, 120, 120), QColor(128, 128, 128), false}),
     [](const testing::TestParamInfo<ReadableCase>& param) { return param.param.name; });
 
 }  // namespace

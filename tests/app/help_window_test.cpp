@@ -4,11 +4,11 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCharFormat>
-#include <QTextFragment>
 #include <QTextBrowser>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <ostream>
 #include <string>
 
@@ -140,8 +140,7 @@ TEST_F(HelpWindowTest, every_coloured_word_reads_on_the_background_of_a_light_an
       const QColor background = control->palette().color(QPalette::Base);
       const QColor plain = control->palette().color(QPalette::Text);
       int coloured = 0;
-      for (QTextBlock block = control->document()->begin(); block.isValid();
-           block = block.next()) {
+      for (QTextBlock block = control->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
           const QTextFragment piece = it.fragment();
           const QTextCharFormat format = piece.charFormat();

@@ -82,8 +82,7 @@ TEST_F(ScreenFitTest, every_window_of_the_wizard_fits_the_available_area_of_its_
   EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
   g_helpWindow->close();
 
-  WhileModal([&] { OpenAboutBox(&window); },
-             [](QWidget& box) { ExpectFits(box, "About box"); });
+  WhileModal([&] { OpenAboutBox(&window); }, [](QWidget& box) { ExpectFits(box, "About box"); });
   WhileModal([&] { (void)RunPasswordPrompt(&window); },
              [](QWidget& prompt) { ExpectFits(prompt, "password prompt"); });
 }

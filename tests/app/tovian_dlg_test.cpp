@@ -505,16 +505,15 @@ TEST_F(MainWindowTest, EachStatusPictureIsDrawnForTheDensityAndReadsOnLightAndDa
           for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             const float a = pixel.alphaF();
-            const QColor shown = QColor::fromRgbF(
-                pixel.redF() * a + background.redF() * (1 - a),
-                pixel.greenF() * a + background.greenF() * (1 - a),
-                pixel.blueF() * a + background.blueF() * (1 - a));
+            const QColor shown =
+                QColor::fromRgbF(pixel.redF() * a + background.redF() * (1 - a),
+                                 pixel.greenF() * a + background.greenF() * (1 - a),
+                                 pixel.blueF() * a + background.blueF() * (1 - a));
             standOut += ContrastRatio(shown, background) >= kReadableContrastRatio ? 1 : 0;
           }
         }
-        EXPECT_GE(standOut, 6 * ratio * ratio)
-            << "picture " << picture << " at " << ratio << " on "
-            << background.name().toStdString();
+        EXPECT_GE(standOut, 6 * ratio * ratio) << "picture " << picture << " at " << ratio << " on "
+                                               << background.name().toStdString();
       }
     }
   }

@@ -334,8 +334,7 @@ class WizardEndToEnd : public testing::Test {
     }
     (void)QTest::qWaitForWindowExposed(window);
     QTest::qWait(50);
-    EXPECT_TRUE(window->grab().save(dir + "/" + QString::fromLatin1(name) + ".png", "PNG"))
-        << name;
+    EXPECT_TRUE(window->grab().save(dir + "/" + QString::fromLatin1(name) + ".png", "PNG")) << name;
   }
   // The help window (from the Help button), the About box and the password prompt, each in a
   // picture of its own.
