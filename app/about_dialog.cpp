@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/dialog_units.h"
+#include "app/pictures.h"
 #include "link/firmware_images.h"
 
 char g_appVersionText[104] = {};
@@ -48,11 +49,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromLatin1(kAboutCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+  setWindowIcon(ProgramIcon());
 
   const DialogBaseUnits units = DialogUnitsOf(*this);
   const QRect box = DuToPixels(units, {0, 0, kAboutWidthDu, kAboutHeightDu});
-  setFixedSize(box.width(), box.height());
+  setFixedSize(FitOnScreen(*this, box.size()));
 
   titleLine_ =
       AddLine(this, units, kTitleLineDu, kTitleLineId, "TitleLine", kAboutTitleTemplateText);
@@ -67,9 +68,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const QRect iconRect = DuToPixels(units, kIconDu);
   icon->setGeometry(iconRect);
   icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Drawn for the screen's density, so it is sharp at any scale.
   const int side = qMin(iconRect.width(), iconRect.height());
-  icon->setPixmap(QPixmap(QString::fromLatin1(kIconPath))
-                      .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  icon->setPixmap(ProgramIcon().pixmap(QSize(side, side), devicePixelRatioF()));
 
   auto* ok = new QPushButton(QString::fromLatin1(kAboutOkText), this);
   ok->setObjectName(QStringLiteral("OkButton"));

@@ -3,9 +3,14 @@
 #pragma once
 
 // Resources.
+// The program's icon, 256 pixels, and the same drawn for 48 pixels.
 inline constexpr char kIconPath[] = ":/pictures/icon.png";
-// The four status pictures of the device list, by picture index.
+inline constexpr char kIconSmallPath[] = ":/pictures/icon-48.png";
+// The four status pictures of the device list, by picture index, at 16 x 15 pixels and at
+// 32 x 30 for a screen of twice the density.
+inline constexpr int kStatusPictureCount = 4;
 inline constexpr char kStatusPicturePathFormat[] = ":/pictures/status%d.png";
+inline constexpr char kStatusPictureDoublePathFormat[] = ":/pictures/status%d@2x.png";
 inline constexpr char kGeneralHelpPath[] = ":/help/help140.html";
 inline constexpr char kColumnHelpPath[] = ":/help/help171.html";
 

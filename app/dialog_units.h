@@ -1,10 +1,12 @@
 // Dialog units, the one conversion for every window of the program (the main window, the help
 // window, the About box, the password prompt): a horizontal unit is a quarter of the font's
 // average character width, a vertical unit an eighth of its height, each rounded to the
-// nearest pixel.
+// nearest pixel. And the room a window has on its screen: no window is larger than the
+// screen's available area.
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 class QFont;
 class QWidget;
@@ -51,3 +53,12 @@ inline constexpr int kDesignAverageWidth = 6;
 [[nodiscard]] inline int ScaleDesignPixels(const DialogBaseUnits& units, int pixels) {
   return RoundedMulDiv(pixels, units.averageWidth, kDesignAverageWidth);
 }
+
+// Room for the frame and title bar that the window manager adds around a window.
+inline constexpr int kWindowFrameWidthPx = 16;
+inline constexpr int kWindowFrameHeightPx = 40;
+// The largest size of a window: the available area (task bars and panels left out) of the
+// screen it opens on, its owner's screen when it has an owner, less its frame.
+[[nodiscard]] QSize ScreenRoom(const QWidget& window);
+// The size, each side no larger than the window's room on its screen.
+[[nodiscard]] QSize FitOnScreen(const QWidget& window, const QSize& wanted);

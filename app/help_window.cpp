@@ -3,16 +3,20 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCloseEvent>
+#include <QColor>
 #include <QPointer>
 #include <QResource>
 #include <QScrollBar>
 #include <QString>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <vector>
 
+#include "app/colour_contrast.h"
 #include "app/dialog_units.h"
 #include "platform/message_box.h"
 
@@ -56,8 +60,10 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
+  // No larger than the screen: the text scrolls inside, its scroll bar always there.
   const DialogBaseUnits units = DialogUnitsOf(*this);
-  setFixedSize(DuToPixelsX(units, kHelpWidthDu), DuToPixelsY(units, kHelpHeightDu));
+  setFixedSize(FitOnScreen(
+      *this, QSize(DuToPixelsX(units, kHelpWidthDu), DuToPixelsY(units, kHelpHeightDu))));
 
   auto* text = new QTextBrowser(this);
   text->setObjectName(QString::fromLatin1(kHelpTextObjectName));
@@ -69,7 +75,10 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text->setFrameShape(QFrame::StyledPanel);
   text->setFocusPolicy(Qt::StrongFocus);
-  text->setGeometry(DuToPixels(units, 0, 0, kHelpTextWidthDu, kHelpTextHeightDu));
+  // The design's margin to the right and below, kept when the window is smaller.
+  const QSize margin(DuToPixelsX(units, kHelpWidthDu - kHelpTextWidthDu),
+                     DuToPixelsY(units, kHelpHeightDu - kHelpTextHeightDu));
+  text->setGeometry(QRect(QPoint(0, 0), size() - margin));
 }
 
 CHelp::~CHelp() {
@@ -175,6 +184,7 @@ int LoadHelpText(QTextEdit* control, int topic) {
 
   control->setHtml(html);
   ReplaceHelpPlaceholders(control->document());
+  MakeHelpColoursReadable(control->document(), control->palette().color(QPalette::Base));
 
   control->moveCursor(QTextCursor::Start);
   control->verticalScrollBar()->setValue(control->verticalScrollBar()->minimum());
@@ -198,5 +208,38 @@ void ReplaceHelpPlaceholders(QTextDocument* document) {
       found.insertText(replacement, format);
       from = found;
     }
+  }
+}
+
+void MakeHelpColoursReadable(QTextDocument* document, const QColor& background) {
+  // The changes are gathered first: changing a format while walking the fragments would split
+  // the fragment being read.
+  struct Change {
+    int from;
+    int to;
+    QColor colour;
+  };
+  std::vector<Change> changes;
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      const QTextFragment piece = fragment.fragment();
+      const QTextCharFormat format = piece.charFormat();
+      if (!piece.isValid() || !format.hasProperty(QTextFormat::ForegroundBrush)) {
+        continue;
+      }
+      const QColor colour = format.foreground().color();
+      const QColor readable = ReadableOn(colour, background);
+      if (readable != colour) {
+        changes.push_back({piece.position(), piece.position() + piece.length(), readable});
+      }
+    }
+  }
+  for (const Change& change : changes) {
+    QTextCursor cursor(document);
+    cursor.setPosition(change.from);
+    cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+    QTextCharFormat colour;
+    colour.setForeground(change.colour);
+    cursor.mergeCharFormat(colour);
   }
 }

@@ -8,6 +8,8 @@
 // loading never happens inside a paint, since a failure shows a modal message box.
 //
 // The texts are rich text with placeholders, replaced in the loaded document before it shows.
+// Their coloured words (the red warning, the picture colours' names) are made readable on the
+// text view's background as the palette has it at load time, light or dark.
 // GUI thread only.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "app/app_texts.h"
 
 class QCloseEvent;
+class QColor;
 class QTextDocument;
 class QTextEdit;
 
@@ -61,3 +64,7 @@ int LoadHelpText(QTextEdit* control, int topic);
 // Replaces every placeholder of kHelpPlaceholders in the document, in the table's order; each
 // replacement takes the character format of the text it replaces.
 void ReplaceHelpPlaceholders(QTextDocument* document);
+
+// Gives every text of the document that has a colour of its own a colour that reads on the
+// background (ReadableOn): the hue kept, the lightness changed where the contrast is too low.
+void MakeHelpColoursReadable(QTextDocument* document, const QColor& background);

@@ -6,17 +6,15 @@
 CLabel::CLabel(QWidget* parent)
     : QLabel(parent),
       textColor_(palette().color(QPalette::WindowText)),
-      backgroundColor_(palette().color(QPalette::Button)),
       fontDescription_(QFontDatabase::systemFont(QFontDatabase::GeneralFont)) {
-  // The label's own colours, fixed now: text in the window-text colour, the background
-  // filled with the button-face colour, the text itself drawn without a fill behind it.
+  // The label's text colour, fixed now; no fill of its own, so the window's background
+  // shows through around the text.
   QPalette colours = palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     colours.setColor(group, QPalette::WindowText, textColor_);
-    colours.setColor(group, QPalette::Window, backgroundColor_);
   }
   setPalette(colours);
-  setAutoFillBackground(true);
+  setAutoFillBackground(false);
   setTextFormat(Qt::PlainText);
   ApplyFont();
 }

@@ -1,7 +1,9 @@
 // CLabel: a static text drawn with a font of its own (the system's default GUI font, normal
-// or bold), in the window-text colour on the button-face colour. The colours and the font are
-// taken once, when the label is made, from the palette and the system font then in force, so
-// a dark theme is honoured; later changes of the theme do not reach an existing label.
+// or bold), in the window-text colour, straight on the window's own background: the label
+// fills nothing behind its text, so under a dark theme it shows the window's colour, not a
+// box of another. The text colour and the font are taken once, when the label is made, from
+// the palette and the system font then in force, so a dark theme is honoured; later changes
+// of the theme do not reach an existing label's text colour.
 #pragma once
 
 #include <QColor>
@@ -19,12 +21,10 @@ class CLabel : public QLabel {
   CLabel& SetBold(bool bold);
 
   [[nodiscard]] QColor TextColor() const { return textColor_; }
-  [[nodiscard]] QColor BackgroundColor() const { return backgroundColor_; }
 
  private:
   void ApplyFont();
 
   QColor textColor_;
-  QColor backgroundColor_;
   QFont fontDescription_;
 };

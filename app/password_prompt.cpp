@@ -62,7 +62,8 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
                  Qt::WindowCloseButtonHint);
   setModal(true);
   const DialogBaseUnits units = DialogUnitsOf(*this);
-  setFixedSize(DuToPixelsX(units, kPromptWidthDu), DuToPixelsY(units, kPromptHeightDu));
+  setFixedSize(FitOnScreen(
+      *this, QSize(DuToPixelsX(units, kPromptWidthDu), DuToPixelsY(units, kPromptHeightDu))));
 
   // In the order of the template, which is also the tab order.
   auto* ok = new QPushButton(QString::fromUtf8(kOkButtonText), this);

@@ -28,6 +28,7 @@
 #include "app/help_window.h"
 #include "app/label.h"
 #include "app/password_prompt.h"
+#include "app/pictures.h"
 #include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
 #include "link/run_journal.h"
@@ -132,7 +133,7 @@ void CTovianDlg::OnGuiThread(Body body) {
 
 CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(FromText(kTemplateCaption));
-  setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+  setWindowIcon(ProgramIcon());
   // A pop-up window with a caption and a minimise box, no resize border.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -145,8 +146,9 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
     }
   }
   SetHelpOwner(this);
-  setFixedSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
-               DuToPixelsY(baseUnits_, kTemplateHeightDu));
+  // No larger than the screen's available area.
+  setFixedSize(FitOnScreen(*this, QSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
+                                        DuToPixelsY(baseUnits_, kTemplateHeightDu))));
 
   systemMenu_ = new QMenu(this);
   systemMenu_->setObjectName(QStringLiteral("SystemMenu"));
@@ -333,7 +335,7 @@ bool CTovianDlg::OnInitDialog() {
                                             [this] { SystemCommand(kAboutCommand); });
     about->setData(kAboutCommand);
   }
-  const QIcon icon(QString::fromLatin1(kIconPath));
+  const QIcon icon = ProgramIcon();
   if (!icon.isNull()) {
     setWindowIcon(icon);
   }
@@ -380,15 +382,10 @@ void CTovianDlg::SetUpDeviceListColumns() {
 }
 
 void CTovianDlg::LoadStatusPictures() {
+  // The pictures carry their own transparency: their light outlines, which keep them
+  // readable on a dark list, are white.
   for (std::size_t i = 0; i < StatusImages.size(); ++i) {
-    char path[64] = {};
-    std::snprintf(path, sizeof path, kStatusPicturePathFormat, static_cast<int>(i));
-    QPixmap picture(QString::fromLatin1(path));
-    if (!picture.isNull()) {
-      // White is the transparent colour.
-      picture.setMask(picture.createMaskFromColor(Qt::white));
-    }
-    StatusImages[i] = picture;
+    StatusImages[i] = StatusPicture(static_cast<int>(i));
   }
   statusImagesAttached_ = true;
 }
@@ -416,7 +413,9 @@ void CTovianDlg::Rearrange() {
   moveUp(Widget<Control::AdapterPrompt>());
   moveUp(Widget<Control::LocalAddressLine>());
   // The window ends a little below the help button; the design surface below it is gone.
-  setFixedSize(width(), Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx);
+  setFixedSize(FitOnScreen(
+      *this, QSize(DuToPixelsX(baseUnits_, kTemplateWidthDu),
+                   Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx)));
 }
 
 // WindowOps.
@@ -493,8 +492,7 @@ void CTovianDlg::ApplyRowPicture(Control control, QTreeWidgetItem* item, int pic
       picture >= static_cast<int>(StatusImages.size())) {
     return;
   }
-  const QPixmap& image = StatusImages[static_cast<std::size_t>(picture)];
-  item->setIcon(0, image.isNull() ? QIcon() : QIcon(image));
+  item->setIcon(0, StatusImages[static_cast<std::size_t>(picture)]);
   item->setData(0, Qt::AccessibleDescriptionRole,
                 QString::fromLatin1(kStatusPictureMeanings[picture]));
 }

@@ -13,9 +13,9 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +24,7 @@
 #include <array>
 #include <vector>
 
+#include "app/app_texts.h"
 #include "app/dialog_units.h"
 #include "app/gui_calls.h"
 #include "app/label.h"
@@ -157,8 +158,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   void ApplyRowPicture(Control control, QTreeWidgetItem* item, int picture);
 
   DialogBaseUnits baseUnits_{};
-  // The four status pictures of the device list; empty ones when they cannot be loaded.
-  std::array<QPixmap, 4> StatusImages;
+  // The four status pictures of the device list, each with its sizes for 1x and 2x screens;
+  // null ones when they cannot be loaded.
+  std::array<QIcon, kStatusPictureCount> StatusImages;
   bool statusImagesAttached_ = false;
 
   // The controls, by their place in the template.

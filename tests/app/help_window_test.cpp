@@ -5,15 +5,19 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <ostream>
 #include <string>
 
+#include "app/colour_contrast.h"
 #include "app/help_window.h"
 #include "platform/message_box.h"
 #include "platform/testing/recording_window.h"
 #include "qt_test_application.h"
+#include "tests/app/looks.h"
 
 namespace {
 
@@ -134,6 +138,43 @@ TEST_F(HelpWindowTest, the_general_help_says_which_port_to_open_and_how) {
   }
   EXPECT_EQ(text.find("Turn off your firewall"), std::string::npos);
   EXPECT_EQ(text.find("Switch such programs off"), std::string::npos);
+}
+
+// Every word of both texts, the red warning and the colours' names included, reads on the
+// text's background under a light and under a dark palette; the warning stays red.
+TEST_F(HelpWindowTest, every_coloured_word_reads_on_the_background_of_a_light_and_a_dark_look) {
+  const QPalette original = QApplication::palette();
+  for (const char* look : {"light", "dark"}) {
+    UseLook(QString::fromLatin1(look));
+    for (const int topic : {140, 171}) {
+      OpenHelp(topic);
+      ASSERT_NE(g_helpWindow, nullptr);
+      QTextEdit* control = g_helpWindow->TextControl();
+      const QColor background = control->palette().color(QPalette::Base);
+      const QColor plain = control->palette().color(QPalette::Text);
+      int coloured = 0;
+      for (QTextBlock block = control->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+          const QTextFragment piece = it.fragment();
+          const QTextCharFormat format = piece.charFormat();
+          const bool own = format.hasProperty(QTextFormat::ForegroundBrush);
+          coloured += own ? 1 : 0;
+          const QColor colour = own ? format.foreground().color() : plain;
+          EXPECT_GE(ContrastRatio(colour, background), kReadableContrastRatio)
+              << look << " topic " << topic << ": \"" << piece.text().toStdString() << "\" in "
+              << colour.name().toStdString() << " on " << background.name().toStdString();
+          if (piece.text().startsWith(QStringLiteral("Important"))) {
+            const int hue = colour.toHsl().hslHue();
+            EXPECT_TRUE(hue <= 15 || hue >= 345) << look << ": " << colour.name().toStdString();
+          }
+        }
+      }
+      EXPECT_GT(coloured, 0) << look << " topic " << topic;
+      g_helpWindow->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  QApplication::setPalette(original);
 }
 
 TEST_F(HelpWindowTest, a_second_request_keeps_one_window_brings_it_back_and_shows_the_topic) {

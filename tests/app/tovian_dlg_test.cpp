@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "app/app_texts.h"
+#include "app/colour_contrast.h"
 #include "app/help_window.h"
 #include "app/label.h"
 #include "discovery/device_record.h"
@@ -36,6 +37,7 @@
 #include "link/run_journal.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
+#include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
@@ -476,6 +478,45 @@ TEST_F(MainWindowTest, DeviceRowsCarryTheirStatusPictureAndItsMeaning) {
     const QModelIndex index = list->model()->index(row, 0);
     EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), QString(expected[row]));
     EXPECT_FALSE(list->topLevelItem(row)->icon(0).isNull()) << row;
+  }
+}
+
+// The status pictures as the device list draws them: at twice the density with twice the
+// pixels, not enlarged, and each readable on a light and on a dark list, the question mark
+// included.
+TEST_F(MainWindowTest, EachStatusPictureIsDrawnForTheDensityAndReadsOnLightAndDarkLists) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  auto* list = Widget<QTreeWidget>(window, Control::DeviceList);
+  const QSize size = list->iconSize();
+  ASSERT_EQ(size, QSize(16, 15));
+  const QColor backgrounds[] = {LightFusionPalette().color(QPalette::Base),
+                                DarkFusionPalette().color(QPalette::Base)};
+  for (int picture = 0; picture < 4; ++picture) {
+    window.ListInsertRow(Control::DeviceList, picture, "00:11:22:33:44:55", picture);
+    const QIcon icon = list->topLevelItem(picture)->icon(0);
+    for (const qreal ratio : {1.0, 2.0}) {
+      const QPixmap drawn = icon.pixmap(size, ratio);
+      EXPECT_EQ(drawn.size(), size * ratio) << "picture " << picture << " at " << ratio;
+      const QImage image = drawn.toImage().convertToFormat(QImage::Format_ARGB32);
+      for (const QColor& background : backgrounds) {
+        // The pixels that stand out from the list's background, as the list shows them.
+        int standOut = 0;
+        for (int y = 0; y < image.height(); ++y) {
+          for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const float a = pixel.alphaF();
+            const QColor shown =
+                QColor::fromRgbF(pixel.redF() * a + background.redF() * (1 - a),
+                                 pixel.greenF() * a + background.greenF() * (1 - a),
+                                 pixel.blueF() * a + background.blueF() * (1 - a));
+            standOut += ContrastRatio(shown, background) >= kReadableContrastRatio ? 1 : 0;
+          }
+        }
+        EXPECT_GE(standOut, 6 * ratio * ratio) << "picture " << picture << " at " << ratio << " on "
+                                               << background.name().toStdString();
+      }
+    }
   }
 }
 

@@ -8,7 +8,8 @@
 // queries leave from 10.214.0.1 and loop back to the emulator's sockets joined on vqe0.
 //
 // Pictures: with VQ7310_SCREENSHOT_DIR set, the steps that the README shows are written there
-// as PNG files.
+// as PNG files, with the help window, the About box and the password prompt. VQ7310_LOOK
+// (light or dark) draws them in Qt's Fusion style with its light or a dark palette.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "app/about_dialog.h"
 #include "app/app_texts.h"
+#include "app/help_window.h"
 #include "app/password_prompt.h"
 #include "app/tovian_dlg.h"
 #include "discovery/device_search.h"
@@ -41,6 +44,8 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/program_info.h"
+#include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "tools/emulator/inventory.h"
@@ -131,6 +136,9 @@ class WizardEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     TestApplication();
+    if (const QString look = qEnvironmentVariable("VQ7310_LOOK"); !look.isEmpty()) {
+      UseLook(look);
+    }
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
     SetClockRate(kClockRate);
     ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
@@ -318,6 +326,40 @@ class WizardEndToEnd : public testing::Test {
       painter.drawRect(where.adjusted(0, 0, -1, -1));
     }
     EXPECT_TRUE(picture.save(dir + "/" + QString::fromLatin1(name) + ".png", "PNG")) << name;
+  }
+  // A window of its own as it is now, its face without the window manager's frame.
+  static void SnapWindow(const char* name, QWidget* window) {
+    const QString dir = ScreenshotDir();
+    if (dir.isEmpty()) {
+      return;
+    }
+    (void)QTest::qWaitForWindowExposed(window);
+    QTest::qWait(50);
+    EXPECT_TRUE(window->grab().save(dir + "/" + QString::fromLatin1(name) + ".png", "PNG")) << name;
+  }
+  // The help window (from the Help button), the About box and the password prompt, each in a
+  // picture of its own.
+  void SnapOwnWindows() {
+    if (ScreenshotDir().isEmpty()) {
+      return;
+    }
+    Click(Control::HelpButton);
+    if (g_helpWindow != nullptr) {
+      SnapWindow("help", g_helpWindow);
+      g_helpWindow->close();
+    }
+    {
+      CAboutDlg about(window_.get());
+      about.show();
+      SnapWindow("about-box", &about);
+    }
+    {
+      // Not modal, so the prompt answering timer leaves it alone.
+      CPassword prompt(window_.get());
+      prompt.setWindowModality(Qt::NonModal);
+      prompt.show();
+      SnapWindow("password-prompt", &prompt);
+    }
   }
   // The message box the window would show for this text, drawn over the window.
   void SnapMessageBox(const char* name, const char* text) const {

@@ -66,7 +66,8 @@ Row RowAt(QTreeWidget* list, int row) {
           item->data(0, Qt::AccessibleDescriptionRole).toString().toStdString()};
 }
 
-// Search, then the upgrade of a listed device, with the README's pictures on the way.
+// Search, then the upgrade of a listed device, with the README's pictures on the way (and the
+// help, the About box and the password prompt for the looks' pictures).
 TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen) {
   const std::vector<emu::InventoryDevice> inventory = emu::Inventory(kFirstDeviceAddress);
   std::vector<emu::DeviceScenario> scenarios;
@@ -110,6 +111,7 @@ TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGre
   // The late device answered last.
   EXPECT_EQ(RowOfMac(MacText(inventory.back().scenario.mac)), Devices()->topLevelItemCount() - 1);
   Snap("locate-page");
+  SnapOwnWindows();
 
   const std::string olderMac = MacText(inventory[0].scenario.mac);
   const int row = RowOfMac(olderMac);
