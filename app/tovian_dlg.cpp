@@ -99,6 +99,27 @@ class ListView : public QTreeWidget {
   }
 };
 
+// The widgets in reading order: rows from top to bottom, each row from left to right. A widget
+// whose vertical centre lies within the height of a row's first widget belongs to that row, so
+// an option button beside a taller push button reads before it.
+void SortInScreenOrder(std::vector<QWidget*>& widgets) {
+  std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
+    return a->geometry().top() < b->geometry().top();
+  });
+  auto rowStart = widgets.begin();
+  while (rowStart != widgets.end()) {
+    const QRect first = (*rowStart)->geometry();
+    auto rowEnd = std::find_if(rowStart + 1, widgets.end(), [&first](const QWidget* widget) {
+      const int centre = widget->geometry().center().y();
+      return centre < first.top() || centre > first.bottom();
+    });
+    std::stable_sort(rowStart, rowEnd, [](const QWidget* a, const QWidget* b) {
+      return a->geometry().left() < b->geometry().left();
+    });
+    rowStart = rowEnd;
+  }
+}
+
 QTreeWidget* MakeListView(QWidget* parent) {
   auto* list = new ListView(parent);
   list->setRootIsDecorated(false);
@@ -161,7 +182,6 @@ CTovianDlg::~CTovianDlg() {
 }
 
 void CTovianDlg::CreateControls() {
-  QWidget* previousTabStop = nullptr;
   for (int i = 0; i < kMainWindowControlCount; ++i) {
     const TemplateControl& item = kMainWindowTemplate[i];
     const QString text = FromText(item.text);
@@ -218,15 +238,13 @@ void CTovianDlg::CreateControls() {
                         DuToPixelsX(baseUnits_, item.width), DuToPixelsY(baseUnits_, item.height));
     if (item.tabStop) {
       widget->setFocusPolicy(Qt::StrongFocus);
-      if (previousTabStop != nullptr) {
-        setTabOrder(previousTabStop, widget);
-      }
-      previousTabStop = widget;
     } else if (item.kind == ControlKind::kProgressBar) {
       widget->setFocusPolicy(Qt::NoFocus);
     }
     controls_[static_cast<std::size_t>(i)] = widget;
   }
+
+  ApplyTabOrder();
 
   for (const AccessibleText& entry : kAccessibleTexts) {
     QWidget* widget = ControlWidget(entry.id);
@@ -304,6 +322,23 @@ void CTovianDlg::done(int result) {
   // is closed here.
   CloseDiscoverySocket();
   QDialog::done(result);
+}
+
+void CTovianDlg::ApplyTabOrder() {
+  std::vector<QWidget*> shown;
+  std::vector<QWidget*> hidden;
+  for (int i = 0; i < kMainWindowControlCount; ++i) {
+    QWidget* widget = controls_[static_cast<std::size_t>(i)];
+    if (widget == nullptr || !kMainWindowTemplate[i].tabStop) {
+      continue;
+    }
+    (widget->isHidden() ? hidden : shown).push_back(widget);
+  }
+  SortInScreenOrder(shown);
+  shown.insert(shown.end(), hidden.begin(), hidden.end());
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    setTabOrder(shown[i - 1], shown[i]);
+  }
 }
 
 QWidget* CTovianDlg::ControlWidget(Control control) const {
@@ -665,6 +700,11 @@ void CTovianDlg::ForceWaitCursor(QWidget* widget) {
 }
 
 bool CTovianDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A page shows or hides controls: Tab follows what the page shows.
+  if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+      std::find(controls_.begin(), controls_.end(), watched) != controls_.end()) {
+    ApplyTabOrder();
+  }
   // A control that sets a cursor of its own while the window is busy (an edit box, a list
   // header over a column edge) still shows the wait cursor.
   if (waitCursorOn_ && event->type() == QEvent::CursorChange) {

@@ -142,6 +142,10 @@ class CTovianDlg : public QDialog, public WindowOps {
   void ApplyAttention();
 
   void CreateControls();
+  // The focus chain as the window shows its controls now: the shown ones top to bottom and
+  // left to right, then the hidden ones. Made again whenever a control is shown or hidden, so
+  // Tab, Shift+Tab and the first focus follow whichever page is up.
+  void ApplyTabOrder();
   void SetUpDeviceListColumns();
   void LoadStatusPictures();
   void Rearrange();

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -91,24 +92,13 @@ TEST_F(MainWindowTest, SetUpGivesTheTextsColumnsVersionsAndNames) {
   EXPECT_EQ(Headers(adapters), QStringList({"IP Address", "Description"}));
   EXPECT_EQ(adapters->columnWidth(0), RoundedMulDiv(100, units.averageWidth, 6));
 
-  // Every control by its name; no button is a default one; the tab order is the template's.
-  QWidget* previous = nullptr;
+  // Every control by its name; no button is a default one.
   for (const TemplateControl& item : kMainWindowTemplate) {
     QWidget* widget = window.ControlWidget(item.id);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->objectName(), QString(item.name));
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
       EXPECT_FALSE(button->isDefault() || button->autoDefault()) << item.name;
-    }
-    if (item.tabStop) {
-      if (previous != nullptr) {
-        QWidget* next = previous->nextInFocusChain();
-        while (next->focusPolicy() == Qt::NoFocus) {
-          next = next->nextInFocusChain();
-        }
-        EXPECT_EQ(next, widget) << item.name;
-      }
-      previous = widget;
     }
   }
   EXPECT_EQ(Widget(window, Control::AddressBox3)->accessibleName(), "IP address, part 3");
@@ -190,6 +180,110 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Up);
   EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+}
+
+// A page as the user meets it, and the controls Tab visits there, in the order the page reads.
+// The two options are one stop, the checked one; the arrow keys move between them.
+struct TabCase {
+  const char* name;
+  int adapters;
+  std::function<void(AnsweringWindow&)> open;
+  std::vector<Control> order;
+};
+
+void PrintTo(const TabCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TabOrderTest : public MainWindowTest, public testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabOrderTest, TabVisitsTheUsableControlsTopToBottomAndLeftToRight) {
+  const TabCase& c = GetParam();
+  ASSERT_TRUE(MakeAdapters(c.adapters));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  c.open(window);
+  auto name = [](QWidget* widget) {
+    return widget != nullptr ? widget->objectName().toStdString() : std::string("(none)");
+  };
+  std::vector<std::string> expected;
+  for (Control control : c.order) {
+    expected.push_back(ControlName(control));
+  }
+  // Round the page and back to the first control, forwards, then backwards.
+  window.ControlWidget(c.order.front())->setFocus(Qt::OtherFocusReason);
+  std::vector<std::string> forwards{name(QApplication::focusWidget())};
+  std::vector<std::string> backwards{forwards.front()};
+  for (std::size_t i = 0; i < c.order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    forwards.push_back(name(QApplication::focusWidget()));
+  }
+  for (std::size_t i = 0; i < c.order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    backwards.insert(backwards.begin(), name(QApplication::focusWidget()));
+  }
+  expected.push_back(expected.front());
+  EXPECT_EQ(forwards, expected);
+  EXPECT_EQ(backwards, expected);
+  g_deviceCount = 0;
+}
+
+void ChooseSecondAdapter(AnsweringWindow& window) {
+  auto* list = qobject_cast<QTreeWidget*>(window.ControlWidget(Control::AdapterList));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(1)).center());
+}
+
+void OpenLocatePageInManualMode(AnsweringWindow& window) {
+  ShowLocatePage(window, true);
+  window.ListInsertRow(Control::DeviceList, 0, "0016E30A0B0C", 1);
+  QTest::mouseClick(window.ControlWidget(Control::ManualAddressOption), Qt::LeftButton, {},
+                    QPoint(6, window.ControlWidget(Control::ManualAddressOption)->height() / 2));
+  const char* parts[] = {"10", "0", "0", "5"};
+  for (int i = 0; i < 4; ++i) {
+    window.SetText(kAddressBoxes[i], parts[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TabOrderTest,
+    testing::Values(
+        TabCase{"AdapterPageWithSeveralAdapters",
+                2,
+                ChooseSecondAdapter,
+                {Control::AdapterList, Control::NextButton, Control::HelpButton}},
+        TabCase{"LocatePageInAutomaticMode",
+                1,
+                [](AnsweringWindow& window) { ShowLocatePage(window, true); },
+                {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
+                 Control::BackButton, Control::HelpButton}},
+        TabCase{"LocatePageInManualModeWithAnAddress",
+                1,
+                OpenLocatePageInManualMode,
+                {Control::ManualAddressOption, Control::AddressBox1, Control::AddressBox2, Control::AddressBox3, Control::AddressBox4,
+                 Control::DeviceList, Control::BackButton, Control::NextButton,
+                 Control::HelpButton}},
+        TabCase{"UpgradePageOnceTheRunHasEnded",
+                1,
+                [](AnsweringWindow& window) {
+                  ShowUpgradeProgressPage(window, true);
+                  window.Enable(Control::BackButton, true);
+                },
+                {Control::BackButton, Control::HelpButton}}),
+    [](const testing::TestParamInfo<TabCase>& param) { return std::string(param.param.name); });
+
+TEST_F(MainWindowTest, TheFirstFocusOfAPageIsItsFirstUsableControl) {
+  ASSERT_TRUE(MakeAdapters(2));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // Next is disabled until an adapter is chosen: the list is the first control of the page.
+  EXPECT_EQ(QApplication::focusWidget(), window.ControlWidget(Control::AdapterList));
 }
 
 struct EnterCase {
