@@ -303,6 +303,20 @@ void CTovianDlg::CreateControls() {
               SetSearchMode(*this, false);
             }
           });
+  // The two options are one tab stop, the checked one; the arrow keys move between them. Qt
+  // makes the option that last had the focus the stop, so a page that checks the other option
+  // moves the stop here.
+  for (QRadioButton* option : {Widget<Control::AutoSearchOption>(),
+                               Widget<Control::ManualAddressOption>()}) {
+    connect(option, &QRadioButton::toggled, this, [this] {
+      QRadioButton* options[] = {Widget<Control::AutoSearchOption>(),
+                                 Widget<Control::ManualAddressOption>()};
+      const bool noneChecked = !options[0]->isChecked() && !options[1]->isChecked();
+      for (QRadioButton* each : options) {
+        each->setFocusPolicy(each->isChecked() || noneChecked ? Qt::StrongFocus : Qt::ClickFocus);
+      }
+    });
+  }
   // Every change of a box's text, typed or set, keeps the address and the device list in step.
   for (QLineEdit* box : {Widget<Control::AddressBox1>(), Widget<Control::AddressBox2>(),
                          Widget<Control::AddressBox3>(), Widget<Control::AddressBox4>()}) {

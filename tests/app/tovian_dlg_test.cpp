@@ -213,19 +213,19 @@ TEST_P(TabOrderTest, TabVisitsTheUsableControlsTopToBottomAndLeftToRight) {
   for (Control control : c.order) {
     expected.push_back(ControlName(control));
   }
-  // Round the page and back to the first control, forwards, then backwards.
-  window.ControlWidget(c.order.front())->setFocus(Qt::OtherFocusReason);
-  std::vector<std::string> forwards{name(QApplication::focusWidget())};
-  std::vector<std::string> backwards{forwards.front()};
+  // From the last control round the page, forwards, then backwards. The round starts off the
+  // options, so it does not choose which option is the stop.
+  window.ControlWidget(c.order.back())->setFocus(Qt::OtherFocusReason);
+  std::vector<std::string> forwards;
+  std::vector<std::string> backwards;
   for (std::size_t i = 0; i < c.order.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     forwards.push_back(name(QApplication::focusWidget()));
   }
   for (std::size_t i = 0; i < c.order.size(); ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
     backwards.insert(backwards.begin(), name(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
   }
-  expected.push_back(expected.front());
   EXPECT_EQ(forwards, expected);
   EXPECT_EQ(backwards, expected);
   g_deviceCount = 0;
@@ -266,6 +266,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {Control::ManualAddressOption, Control::AddressBox1, Control::AddressBox2, Control::AddressBox3, Control::AddressBox4,
                  Control::DeviceList, Control::BackButton, Control::NextButton,
                  Control::HelpButton}},
+        TabCase{"LocatePageShownAgainAfterManualMode",
+                1,
+                [](AnsweringWindow& window) {
+                  OpenLocatePageInManualMode(window);
+                  ShowLocatePage(window, true);
+                },
+                {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
+                 Control::BackButton, Control::NextButton, Control::HelpButton}},
         TabCase{"UpgradePageOnceTheRunHasEnded",
                 1,
                 [](AnsweringWindow& window) {
