@@ -15,12 +15,12 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "app/about_dialog.h"
 #include "app/app_texts.h"
@@ -78,26 +78,49 @@ int IndexOf(Control control) {
   return -1;
 }
 
-// A list view whose current row changes only by the user's click or keys. Qt's views make the
-// first row current when they take the focus without a current row (the focus moves on to the
-// device list when Upgrade > is disabled, for instance); that would choose a device, and
-// overwrite a typed address, or an adapter the user never picked.
+// A list view whose current row changes only by the user's click or keys, or for the focus
+// mark. A list that takes the focus from the keyboard shows which row the keys act on: the
+// selected row, else the first, becomes current and is drawn with the style's focus frame.
+// That makes no choice: the selection stays as it was, and the window takes a current row
+// marked so (MarkingFocus) for no one's pick, neither a device (which would overwrite a typed
+// address) nor an adapter the user never picked. Space on the current row picks it, also when
+// it is the one already selected.
 class ListView : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
 
+  [[nodiscard]] bool MarkingFocus() const { return markingFocus_; }
+  // Space on the current row, after the view's own handling of it.
+  std::function<void(int row)> onSpace;
+
  protected:
   void focusInEvent(QFocusEvent* event) override {
-    const bool hadCurrent = currentIndex().isValid();
-    if (hadCurrent) {
-      QTreeWidget::focusInEvent(event);
-      return;
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason &&
+        topLevelItemCount() > 0) {
+      const QModelIndexList selected = selectionModel()->selectedRows();
+      const QModelIndex row = selected.isEmpty() ? model()->index(0, 0) : selected.front();
+      const QScopedValueRollback marking(markingFocus_, true);
+      selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
     }
-    const QSignalBlocker quiet(selectionModel());
+    // A mouse press makes its own row current.
     QTreeWidget::focusInEvent(event);
-    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    QTreeWidget::keyPressEvent(event);
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
+        event->modifiers() == Qt::NoModifier && currentIndex().isValid() && onSpace) {
+      onSpace(currentIndex().row());
+    }
+  }
+
+ private:
+  bool markingFocus_ = false;
 };
+
+ListView* AsListView(QTreeWidget* list) {
+  return static_cast<ListView*>(list);
+}
 
 // The widgets in reading order: rows from top to bottom, each row from left to right. A widget
 // whose vertical centre lies within the height of a row's first widget belongs to that row, so
@@ -264,14 +287,23 @@ void CTovianDlg::CreateControls() {
           [] { OpenHelp(kGeneralHelpTopic); });
   connect(Widget<Control::DeviceList>()->header(), &QHeaderView::sectionClicked, this,
           [](int) { OpenHelp(kColumnHelpTopic); });
-  // A column header click on the adapter list does nothing.
-  connect(Widget<Control::AdapterList>()->selectionModel(), &QItemSelectionModel::currentChanged,
-          this, [this](const QModelIndex& current, const QModelIndex&) {
-            // The row that has just received the focus.
-            if (current.isValid()) {
-              AdapterRowChanged(*this, current.row(), kRowFocused, 0);
+  // A column header click on the adapter list does nothing. A row becomes the local adapter
+  // when it becomes current by the user's keys or click, when it is clicked although it is
+  // current already, and by Space; not when it is current for the focus mark alone.
+  ListView* adapters = AsListView(Widget<Control::AdapterList>());
+  auto chooseAdapter = [this](int row) { AdapterRowChanged(*this, row, kRowFocused, 0); };
+  connect(adapters->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [adapters, chooseAdapter](const QModelIndex& current, const QModelIndex&) {
+            if (current.isValid() && !adapters->MarkingFocus()) {
+              chooseAdapter(current.row());
             }
           });
+  connect(adapters, &QAbstractItemView::clicked, this, [chooseAdapter](const QModelIndex& index) {
+    if (index.isValid()) {
+      chooseAdapter(index.row());
+    }
+  });
+  adapters->onSpace = chooseAdapter;
   // Every choice of a device row by the user makes it the chosen device: a click, also on the
   // row that is already current or selected, and a selection by the keyboard (the arrow keys,
   // Space) or by an accessibility tool. The window's own changes of the list (a typed address

@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,8 +165,8 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   auto* next = Widget<QPushButton>(window, Control::NextButton);
   ASSERT_TRUE(list->isVisible());
   ASSERT_EQ(list->topLevelItemCount(), 2);
+  // The first row is selected, but no adapter is chosen until the user picks one.
   EXPECT_TRUE(list->topLevelItem(0)->isSelected());
-  EXPECT_EQ(list->currentItem(), nullptr);
   EXPECT_FALSE(next->isEnabled());
   EXPECT_EQ(g_localAddress, 0u);
 
@@ -292,6 +293,92 @@ TEST_F(MainWindowTest, TheFirstFocusOfAPageIsItsFirstUsableControl) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   // Next is disabled until an adapter is chosen: the list is the first control of the page.
   EXPECT_EQ(QApplication::focusWidget(), window.ControlWidget(Control::AdapterList));
+}
+
+// The part of a list's rows area that shows a row, as drawn now.
+QImage RowPicture(QTreeWidget* list, int row) {
+  return list->viewport()->grab().toImage().copy(list->visualItemRect(list->topLevelItem(row)));
+}
+
+TEST_F(MainWindowTest, ADeviceListTabbedIntoMarksTheRowTheKeysActOnAndChoosesNothing) {
+  for (const int selected : {-1, 2}) {
+    SCOPED_TRACE(selected < 0 ? "no row selected" : "a typed address selected a row");
+    AnsweringWindow window;
+    window.OnInitDialog();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::memset(g_devices, 0, sizeof g_devices);
+    for (int row = 0; row < 3; ++row) {
+      g_devices[row].address = 0x0A000001u + static_cast<unsigned>(row);  // 10.0.0.1 to .3
+      window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+    }
+    g_deviceCount = 3;
+    ShowLocatePage(window, true);
+    g_selectedDevice = selected;
+    if (selected >= 0) {
+      window.ListSetRowState(Control::DeviceList, selected, kRowSelected, kRowSelected);
+    }
+    auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+    const int marked = selected < 0 ? 0 : selected;
+    const QImage unfocused = RowPicture(devices, marked);
+
+    Widget(window, Control::SearchButton)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), devices) << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(devices->currentIndex().row(), marked);
+    EXPECT_NE(RowPicture(devices, marked), unfocused) << "the row shows no focus mark";
+    // No choice yet: the selection and the chosen device are as they were.
+    EXPECT_EQ(g_selectedDevice, selected);
+    EXPECT_EQ(devices->selectedItems().size(), selected < 0 ? 0 : 1);
+
+    // The keys go on from the marked row.
+    QTest::keyClick(devices, selected < 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(g_selectedDevice, 1);
+    EXPECT_TRUE(devices->topLevelItem(1)->isSelected());
+  }
+  g_deviceCount = 0;
+}
+
+TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoosesIt) {
+  ASSERT_TRUE(MakeAdapters(2));
+  g_localAddress = 0;
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
+  Widget(window, Control::HelpButton)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  EXPECT_EQ(g_localAddress, 0u);
+  EXPECT_FALSE(Widget(window, Control::NextButton)->isEnabled());
+
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+  EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
+  // A click on the marked row picks it too.
+  g_localAddress = 0;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)).center());
+  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+}
+
+TEST_F(MainWindowTest, AButtonTabbedToShowsTheStylesFocusFrame) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* help = Widget(window, Control::HelpButton);
+  auto* next = Widget(window, Control::NextButton);
+  next->setFocus();
+  const QImage unfocused = help->grab().toImage();
+  QTest::keyClick(next, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), help);
+  EXPECT_NE(help->grab().toImage(), unfocused);
 }
 
 struct EnterCase {
