@@ -198,6 +198,10 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   // which Space alone presses.
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(menuKey, &QShortcut::activated, this, [this] { OpenSystemMenuAtFocus(); });
+  // F1 opens the general help as the Help button does, on every page and also while a search
+  // or an upgrade runs (the window's event loop runs the workers' calls meanwhile).
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(helpKey, &QShortcut::activated, this, [] { OpenHelp(kGeneralHelpTopic); });
 }
 
 CTovianDlg::~CTovianDlg() {

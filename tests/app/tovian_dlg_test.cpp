@@ -28,6 +28,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/app_texts.h"
 #include "app/help_window.h"
@@ -40,6 +41,7 @@
 #include "tests/app/qt_test_window.h"
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
+#include "wizard/page_table.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
@@ -531,6 +533,38 @@ TEST_F(MainWindowTest, HelpOpensTheGeneralHelpAndADeviceColumnHeaderTheColumnHel
   clickHeader(devices, 2);
   EXPECT_EQ(g_helpTopic, kColumnHelpTopic);
   delete g_helpWindow;
+}
+
+TEST_F(MainWindowTest, F1OpensTheGeneralHelpOnEveryViewAlsoWhileBusy) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const std::pair<PageView, bool> views[] = {
+      {PageView::kAdapter, false},   {PageView::kLocate, false},   {PageView::kSearching, true},
+      {PageView::kConnecting, true}, {PageView::kUpgrading, true},
+  };
+  for (const auto& [view, busy] : views) {
+    SCOPED_TRACE(static_cast<int>(view));
+    ApplyPageView(window, view);
+    SetBusyCursor(window, busy);
+    // The column help is open: F1 shows the general help all the same.
+    OpenHelp(kColumnHelpTopic);
+    ASSERT_NE(g_helpWindow, nullptr);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+    QTest::keyClick(focus, Qt::Key_F1);
+    EXPECT_EQ(g_helpTopic, kGeneralHelpTopic);
+    delete g_helpWindow;
+    QTest::keyClick(focus, Qt::Key_F1);
+    ASSERT_NE(g_helpWindow, nullptr);
+    EXPECT_TRUE(g_helpWindow->isVisible());
+    EXPECT_EQ(g_helpTopic, kGeneralHelpTopic);
+    delete g_helpWindow;
+    SetBusyCursor(window, false);
+  }
 }
 
 TEST_F(MainWindowTest, TheHelpWindowAndTheAboutBoxUseTheMainWindowsDialogUnits) {
