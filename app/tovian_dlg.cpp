@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <functional>
 
 #include "app/about_dialog.h"
@@ -121,6 +124,57 @@ class ListView : public QTreeWidget {
 ListView* AsListView(QTreeWidget* list) {
   return static_cast<ListView*>(list);
 }
+
+// An address box: digits only, at most three. A "." goes on to the next box, so an address
+// typed in one go fills the four boxes; a dotted address pasted into any box (the paste key or
+// the box's menu) fills all four. Any other paste is taken as typed text.
+class AddressBox : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+  // "." typed in the box.
+  std::function<void()> onDot;
+  // The text of a paste; true when it filled the boxes.
+  std::function<bool(const QString& text)> onPaste;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->text() == QLatin1String(".")) {
+      if (onDot) {
+        onDot();
+      }
+      event->accept();
+      return;
+    }
+    if (event->matches(QKeySequence::Paste) && PasteAddress()) {
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The menu's paste command, known by its text, in the user's language as the box's own
+    // menu writes it, before any shortcut shown after a tab.
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions()) {
+      if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteText) {
+        action->disconnect(this);
+        connect(action, &QAction::triggered, this, [this] {
+          if (!PasteAddress()) {
+            paste();
+          }
+        });
+      }
+    }
+    menu->exec(event->globalPos());
+    event->accept();
+  }
+
+ private:
+  bool PasteAddress() { return onPaste && onPaste(QGuiApplication::clipboard()->text()); }
+};
 
 // The widgets in reading order: rows from top to bottom, each row from left to right. A widget
 // whose vertical centre lies within the height of a row's first widget belongs to that row, so
@@ -228,7 +282,7 @@ void CTovianDlg::CreateControls() {
         widget = new QRadioButton(text, this);
         break;
       case ControlKind::kEdit: {
-        auto* edit = new QLineEdit(text, this);
+        auto* edit = new AddressBox(text, this);
         edit->setMaxLength(kAddressBoxMaxChars);
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
@@ -354,9 +408,21 @@ void CTovianDlg::CreateControls() {
     });
   }
   // Every change of a box's text, typed or set, keeps the address and the device list in step.
-  for (QLineEdit* box : {Widget<Control::AddressBox1>(), Widget<Control::AddressBox2>(),
-                         Widget<Control::AddressBox3>(), Widget<Control::AddressBox4>()}) {
+  // "." goes on to the next box, its text selected so the next digits replace it; the last box
+  // has none, and there "." does nothing.
+  for (std::size_t i = 0; i < std::size(kAddressBoxes); ++i) {
+    auto* box = static_cast<AddressBox*>(ControlWidget(kAddressBoxes[i]));
     connect(box, &QLineEdit::textChanged, this, [this] { SyncManualAddress(*this); });
+    if (i + 1 < std::size(kAddressBoxes)) {
+      QWidget* nextBox = ControlWidget(kAddressBoxes[i + 1]);
+      box->onDot = [nextBox] {
+        nextBox->setFocus(Qt::OtherFocusReason);
+        static_cast<QLineEdit*>(nextBox)->selectAll();
+      };
+    }
+    box->onPaste = [this](const QString& text) {
+      return FillAddressBoxes(*this, text.toUtf8().constData());
+    };
   }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QImage>
@@ -677,11 +679,110 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
   EXPECT_EQ(g_discoverySocket, kInvalidSocket);
 }
 
-TEST_F(MainWindowTest, AddressBoxesTakeAtMostThreeDigits) {
+// What the four boxes hold after keys or a paste, starting from the locate page in manual
+// mode with the boxes holding 1.2.3.4.
+struct AddressEntryCase {
+  const char* name;
+  Control box;       // where the keyboard is first
+  const char* keys;  // typed, each key into whichever box has the keyboard then
+  const char* clipboard;  // null: no paste; else pasted with Ctrl+V after the keys
+  std::vector<std::string> boxes;
+  Control focusAfter;
+};
+
+void PrintTo(const AddressEntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AddressEntryTest : public MainWindowTest,
+                         public testing::WithParamInterface<AddressEntryCase> {
+ protected:
+  void OpenManualMode(AnsweringWindow& window) {
+    window.OnInitDialog();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ShowLocatePage(window, true);
+    QTest::mouseClick(window.ControlWidget(Control::ManualAddressOption), Qt::LeftButton, {},
+                      QPoint(6, window.ControlWidget(Control::ManualAddressOption)->height() / 2));
+    ASSERT_TRUE(window.ControlWidget(Control::AddressBox1)->isEnabled());
+    const char* parts[] = {"1", "2", "3", "4"};
+    for (int i = 0; i < 4; ++i) {
+      window.SetText(kAddressBoxes[i], parts[i]);
+    }
+  }
+  static std::vector<std::string> Boxes(AnsweringWindow& window) {
+    std::vector<std::string> texts;
+    for (Control box : kAddressBoxes) {
+      texts.push_back(qobject_cast<QLineEdit*>(window.ControlWidget(box))->text().toStdString());
+    }
+    return texts;
+  }
+};
+
+TEST_P(AddressEntryTest, TheBoxesHoldTheAddressAsTypedOrPasted) {
+  const AddressEntryCase& c = GetParam();
   AnsweringWindow window;
-  auto* box = Widget<QLineEdit>(window, Control::AddressBox1);
-  QTest::keyClicks(box, "1a2.34567");
-  EXPECT_EQ(box->text(), "123");
+  ASSERT_NO_FATAL_FAILURE(OpenManualMode(window));
+  auto* first = Widget<QLineEdit>(window, c.box);
+  first->setFocus(Qt::OtherFocusReason);
+  first->selectAll();
+  for (const char* key = c.keys; *key != '\0'; ++key) {
+    QTest::keyClicks(QApplication::focusWidget(), QString(QChar(*key)));
+  }
+  if (c.clipboard != nullptr) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  }
+  EXPECT_EQ(Boxes(window), c.boxes);
+  EXPECT_EQ(QApplication::focusWidget(), window.ControlWidget(c.focusAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, AddressEntryTest,
+    testing::Values(
+        AddressEntryCase{"ADottedAddressTypedInOneGoFillsTheFourBoxes", Control::AddressBox1,
+                         "10.213.0.10", nullptr, {"10", "213", "0", "10"}, Control::AddressBox4},
+        AddressEntryCase{"DigitsOnlyAndThreeAtMostInEachBox", Control::AddressBox1, "1a2345.6",
+                         nullptr, {"123", "6", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"ADotInTheLastBoxDoesNothing", Control::AddressBox4, "7.8", nullptr,
+                         {"1", "2", "3", "78"}, Control::AddressBox4},
+        AddressEntryCase{"ADottedAddressPastedIntoAnyBoxFillsAllFour", Control::AddressBox3, "",
+                         " 192.168.1.20\n", {"192", "168", "1", "20"}, Control::AddressBox3},
+        AddressEntryCase{"ANumberPastedGoesIntoItsBoxAlone", Control::AddressBox2, "", "55",
+                         {"1", "55", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"AnAddressWithAPartOfFourDigitsIsNotPasted", Control::AddressBox2, "",
+                         "10.2130.0.10", {"1", "2", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"ThreePartsAreNotPasted", Control::AddressBox2, "", "10.213.0",
+                         {"1", "2", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"FiveDottedPartsAreNotPasted", Control::AddressBox2, "",
+                         "10.213.0.10.5", {"1", "2", "3", "4"}, Control::AddressBox2}),
+    [](const testing::TestParamInfo<AddressEntryCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST_F(AddressEntryTest, TheBoxMenusPasteFillsTheFourBoxes) {
+  AnsweringWindow window;
+  ASSERT_NO_FATAL_FAILURE(OpenManualMode(window));
+  QGuiApplication::clipboard()->setText(QStringLiteral("10.213.0.10"));
+  auto* box = Widget<QLineEdit>(window, Control::AddressBox2);
+  bool pasted = false;
+  QTimer::singleShot(0, [&pasted] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text().startsWith(QLatin1String("&Paste"))) {
+        action->trigger();
+        pasted = true;
+      }
+    }
+    menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(box, &event);
+  EXPECT_TRUE(pasted) << "the menu has no paste command";
+  EXPECT_EQ(Boxes(window), std::vector<std::string>({"10", "213", "0", "10"}));
+  EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
 }
 
 TEST_F(MainWindowTest, DeviceRowsCarryTheirStatusPictureAndItsMeaning) {
