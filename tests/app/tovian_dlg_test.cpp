@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEventLoop>
@@ -23,6 +24,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -852,6 +857,49 @@ TEST_F(MainWindowTest, CallsFromAWorkerReachTheWindowInOrderAndTheWorkerWaitsFor
   EXPECT_EQ(window.onGuiThread, std::vector<bool>({true}));
   EXPECT_EQ(answer, MessageChoice::kCancel);
   EXPECT_EQ(cursorAfter, Qt::ArrowCursor);
+}
+
+// Accessibility on or off, as the desktop's bridge turns it on for a screen reader; the
+// offscreen platform has no bridge, so the test sets it itself.
+void SetAccessibilityActive(bool on) {
+  QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+}
+
+// The accessibility events the window raises, as an assistive technology's bridge gets them.
+std::vector<std::pair<QObject*, QAccessible::Event>> g_accessibleEvents;
+void RecordAccessibleEvent(QAccessibleEvent* event) {
+  g_accessibleEvents.emplace_back(event->object(), event->type());
+}
+
+TEST_F(MainWindowTest, EachNewStatusLineIsAnnouncedAsANameChangeOfTheStatusLine) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  ShowUpgradeProgressPage(window, true);
+  QWidget* status = Widget(window, Control::StatusLine);
+  SetAccessibilityActive(true);
+  g_accessibleEvents.clear();
+  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(RecordAccessibleEvent);
+  auto nameChanges = [status] {
+    return std::count(g_accessibleEvents.begin(), g_accessibleEvents.end(),
+                      std::make_pair(static_cast<QObject*>(status), QAccessible::NameChanged));
+  };
+  window.SetText(Control::StatusLine, "Uploading firmware ...");
+  const auto afterFirst = nameChanges();
+  // From a worker, as the upgrade's steps set it.
+  std::atomic<bool> set{false};
+  std::thread worker([&window, &set] {
+    window.SetText(Control::StatusLine, "Rebooting ...");
+    set = true;
+  });
+  (void)QTest::qWaitFor([&set] { return set.load(); }, 20000);
+  worker.join();
+  QAccessible::installUpdateHandler(previous);
+  SetAccessibilityActive(false);
+  EXPECT_EQ(afterFirst, 1);
+  EXPECT_EQ(nameChanges(), 2);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->text(QAccessible::Name), "Rebooting ...");
 }
 
 TEST_F(MainWindowTest, ACallOnTheGuiThreadRunsAtOnce) {
