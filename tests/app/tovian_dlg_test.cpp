@@ -40,6 +40,7 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/label.h"
+#include "app/password_prompt.h"
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
@@ -900,6 +901,105 @@ TEST_F(MainWindowTest, EachNewStatusLineIsAnnouncedAsANameChangeOfTheStatusLine)
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(face->text(QAccessible::Name), "Rebooting ...");
+}
+
+// Every shown object in the accessibility tree under face: its path, name and role, and
+// whether it is one a screen reader cannot present (no name, or no role of its own). List rows
+// are not walked: their cells are named by the data they hold.
+struct AccessibleNode {
+  std::string path;
+  std::string name;
+  QAccessible::Role role;
+};
+void WalkAccessibleTree(QAccessibleInterface* face, const std::string& path,
+                        std::vector<AccessibleNode>& nodes) {
+  for (int i = 0; i < face->childCount(); ++i) {
+    QAccessibleInterface* child = face->child(i);
+    if (child == nullptr || child->state().invisible) {
+      continue;
+    }
+    const QAccessible::Role role = child->role();
+    if (role == QAccessible::Cell || role == QAccessible::Row || role == QAccessible::TreeItem ||
+        role == QAccessible::ListItem) {
+      continue;
+    }
+    const QString objectName = child->object() != nullptr ? child->object()->objectName() : "";
+    // The parts Qt builds inside a scroll area (its viewport, the scroll bars' containers) are
+    // machinery a screen reader passes over; the view itself carries the name.
+    if (objectName.startsWith(QLatin1String("qt_scrollarea_"))) {
+      continue;
+    }
+    const std::string here = path + "/" + objectName.toStdString() + "#" + std::to_string(role);
+    nodes.push_back({here, child->text(QAccessible::Name).toStdString(), role});
+    WalkAccessibleTree(child, here, nodes);
+  }
+}
+std::vector<std::string> UnpresentableNodes(QWidget* window) {
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+  if (root == nullptr) {
+    return {"no accessible interface"};
+  }
+  std::vector<AccessibleNode> nodes{
+      {window->objectName().toStdString(), root->text(QAccessible::Name).toStdString(),
+       root->role()}};
+  WalkAccessibleTree(root, window->objectName().toStdString(), nodes);
+  std::vector<std::string> faults;
+  for (const AccessibleNode& node : nodes) {
+    if (QString::fromStdString(node.name).trimmed().isEmpty() ||
+        node.role == QAccessible::NoRole || node.role == QAccessible::Client) {
+      faults.push_back(node.path + " \"" + node.name + "\"");
+    }
+  }
+  return faults;
+}
+
+TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
+  ASSERT_TRUE(MakeAdapters(2));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int row = 0; row < 2; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+    window.ListSetCellText(Control::DeviceList, row, 1, "10.0.0.5");
+    window.ListSetCellText(Control::DeviceList, row, 2, "Firmware version 0.3.18");
+  }
+  const std::pair<const char*, PageView> views[] = {
+      {"adapter", PageView::kAdapter},   {"locate", PageView::kLocate},
+      {"searching", PageView::kSearching}, {"connecting", PageView::kConnecting},
+      {"upgrading", PageView::kUpgrading},
+  };
+  for (const auto& [name, view] : views) {
+    if (view == PageView::kAdapter) {
+      ShowAdapterPage(window, true);
+    } else {
+      ApplyPageView(window, view);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UnpresentableNodes(&window), std::vector<std::string>()) << name;
+  }
+  // The walk reaches what it is about: the list headers, the boxes, the bar.
+  std::vector<AccessibleNode> nodes;
+  ApplyPageView(window, PageView::kLocate);
+  window.Show(Control::ProgressBar, true);
+  WalkAccessibleTree(QAccessible::queryAccessibleInterface(&window), "", nodes);
+  auto has = [&nodes](const char* name, QAccessible::Role role) {
+    return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+      return node.name == name && node.role == role;
+    });
+  };
+  EXPECT_TRUE(has("MAC Address", QAccessible::ColumnHeader));
+  EXPECT_TRUE(has("IP address, part 4", QAccessible::EditableText));
+  EXPECT_TRUE(has("Progress", QAccessible::ProgressBar));
+  // The windows it opens: the help with its text, the password prompt with its field.
+  OpenHelp(kGeneralHelpTopic);
+  ASSERT_NE(g_helpWindow, nullptr);
+  EXPECT_EQ(UnpresentableNodes(g_helpWindow), std::vector<std::string>()) << "help";
+  delete g_helpWindow;
+  CPassword prompt(&window);
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  EXPECT_EQ(UnpresentableNodes(&prompt), std::vector<std::string>()) << "password prompt";
 }
 
 TEST_F(MainWindowTest, ACallOnTheGuiThreadRunsAtOnce) {
