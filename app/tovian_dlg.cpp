@@ -575,7 +575,11 @@ void CTovianDlg::SetText(Control control, const char* text) {
     const QString value = FromText(text);
     QWidget* widget = ControlWidget(control);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+      const bool same = label->text() == value;
       label->setText(value);
+      if (same && control == Control::StatusLine && label->isVisible()) {
+        AnnounceStatusLine();
+      }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -589,9 +593,22 @@ void CTovianDlg::SetText(Control control, const char* text) {
 void CTovianDlg::Show(Control control, bool show) {
   OnGuiThread([&] {
     if (QWidget* widget = ControlWidget(control)) {
+      const bool appears = show && widget->isHidden();
       widget->setVisible(show);
+      if (appears && control == Control::StatusLine) {
+        AnnounceStatusLine();
+      }
     }
   });
+}
+
+void CTovianDlg::AnnounceStatusLine() {
+  QWidget* line = ControlWidget(Control::StatusLine);
+  // A name of its own would not change with the text.
+  if (line->accessibleName().isEmpty()) {
+    QAccessibleEvent renamed(line, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
 }
 
 void CTovianDlg::Enable(Control control, bool enable) {

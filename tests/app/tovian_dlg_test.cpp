@@ -866,41 +866,68 @@ void SetAccessibilityActive(bool on) {
   QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
 }
 
-// The accessibility events the window raises, as an assistive technology's bridge gets them.
-std::vector<std::pair<QObject*, QAccessible::Event>> g_accessibleEvents;
+// The accessibility events the window raises, as an assistive technology's bridge gets them:
+// the object, the event, and whether the object showed then (a screen reader passes over the
+// changes of hidden objects).
+struct AccessibleEventSeen {
+  QObject* object;
+  QAccessible::Event type;
+  bool shown;
+};
+std::vector<AccessibleEventSeen> g_accessibleEvents;
 void RecordAccessibleEvent(QAccessibleEvent* event) {
-  g_accessibleEvents.emplace_back(event->object(), event->type());
+  auto* widget = qobject_cast<QWidget*>(event->object());
+  g_accessibleEvents.push_back(
+      {event->object(), event->type(), widget != nullptr && widget->isVisible()});
 }
 
-TEST_F(MainWindowTest, EachNewStatusLineIsAnnouncedAsANameChangeOfTheStatusLine) {
+TEST_F(MainWindowTest, EachNewStatusLineIsAnnouncedAsANameChangeOfTheStatusLineWhileItShows) {
   AnsweringWindow window;
   window.OnInitDialog();
-  ShowUpgradeProgressPage(window, true);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
   QWidget* status = Widget(window, Control::StatusLine);
   SetAccessibilityActive(true);
-  g_accessibleEvents.clear();
-  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(RecordAccessibleEvent);
-  auto nameChanges = [status] {
-    return std::count(g_accessibleEvents.begin(), g_accessibleEvents.end(),
-                      std::make_pair(static_cast<QObject*>(status), QAccessible::NameChanged));
+  const QAccessible::UpdateHandler previous =
+      QAccessible::installUpdateHandler(RecordAccessibleEvent);
+  // The announcements a screen reader hears: name changes of the status line while it shows.
+  auto heard = [status] {
+    return std::count_if(g_accessibleEvents.begin(), g_accessibleEvents.end(),
+                         [status](const AccessibleEventSeen& seen) {
+                           return seen.object == status && seen.type == QAccessible::NameChanged &&
+                                  seen.shown;
+                         });
   };
-  window.SetText(Control::StatusLine, "Uploading firmware ...");
-  const auto afterFirst = nameChanges();
-  // From a worker, as the upgrade's steps set it.
+  std::vector<long> counts;
+  // The searching view shows the line with the text it already had.
+  g_accessibleEvents.clear();
+  ApplyPageView(window, PageView::kSearching);
+  counts.push_back(heard());
+  // Each step of an upgrade, once each, also the same text set again.
+  ShowUpgradeProgressPage(window, true);
+  for (const char* step : {"Uploading firmware ...", "Rebooting ...", "Rebooting ..."}) {
+    g_accessibleEvents.clear();
+    window.SetText(Control::StatusLine, step);
+    counts.push_back(heard());
+  }
+  // The outcome, from a worker, as the upgrade's steps set it.
+  g_accessibleEvents.clear();
   std::atomic<bool> set{false};
   std::thread worker([&window, &set] {
-    window.SetText(Control::StatusLine, "Rebooting ...");
+    window.SetText(Control::StatusLine, "Firmware upgrade successful!");
     set = true;
   });
   (void)QTest::qWaitFor([&set] { return set.load(); }, 20000);
   worker.join();
+  counts.push_back(heard());
   QAccessible::installUpdateHandler(previous);
   SetAccessibilityActive(false);
-  EXPECT_EQ(afterFirst, 1);
-  EXPECT_EQ(nameChanges(), 2);
+
+  EXPECT_EQ(counts, std::vector<long>({1, 1, 1, 1, 1}));
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
   ASSERT_NE(face, nullptr);
-  EXPECT_EQ(face->text(QAccessible::Name), "Rebooting ...");
+  EXPECT_EQ(face->text(QAccessible::Name), "Firmware upgrade successful!");
 }
 
 // Every shown object in the accessibility tree under face: its path, name and role, and
