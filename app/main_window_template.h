@@ -1,6 +1,7 @@
 // The main window's template: every control with its class, position and size in dialog
-// units, style and first text, in the template's order (which is also the tab order). The
-// window's size is in dialog units too; the window converts them through its font.
+// units, style and first text, in the template's order. The tab order is not the template's: it
+// follows the controls' places on the page shown (CTovianDlg). The window's size is in dialog
+// units too; the window converts them through its font.
 #pragma once
 
 #include "platform/controls.h"

@@ -65,7 +65,6 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   setFixedSize(FitOnScreen(
       *this, QSize(DuToPixelsX(units, kPromptWidthDu), DuToPixelsY(units, kPromptHeightDu))));
 
-  // In the order of the template, which is also the tab order.
   auto* ok = new QPushButton(QString::fromUtf8(kOkButtonText), this);
   ok->setObjectName(QStringLiteral("OkButton"));
   ok->setGeometry(DuToPixels(units, kOkButtonDu));
@@ -83,8 +82,11 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   field_->setEchoMode(QLineEdit::Password);
   field_->setMaxLength(kPasswordMaxLength);
   field_->setGeometry(DuToPixels(units, kFieldDu));
+  // The keyboard starts in the field, so a password typed at once lands there, and Enter in it
+  // is OK (the default button). Tab goes as the prompt reads: the field, then OK, then Cancel.
+  setTabOrder(field_, ok);
   setTabOrder(ok, cancel);
-  setTabOrder(cancel, field_);
+  field_->setFocus();
 
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

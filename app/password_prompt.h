@@ -2,7 +2,8 @@
 // each character as a mask, takes as many characters as the login form carries
 // (kPasswordMaxLength) and scrolls as it fills, and every change of the field's text is copied
 // into g_password, so the login sends what the field holds. Every prompt opens empty, and the
-// field is cleared when the prompt closes.
+// field is cleared when the prompt closes. The keyboard starts in the field, and Enter there is
+// OK, the default button.
 #pragma once
 
 #include <QDialog>

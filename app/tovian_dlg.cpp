@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,12 +16,14 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/about_dialog.h"
@@ -81,26 +84,121 @@ int IndexOf(Control control) {
   return -1;
 }
 
-// A list view whose current row changes only by the user's click or keys. Qt's views make the
-// first row current when they take the focus without a current row (the focus moves on to the
-// device list when Upgrade > is disabled, for instance); that would choose a device, and
-// overwrite a typed address, or an adapter the user never picked.
+// A list view whose current row changes only by the user's click or keys, or for the focus
+// mark. A list that takes the focus from the keyboard shows which row the keys act on: the
+// selected row, else the first, becomes current and is drawn with the style's focus frame.
+// That makes no choice: the selection stays as it was, and the window takes a current row
+// marked so (MarkingFocus) for no one's pick, neither a device (which would overwrite a typed
+// address) nor an adapter the user never picked. Space on the current row picks it, also when
+// it is the one already selected.
 class ListView : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
 
+  [[nodiscard]] bool MarkingFocus() const { return markingFocus_; }
+  // Space on the current row, after the view's own handling of it.
+  std::function<void(int row)> onSpace;
+
  protected:
   void focusInEvent(QFocusEvent* event) override {
-    const bool hadCurrent = currentIndex().isValid();
-    if (hadCurrent) {
-      QTreeWidget::focusInEvent(event);
+    if (!currentIndex().isValid() && event->reason() != Qt::MouseFocusReason &&
+        topLevelItemCount() > 0) {
+      const QModelIndexList selected = selectionModel()->selectedRows();
+      const QModelIndex row = selected.isEmpty() ? model()->index(0, 0) : selected.front();
+      const QScopedValueRollback marking(markingFocus_, true);
+      selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+    // A mouse press makes its own row current.
+    QTreeWidget::focusInEvent(event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    QTreeWidget::keyPressEvent(event);
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
+        event->modifiers() == Qt::NoModifier && currentIndex().isValid() && onSpace) {
+      onSpace(currentIndex().row());
+    }
+  }
+
+ private:
+  bool markingFocus_ = false;
+};
+
+ListView* AsListView(QTreeWidget* list) {
+  return static_cast<ListView*>(list);
+}
+
+// An address box: digits only, at most three. A "." goes on to the next box, so an address
+// typed in one go fills the four boxes; a dotted address pasted into any box (the paste key or
+// the box's menu) fills all four. Any other paste is taken as typed text.
+class AddressBox : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+  // "." typed in the box.
+  std::function<void()> onDot;
+  // The text of a paste; true when it filled the boxes.
+  std::function<bool(const QString& text)> onPaste;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->text() == QLatin1String(".")) {
+      if (onDot) {
+        onDot();
+      }
+      event->accept();
       return;
     }
-    const QSignalBlocker quiet(selectionModel());
-    QTreeWidget::focusInEvent(event);
-    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (event->matches(QKeySequence::Paste) && PasteAddress()) {
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
   }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The menu's paste command, known by its text, in the user's language as the box's own
+    // menu writes it, before any shortcut shown after a tab.
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions()) {
+      if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteText) {
+        action->disconnect(this);
+        connect(action, &QAction::triggered, this, [this] {
+          if (!PasteAddress()) {
+            paste();
+          }
+        });
+      }
+    }
+    menu->exec(event->globalPos());
+    event->accept();
+  }
+
+ private:
+  bool PasteAddress() { return onPaste && onPaste(QGuiApplication::clipboard()->text()); }
 };
+
+// The widgets in reading order: rows from top to bottom, each row from left to right. A widget
+// whose vertical centre lies within the height of a row's first widget belongs to that row, so
+// an option button beside a taller push button reads before it.
+void SortInScreenOrder(std::vector<QWidget*>& widgets) {
+  std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
+    return a->geometry().top() < b->geometry().top();
+  });
+  auto rowStart = widgets.begin();
+  while (rowStart != widgets.end()) {
+    const QRect first = (*rowStart)->geometry();
+    auto rowEnd = std::find_if(rowStart + 1, widgets.end(), [&first](const QWidget* widget) {
+      const int centre = widget->geometry().center().y();
+      return centre < first.top() || centre > first.bottom();
+    });
+    std::stable_sort(rowStart, rowEnd, [](const QWidget* a, const QWidget* b) {
+      return a->geometry().left() < b->geometry().left();
+    });
+    rowStart = rowEnd;
+  }
+}
 
 QTreeWidget* MakeListView(QWidget* parent) {
   auto* list = new ListView(parent);
@@ -158,6 +256,10 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
   // which Space alone presses.
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
   connect(menuKey, &QShortcut::activated, this, [this] { OpenSystemMenuAtFocus(); });
+  // F1 opens the general help as the Help button does, on every page and also while a search
+  // or an upgrade runs (the window's event loop runs the workers' calls meanwhile).
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(helpKey, &QShortcut::activated, this, [] { OpenHelp(kGeneralHelpTopic); });
 }
 
 CTovianDlg::~CTovianDlg() {
@@ -165,7 +267,6 @@ CTovianDlg::~CTovianDlg() {
 }
 
 void CTovianDlg::CreateControls() {
-  QWidget* previousTabStop = nullptr;
   for (int i = 0; i < kMainWindowControlCount; ++i) {
     const TemplateControl& item = kMainWindowTemplate[i];
     const QString text = FromText(item.text);
@@ -185,7 +286,7 @@ void CTovianDlg::CreateControls() {
         widget = new QRadioButton(text, this);
         break;
       case ControlKind::kEdit: {
-        auto* edit = new QLineEdit(text, this);
+        auto* edit = new AddressBox(text, this);
         edit->setMaxLength(kAddressBoxMaxChars);
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[0-9]{0,3}")), edit));
@@ -222,15 +323,13 @@ void CTovianDlg::CreateControls() {
                         DuToPixelsX(baseUnits_, item.width), DuToPixelsY(baseUnits_, item.height));
     if (item.tabStop) {
       widget->setFocusPolicy(Qt::StrongFocus);
-      if (previousTabStop != nullptr) {
-        setTabOrder(previousTabStop, widget);
-      }
-      previousTabStop = widget;
     } else if (item.kind == ControlKind::kProgressBar) {
       widget->setFocusPolicy(Qt::NoFocus);
     }
     controls_[static_cast<std::size_t>(i)] = widget;
   }
+
+  ApplyTabOrder();
 
   for (const AccessibleText& entry : kAccessibleTexts) {
     QWidget* widget = ControlWidget(entry.id);
@@ -250,14 +349,23 @@ void CTovianDlg::CreateControls() {
           [] { OpenHelp(kGeneralHelpTopic); });
   connect(Widget<Control::DeviceList>()->header(), &QHeaderView::sectionClicked, this,
           [](int) { OpenHelp(kColumnHelpTopic); });
-  // A column header click on the adapter list does nothing.
-  connect(Widget<Control::AdapterList>()->selectionModel(), &QItemSelectionModel::currentChanged,
-          this, [this](const QModelIndex& current, const QModelIndex&) {
-            // The row that has just received the focus.
-            if (current.isValid()) {
-              AdapterRowChanged(*this, current.row(), kRowFocused, 0);
+  // A column header click on the adapter list does nothing. A row becomes the local adapter
+  // when it becomes current by the user's keys or click, when it is clicked although it is
+  // current already, and by Space; not when it is current for the focus mark alone.
+  ListView* adapters = AsListView(Widget<Control::AdapterList>());
+  auto chooseAdapter = [this](int row) { AdapterRowChanged(*this, row, kRowFocused, 0); };
+  connect(adapters->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [adapters, chooseAdapter](const QModelIndex& current, const QModelIndex&) {
+            if (current.isValid() && !adapters->MarkingFocus()) {
+              chooseAdapter(current.row());
             }
           });
+  connect(adapters, &QAbstractItemView::clicked, this, [chooseAdapter](const QModelIndex& index) {
+    if (index.isValid()) {
+      chooseAdapter(index.row());
+    }
+  });
+  adapters->onSpace = chooseAdapter;
   // Every choice of a device row by the user makes it the chosen device: a click, also on the
   // row that is already current or selected, and a selection by the keyboard (the arrow keys,
   // Space) or by an accessibility tool. The window's own changes of the list (a typed address
@@ -289,10 +397,36 @@ void CTovianDlg::CreateControls() {
               SetSearchMode(*this, false);
             }
           });
+  // The two options are one tab stop, the checked one; the arrow keys move between them. Qt
+  // makes the option that last had the focus the stop, so a page that checks the other option
+  // moves the stop here.
+  for (QRadioButton* option : {Widget<Control::AutoSearchOption>(),
+                               Widget<Control::ManualAddressOption>()}) {
+    connect(option, &QRadioButton::toggled, this, [this] {
+      QRadioButton* options[] = {Widget<Control::AutoSearchOption>(),
+                                 Widget<Control::ManualAddressOption>()};
+      const bool noneChecked = !options[0]->isChecked() && !options[1]->isChecked();
+      for (QRadioButton* each : options) {
+        each->setFocusPolicy(each->isChecked() || noneChecked ? Qt::StrongFocus : Qt::ClickFocus);
+      }
+    });
+  }
   // Every change of a box's text, typed or set, keeps the address and the device list in step.
-  for (QLineEdit* box : {Widget<Control::AddressBox1>(), Widget<Control::AddressBox2>(),
-                         Widget<Control::AddressBox3>(), Widget<Control::AddressBox4>()}) {
+  // "." goes on to the next box, its text selected so the next digits replace it; the last box
+  // has none, and there "." does nothing.
+  for (std::size_t i = 0; i < std::size(kAddressBoxes); ++i) {
+    auto* box = static_cast<AddressBox*>(ControlWidget(kAddressBoxes[i]));
     connect(box, &QLineEdit::textChanged, this, [this] { SyncManualAddress(*this); });
+    if (i + 1 < std::size(kAddressBoxes)) {
+      QWidget* nextBox = ControlWidget(kAddressBoxes[i + 1]);
+      box->onDot = [nextBox] {
+        nextBox->setFocus(Qt::OtherFocusReason);
+        static_cast<QLineEdit*>(nextBox)->selectAll();
+      };
+    }
+    box->onPaste = [this](const QString& text) {
+      return FillAddressBoxes(*this, text.toUtf8().constData());
+    };
   }
 }
 
@@ -308,6 +442,23 @@ void CTovianDlg::done(int result) {
   // is closed here.
   CloseDiscoverySocket();
   QDialog::done(result);
+}
+
+void CTovianDlg::ApplyTabOrder() {
+  std::vector<QWidget*> shown;
+  std::vector<QWidget*> hidden;
+  for (int i = 0; i < kMainWindowControlCount; ++i) {
+    QWidget* widget = controls_[static_cast<std::size_t>(i)];
+    if (widget == nullptr || !kMainWindowTemplate[i].tabStop) {
+      continue;
+    }
+    (widget->isHidden() ? hidden : shown).push_back(widget);
+  }
+  SortInScreenOrder(shown);
+  shown.insert(shown.end(), hidden.begin(), hidden.end());
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    setTabOrder(shown[i - 1], shown[i]);
+  }
 }
 
 QWidget* CTovianDlg::ControlWidget(Control control) const {
@@ -425,7 +576,11 @@ void CTovianDlg::SetText(Control control, const char* text) {
     const QString value = FromText(text);
     QWidget* widget = ControlWidget(control);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+      const bool same = label->text() == value;
       label->setText(value);
+      if (same && control == Control::StatusLine && label->isVisible()) {
+        AnnounceStatusLine();
+      }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(value);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -439,9 +594,22 @@ void CTovianDlg::SetText(Control control, const char* text) {
 void CTovianDlg::Show(Control control, bool show) {
   OnGuiThread([&] {
     if (QWidget* widget = ControlWidget(control)) {
+      const bool appears = show && widget->isHidden();
       widget->setVisible(show);
+      if (appears && control == Control::StatusLine) {
+        AnnounceStatusLine();
+      }
     }
   });
+}
+
+void CTovianDlg::AnnounceStatusLine() {
+  QWidget* line = ControlWidget(Control::StatusLine);
+  // A name of its own would not change with the text.
+  if (line->accessibleName().isEmpty()) {
+    QAccessibleEvent renamed(line, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
 }
 
 void CTovianDlg::Enable(Control control, bool enable) {
@@ -665,6 +833,11 @@ void CTovianDlg::ForceWaitCursor(QWidget* widget) {
 }
 
 bool CTovianDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A page shows or hides controls: Tab follows what the page shows.
+  if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+      std::find(controls_.begin(), controls_.end(), watched) != controls_.end()) {
+    ApplyTabOrder();
+  }
   // A control that sets a cursor of its own while the window is busy (an edit box, a list
   // header over a column edge) still shows the wait cursor.
   if (waitCursorOn_ && event->type() == QEvent::CursorChange) {

@@ -143,7 +143,16 @@ class CTovianDlg : public QDialog, public WindowOps {
   // The request for attention itself, on the GUI thread.
   void ApplyAttention();
 
+  // Tells the accessibility tools that the status line's name, its text, is new, so a screen
+  // reader says it. Qt's label does so itself when its text changes; the window adds what it
+  // leaves out: the same text set again, and the line appearing with a text set while hidden
+  // (the searching view, the connecting step).
+  void AnnounceStatusLine();
   void CreateControls();
+  // The focus chain as the window shows its controls now: the shown ones top to bottom and
+  // left to right, then the hidden ones. Made again whenever a control is shown or hidden, so
+  // Tab, Shift+Tab and the first focus follow whichever page is up.
+  void ApplyTabOrder();
   void SetUpDeviceListColumns();
   void LoadStatusPictures();
   void Rearrange();

@@ -92,6 +92,40 @@ void SyncManualAddress(WindowOps& window) {
   ClearDeviceSelection(window);
 }
 
+bool FillAddressBoxes(WindowOps& window, const char* text) {
+  if (text == nullptr) {
+    return false;
+  }
+  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const char* at = text;
+  while (isSpace(*at)) {
+    ++at;
+  }
+  char parts[4][kAddressBoxMaxChars + 1] = {};
+  for (int part = 0; part < 4; ++part) {
+    int digits = 0;
+    while (*at >= '0' && *at <= '9') {
+      if (digits == kAddressBoxMaxChars) {
+        return false;
+      }
+      parts[part][digits++] = *at++;
+    }
+    if (digits == 0 || (part < 3 && *at++ != '.')) {
+      return false;
+    }
+  }
+  while (isSpace(*at)) {
+    ++at;
+  }
+  if (*at != '\0') {
+    return false;
+  }
+  for (int part = 0; part < 4; ++part) {
+    window.SetText(kAddressBoxes[part], parts[part]);
+  }
+  return true;
+}
+
 void SetBusyCursor(WindowOps& window, bool on) {
   g_busy = on ? 1 : 0;
   window.SetWaitCursor(on);

@@ -42,5 +42,10 @@ void SetSearchMode(WindowOps& window, bool automatic);
 // device list's row with that address, if any, is selected and becomes g_selectedDevice.
 void SyncManualAddress(WindowOps& window);
 
+// A dotted address pasted into an address box: four parts of one to three digits each, with
+// white space around the whole, fill the four boxes, one part each, and true is returned.
+// Anything else fills no box and gives false (the box takes the text as typed text).
+bool FillAddressBoxes(WindowOps& window, const char* text);
+
 // Forces the wait cursor over the main window and its controls, or gives the arrow back.
 void SetBusyCursor(WindowOps& window, bool on);

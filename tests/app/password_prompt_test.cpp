@@ -93,14 +93,14 @@ TEST_F(PasswordPromptTest, TheLayoutTextsAndMaskAreThoseOfTheTemplate) {
   EXPECT_EQ(Field(prompt)->property("controlId").toInt(), 1028);
   EXPECT_TRUE(Button(prompt, "OkButton")->isDefault());
   EXPECT_FALSE(Button(prompt, "CancelButton")->isDefault());
-  // The tab order is the template's: OK, Cancel, the field; the keyboard starts on OK.
-  EXPECT_EQ(Button(prompt, "OkButton")->nextInFocusChain(), Button(prompt, "CancelButton"));
+  // The keyboard starts in the field; Tab goes on as the prompt reads: OK, Cancel, the field.
   prompt.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
-  EXPECT_EQ(prompt.focusWidget(), Button(prompt, "OkButton"));
-  QTest::keyClick(&prompt, Qt::Key_Tab);
-  QTest::keyClick(&prompt, Qt::Key_Tab);
   EXPECT_EQ(prompt.focusWidget(), Field(prompt));
+  for (const char* name : {"OkButton", "CancelButton", "PasswordField"}) {
+    QTest::keyClick(prompt.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(prompt.focusWidget()->objectName().toStdString(), name);
+  }
 }
 
 // Keys typed into the field, then what the field and the password hold.
@@ -235,8 +235,8 @@ TEST_P(PromptCloseTest, TheModalRunEndsWithOkOnlyForOkAndEnter) {
       return;
     }
     seen = true;
-    prompt->Field()->setFocus();
-    QTest::keyClicks(prompt->Field(), "abc");
+    // Typed at once, into whatever has the keyboard when the prompt opens.
+    QTest::keyClicks(prompt->focusWidget(), "abc");
     GetParam().close(prompt);
   });
   driver.start();
@@ -251,15 +251,15 @@ TEST_P(PromptCloseTest, TheModalRunEndsWithOkOnlyForOkAndEnter) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, PromptCloseTest,
     testing::Values(
-        CloseCase{"EnterInTheFieldIsOk",
-                  [](CPassword* p) { QTest::keyClick(p->Field(), Qt::Key_Return); }, true},
+        CloseCase{"EnterAtOnceIsOk",
+                  [](CPassword* p) { QTest::keyClick(p->focusWidget(), Qt::Key_Return); }, true},
         CloseCase{"ClickingOkIsOk",
                   [](CPassword* p) {
                     QTest::mouseClick(p->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
                   },
                   true},
         CloseCase{"EscapeIsCancel",
-                  [](CPassword* p) { QTest::keyClick(p->Field(), Qt::Key_Escape); }, false},
+                  [](CPassword* p) { QTest::keyClick(p->focusWidget(), Qt::Key_Escape); }, false},
         CloseCase{"ClickingCancelIsCancel",
                   [](CPassword* p) {
                     QTest::mouseClick(p->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,17 +24,24 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/app_texts.h"
 #include "app/colour_contrast.h"
 #include "app/help_window.h"
 #include "app/label.h"
+#include "app/password_prompt.h"
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
@@ -41,6 +52,7 @@
 #include "tests/app/qt_test_window.h"
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
+#include "wizard/page_table.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
@@ -94,24 +106,13 @@ TEST_F(MainWindowTest, SetUpGivesTheTextsColumnsVersionsAndNames) {
   EXPECT_EQ(Headers(adapters), QStringList({"IP Address", "Description"}));
   EXPECT_EQ(adapters->columnWidth(0), RoundedMulDiv(100, units.averageWidth, 6));
 
-  // Every control by its name; no button is a default one; the tab order is the template's.
-  QWidget* previous = nullptr;
+  // Every control by its name; no button is a default one.
   for (const TemplateControl& item : kMainWindowTemplate) {
     QWidget* widget = window.ControlWidget(item.id);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->objectName(), QString(item.name));
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
       EXPECT_FALSE(button->isDefault() || button->autoDefault()) << item.name;
-    }
-    if (item.tabStop) {
-      if (previous != nullptr) {
-        QWidget* next = previous->nextInFocusChain();
-        while (next->focusPolicy() == Qt::NoFocus) {
-          next = next->nextInFocusChain();
-        }
-        EXPECT_EQ(next, widget) << item.name;
-      }
-      previous = widget;
     }
   }
   EXPECT_EQ(Widget(window, Control::AddressBox3)->accessibleName(), "IP address, part 3");
@@ -177,8 +178,8 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   auto* next = Widget<QPushButton>(window, Control::NextButton);
   ASSERT_TRUE(list->isVisible());
   ASSERT_EQ(list->topLevelItemCount(), 2);
+  // The first row is selected, but no adapter is chosen until the user picks one.
   EXPECT_TRUE(list->topLevelItem(0)->isSelected());
-  EXPECT_EQ(list->currentItem(), nullptr);
   EXPECT_FALSE(next->isEnabled());
   EXPECT_EQ(g_localAddress, 0u);
 
@@ -193,6 +194,204 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Up);
   EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+}
+
+// A page as the user meets it, and the controls Tab visits there, in the order the page reads.
+// The two options are one stop, the checked one; the arrow keys move between them.
+struct TabCase {
+  const char* name;
+  int adapters;
+  std::function<void(AnsweringWindow&)> open;
+  std::vector<Control> order;
+};
+
+void PrintTo(const TabCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TabOrderTest : public MainWindowTest, public testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabOrderTest, TabVisitsTheUsableControlsTopToBottomAndLeftToRight) {
+  const TabCase& c = GetParam();
+  ASSERT_TRUE(MakeAdapters(c.adapters));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  c.open(window);
+  auto name = [](QWidget* widget) {
+    return widget != nullptr ? widget->objectName().toStdString() : std::string("(none)");
+  };
+  std::vector<std::string> expected;
+  for (Control control : c.order) {
+    expected.push_back(ControlName(control));
+  }
+  // From the last control round the page, forwards, then backwards. The round starts off the
+  // options, so it does not choose which option is the stop.
+  window.ControlWidget(c.order.back())->setFocus(Qt::OtherFocusReason);
+  std::vector<std::string> forwards;
+  std::vector<std::string> backwards;
+  for (std::size_t i = 0; i < c.order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    forwards.push_back(name(QApplication::focusWidget()));
+  }
+  for (std::size_t i = 0; i < c.order.size(); ++i) {
+    backwards.insert(backwards.begin(), name(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  }
+  EXPECT_EQ(forwards, expected);
+  EXPECT_EQ(backwards, expected);
+  g_deviceCount = 0;
+}
+
+void ChooseSecondAdapter(AnsweringWindow& window) {
+  auto* list = qobject_cast<QTreeWidget*>(window.ControlWidget(Control::AdapterList));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(1)).center());
+}
+
+void OpenLocatePageInManualMode(AnsweringWindow& window) {
+  ShowLocatePage(window, true);
+  window.ListInsertRow(Control::DeviceList, 0, "0016E30A0B0C", 1);
+  QTest::mouseClick(window.ControlWidget(Control::ManualAddressOption), Qt::LeftButton, {},
+                    QPoint(6, window.ControlWidget(Control::ManualAddressOption)->height() / 2));
+  const char* parts[] = {"10", "0", "0", "5"};
+  for (int i = 0; i < 4; ++i) {
+    window.SetText(kAddressBoxes[i], parts[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TabOrderTest,
+    testing::Values(
+        TabCase{"AdapterPageWithSeveralAdapters",
+                2,
+                ChooseSecondAdapter,
+                {Control::AdapterList, Control::NextButton, Control::HelpButton}},
+        TabCase{"LocatePageInAutomaticMode",
+                1,
+                [](AnsweringWindow& window) { ShowLocatePage(window, true); },
+                {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
+                 Control::BackButton, Control::HelpButton}},
+        TabCase{"LocatePageInManualModeWithAnAddress",
+                1,
+                OpenLocatePageInManualMode,
+                {Control::ManualAddressOption, Control::AddressBox1, Control::AddressBox2, Control::AddressBox3, Control::AddressBox4,
+                 Control::DeviceList, Control::BackButton, Control::NextButton,
+                 Control::HelpButton}},
+        TabCase{"LocatePageShownAgainAfterManualMode",
+                1,
+                [](AnsweringWindow& window) {
+                  OpenLocatePageInManualMode(window);
+                  ShowLocatePage(window, true);
+                },
+                {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
+                 Control::BackButton, Control::NextButton, Control::HelpButton}},
+        TabCase{"UpgradePageOnceTheRunHasEnded",
+                1,
+                [](AnsweringWindow& window) {
+                  ShowUpgradeProgressPage(window, true);
+                  window.Enable(Control::BackButton, true);
+                },
+                {Control::BackButton, Control::HelpButton}}),
+    [](const testing::TestParamInfo<TabCase>& param) { return std::string(param.param.name); });
+
+TEST_F(MainWindowTest, TheFirstFocusOfAPageIsItsFirstUsableControl) {
+  ASSERT_TRUE(MakeAdapters(2));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  // Next is disabled until an adapter is chosen: the list is the first control of the page.
+  EXPECT_EQ(QApplication::focusWidget(), window.ControlWidget(Control::AdapterList));
+}
+
+// The part of a list's rows area that shows a row, as drawn now.
+QImage RowPicture(QTreeWidget* list, int row) {
+  return list->viewport()->grab().toImage().copy(list->visualItemRect(list->topLevelItem(row)));
+}
+
+TEST_F(MainWindowTest, ADeviceListTabbedIntoMarksTheRowTheKeysActOnAndChoosesNothing) {
+  for (const int selected : {-1, 2}) {
+    SCOPED_TRACE(selected < 0 ? "no row selected" : "a typed address selected a row");
+    AnsweringWindow window;
+    window.OnInitDialog();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::memset(g_devices, 0, sizeof g_devices);
+    for (int row = 0; row < 3; ++row) {
+      g_devices[row].address = 0x0A000001u + static_cast<unsigned>(row);  // 10.0.0.1 to .3
+      window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+    }
+    g_deviceCount = 3;
+    ShowLocatePage(window, true);
+    g_selectedDevice = selected;
+    if (selected >= 0) {
+      window.ListSetRowState(Control::DeviceList, selected, kRowSelected, kRowSelected);
+    }
+    auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+    const int marked = selected < 0 ? 0 : selected;
+    const QImage unfocused = RowPicture(devices, marked);
+
+    Widget(window, Control::SearchButton)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), devices) << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(devices->currentIndex().row(), marked);
+    EXPECT_NE(RowPicture(devices, marked), unfocused) << "the row shows no focus mark";
+    // No choice yet: the selection and the chosen device are as they were.
+    EXPECT_EQ(g_selectedDevice, selected);
+    EXPECT_EQ(devices->selectedItems().size(), selected < 0 ? 0 : 1);
+
+    // The keys go on from the marked row.
+    QTest::keyClick(devices, selected < 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(g_selectedDevice, 1);
+    EXPECT_TRUE(devices->topLevelItem(1)->isSelected());
+  }
+  g_deviceCount = 0;
+}
+
+TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoosesIt) {
+  ASSERT_TRUE(MakeAdapters(2));
+  g_localAddress = 0;
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
+  Widget(window, Control::HelpButton)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  EXPECT_EQ(g_localAddress, 0u);
+  EXPECT_FALSE(Widget(window, Control::NextButton)->isEnabled());
+
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+  EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
+  // A click on the marked row picks it too.
+  g_localAddress = 0;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)).center());
+  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+}
+
+TEST_F(MainWindowTest, AButtonTabbedToShowsTheStylesFocusFrame) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* help = Widget(window, Control::HelpButton);
+  auto* next = Widget(window, Control::NextButton);
+  next->setFocus();
+  const QImage unfocused = help->grab().toImage();
+  QTest::keyClick(next, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), help);
+  EXPECT_NE(help->grab().toImage(), unfocused);
 }
 
 struct EnterCase {
@@ -347,6 +546,38 @@ TEST_F(MainWindowTest, HelpOpensTheGeneralHelpAndADeviceColumnHeaderTheColumnHel
   delete g_helpWindow;
 }
 
+TEST_F(MainWindowTest, F1OpensTheGeneralHelpOnEveryViewAlsoWhileBusy) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const std::pair<PageView, bool> views[] = {
+      {PageView::kAdapter, false},   {PageView::kLocate, false},   {PageView::kSearching, true},
+      {PageView::kConnecting, true}, {PageView::kUpgrading, true},
+  };
+  for (const auto& [view, busy] : views) {
+    SCOPED_TRACE(static_cast<int>(view));
+    ApplyPageView(window, view);
+    SetBusyCursor(window, busy);
+    // The column help is open: F1 shows the general help all the same.
+    OpenHelp(kColumnHelpTopic);
+    ASSERT_NE(g_helpWindow, nullptr);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+    QTest::keyClick(focus, Qt::Key_F1);
+    EXPECT_EQ(g_helpTopic, kGeneralHelpTopic);
+    delete g_helpWindow;
+    QTest::keyClick(focus, Qt::Key_F1);
+    ASSERT_NE(g_helpWindow, nullptr);
+    EXPECT_TRUE(g_helpWindow->isVisible());
+    EXPECT_EQ(g_helpTopic, kGeneralHelpTopic);
+    delete g_helpWindow;
+    SetBusyCursor(window, false);
+  }
+}
+
 TEST_F(MainWindowTest, TheHelpWindowAndTheAboutBoxUseTheMainWindowsDialogUnits) {
   AnsweringWindow window;
   const DialogBaseUnits units = window.BaseUnits();
@@ -457,11 +688,110 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
   EXPECT_EQ(g_discoverySocket, kInvalidSocket);
 }
 
-TEST_F(MainWindowTest, AddressBoxesTakeAtMostThreeDigits) {
+// What the four boxes hold after keys or a paste, starting from the locate page in manual
+// mode with the boxes holding 1.2.3.4.
+struct AddressEntryCase {
+  const char* name;
+  Control box;       // where the keyboard is first
+  const char* keys;  // typed, each key into whichever box has the keyboard then
+  const char* clipboard;  // null: no paste; else pasted with Ctrl+V after the keys
+  std::vector<std::string> boxes;
+  Control focusAfter;
+};
+
+void PrintTo(const AddressEntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class AddressEntryTest : public MainWindowTest,
+                         public testing::WithParamInterface<AddressEntryCase> {
+ protected:
+  void OpenManualMode(AnsweringWindow& window) {
+    window.OnInitDialog();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ShowLocatePage(window, true);
+    QTest::mouseClick(window.ControlWidget(Control::ManualAddressOption), Qt::LeftButton, {},
+                      QPoint(6, window.ControlWidget(Control::ManualAddressOption)->height() / 2));
+    ASSERT_TRUE(window.ControlWidget(Control::AddressBox1)->isEnabled());
+    const char* parts[] = {"1", "2", "3", "4"};
+    for (int i = 0; i < 4; ++i) {
+      window.SetText(kAddressBoxes[i], parts[i]);
+    }
+  }
+  static std::vector<std::string> Boxes(AnsweringWindow& window) {
+    std::vector<std::string> texts;
+    for (Control box : kAddressBoxes) {
+      texts.push_back(qobject_cast<QLineEdit*>(window.ControlWidget(box))->text().toStdString());
+    }
+    return texts;
+  }
+};
+
+TEST_P(AddressEntryTest, TheBoxesHoldTheAddressAsTypedOrPasted) {
+  const AddressEntryCase& c = GetParam();
   AnsweringWindow window;
-  auto* box = Widget<QLineEdit>(window, Control::AddressBox1);
-  QTest::keyClicks(box, "1a2.34567");
-  EXPECT_EQ(box->text(), "123");
+  ASSERT_NO_FATAL_FAILURE(OpenManualMode(window));
+  auto* first = Widget<QLineEdit>(window, c.box);
+  first->setFocus(Qt::OtherFocusReason);
+  first->selectAll();
+  for (const char* key = c.keys; *key != '\0'; ++key) {
+    QTest::keyClicks(QApplication::focusWidget(), QString(QChar(*key)));
+  }
+  if (c.clipboard != nullptr) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  }
+  EXPECT_EQ(Boxes(window), c.boxes);
+  EXPECT_EQ(QApplication::focusWidget(), window.ControlWidget(c.focusAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, AddressEntryTest,
+    testing::Values(
+        AddressEntryCase{"ADottedAddressTypedInOneGoFillsTheFourBoxes", Control::AddressBox1,
+                         "10.213.0.10", nullptr, {"10", "213", "0", "10"}, Control::AddressBox4},
+        AddressEntryCase{"DigitsOnlyAndThreeAtMostInEachBox", Control::AddressBox1, "1a2345.6",
+                         nullptr, {"123", "6", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"ADotInTheLastBoxDoesNothing", Control::AddressBox4, "7.8", nullptr,
+                         {"1", "2", "3", "78"}, Control::AddressBox4},
+        AddressEntryCase{"ADottedAddressPastedIntoAnyBoxFillsAllFour", Control::AddressBox3, "",
+                         " 192.168.1.20\n", {"192", "168", "1", "20"}, Control::AddressBox3},
+        AddressEntryCase{"ANumberPastedGoesIntoItsBoxAlone", Control::AddressBox2, "", "55",
+                         {"1", "55", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"AnAddressWithAPartOfFourDigitsIsNotPasted", Control::AddressBox2, "",
+                         "10.2130.0.10", {"1", "2", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"ThreePartsAreNotPasted", Control::AddressBox2, "", "10.213.0",
+                         {"1", "2", "3", "4"}, Control::AddressBox2},
+        AddressEntryCase{"FiveDottedPartsAreNotPasted", Control::AddressBox2, "",
+                         "10.213.0.10.5", {"1", "2", "3", "4"}, Control::AddressBox2}),
+    [](const testing::TestParamInfo<AddressEntryCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST_F(AddressEntryTest, TheBoxMenusPasteFillsTheFourBoxes) {
+  AnsweringWindow window;
+  ASSERT_NO_FATAL_FAILURE(OpenManualMode(window));
+  QGuiApplication::clipboard()->setText(QStringLiteral("10.213.0.10"));
+  auto* box = Widget<QLineEdit>(window, Control::AddressBox2);
+  bool pasted = false;
+  QTimer::singleShot(0, [&pasted] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text().startsWith(QLatin1String("&Paste"))) {
+        action->trigger();
+        pasted = true;
+      }
+    }
+    menu->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(box, &event);
+  EXPECT_TRUE(pasted) << "the menu has no paste command";
+  EXPECT_EQ(Boxes(window), std::vector<std::string>({"10", "213", "0", "10"}));
+  EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
 }
 
 TEST_F(MainWindowTest, DeviceRowsCarryTheirStatusPictureAndItsMeaning) {
@@ -570,6 +900,175 @@ TEST_F(MainWindowTest, CallsFromAWorkerReachTheWindowInOrderAndTheWorkerWaitsFor
   EXPECT_EQ(window.onGuiThread, std::vector<bool>({true}));
   EXPECT_EQ(answer, MessageChoice::kCancel);
   EXPECT_EQ(cursorAfter, Qt::ArrowCursor);
+}
+
+// Accessibility on or off, as the desktop's bridge turns it on for a screen reader; the
+// offscreen platform has no bridge, so the test sets it itself.
+void SetAccessibilityActive(bool on) {
+  QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+}
+
+// The accessibility events the window raises, as an assistive technology's bridge gets them:
+// the object, the event, and whether the object showed then (a screen reader passes over the
+// changes of hidden objects).
+struct AccessibleEventSeen {
+  QObject* object;
+  QAccessible::Event type;
+  bool shown;
+};
+std::vector<AccessibleEventSeen> g_accessibleEvents;
+void RecordAccessibleEvent(QAccessibleEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(event->object());
+  g_accessibleEvents.push_back(
+      {event->object(), event->type(), widget != nullptr && widget->isVisible()});
+}
+
+TEST_F(MainWindowTest, EachNewStatusLineIsAnnouncedAsANameChangeOfTheStatusLineWhileItShows) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
+  QWidget* status = Widget(window, Control::StatusLine);
+  SetAccessibilityActive(true);
+  const QAccessible::UpdateHandler previous =
+      QAccessible::installUpdateHandler(RecordAccessibleEvent);
+  // The announcements a screen reader hears: name changes of the status line while it shows.
+  auto heard = [status] {
+    return std::count_if(g_accessibleEvents.begin(), g_accessibleEvents.end(),
+                         [status](const AccessibleEventSeen& seen) {
+                           return seen.object == status && seen.type == QAccessible::NameChanged &&
+                                  seen.shown;
+                         });
+  };
+  std::vector<long> counts;
+  // The searching view shows the line with the text it already had.
+  g_accessibleEvents.clear();
+  ApplyPageView(window, PageView::kSearching);
+  counts.push_back(heard());
+  // Each step of an upgrade, once each, also the same text set again.
+  ShowUpgradeProgressPage(window, true);
+  for (const char* step : {"Uploading firmware ...", "Rebooting ...", "Rebooting ..."}) {
+    g_accessibleEvents.clear();
+    window.SetText(Control::StatusLine, step);
+    counts.push_back(heard());
+  }
+  // The outcome, from a worker, as the upgrade's steps set it.
+  g_accessibleEvents.clear();
+  std::atomic<bool> set{false};
+  std::thread worker([&window, &set] {
+    window.SetText(Control::StatusLine, "Firmware upgrade successful!");
+    set = true;
+  });
+  (void)QTest::qWaitFor([&set] { return set.load(); }, 20000);
+  worker.join();
+  counts.push_back(heard());
+  QAccessible::installUpdateHandler(previous);
+  SetAccessibilityActive(false);
+
+  EXPECT_EQ(counts, std::vector<long>({1, 1, 1, 1, 1}));
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(status);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->text(QAccessible::Name), "Firmware upgrade successful!");
+}
+
+// Every shown object in the accessibility tree under face: its path, name and role, and
+// whether it is one a screen reader cannot present (no name, or no role of its own). List rows
+// are not walked: their cells are named by the data they hold.
+struct AccessibleNode {
+  std::string path;
+  std::string name;
+  QAccessible::Role role;
+};
+void WalkAccessibleTree(QAccessibleInterface* face, const std::string& path,
+                        std::vector<AccessibleNode>& nodes) {
+  for (int i = 0; i < face->childCount(); ++i) {
+    QAccessibleInterface* child = face->child(i);
+    if (child == nullptr || child->state().invisible) {
+      continue;
+    }
+    const QAccessible::Role role = child->role();
+    if (role == QAccessible::Cell || role == QAccessible::Row || role == QAccessible::TreeItem ||
+        role == QAccessible::ListItem) {
+      continue;
+    }
+    const QString objectName = child->object() != nullptr ? child->object()->objectName() : "";
+    // The parts Qt builds inside a scroll area (its viewport, the scroll bars' containers) are
+    // machinery a screen reader passes over; the view itself carries the name.
+    if (objectName.startsWith(QLatin1String("qt_scrollarea_"))) {
+      continue;
+    }
+    const std::string here = path + "/" + objectName.toStdString() + "#" + std::to_string(role);
+    nodes.push_back({here, child->text(QAccessible::Name).toStdString(), role});
+    WalkAccessibleTree(child, here, nodes);
+  }
+}
+std::vector<std::string> UnpresentableNodes(QWidget* window) {
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+  if (root == nullptr) {
+    return {"no accessible interface"};
+  }
+  std::vector<AccessibleNode> nodes{
+      {window->objectName().toStdString(), root->text(QAccessible::Name).toStdString(),
+       root->role()}};
+  WalkAccessibleTree(root, window->objectName().toStdString(), nodes);
+  std::vector<std::string> faults;
+  for (const AccessibleNode& node : nodes) {
+    if (QString::fromStdString(node.name).trimmed().isEmpty() ||
+        node.role == QAccessible::NoRole || node.role == QAccessible::Client) {
+      faults.push_back(node.path + " \"" + node.name + "\"");
+    }
+  }
+  return faults;
+}
+
+TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
+  ASSERT_TRUE(MakeAdapters(2));
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (int row = 0; row < 2; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+    window.ListSetCellText(Control::DeviceList, row, 1, "10.0.0.5");
+    window.ListSetCellText(Control::DeviceList, row, 2, "Firmware version 0.3.18");
+  }
+  const std::pair<const char*, PageView> views[] = {
+      {"adapter", PageView::kAdapter},   {"locate", PageView::kLocate},
+      {"searching", PageView::kSearching}, {"connecting", PageView::kConnecting},
+      {"upgrading", PageView::kUpgrading},
+  };
+  for (const auto& [name, view] : views) {
+    if (view == PageView::kAdapter) {
+      ShowAdapterPage(window, true);
+    } else {
+      ApplyPageView(window, view);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(UnpresentableNodes(&window), std::vector<std::string>()) << name;
+  }
+  // The walk reaches what it is about: the list headers, the boxes, the bar.
+  std::vector<AccessibleNode> nodes;
+  ApplyPageView(window, PageView::kLocate);
+  window.Show(Control::ProgressBar, true);
+  WalkAccessibleTree(QAccessible::queryAccessibleInterface(&window), "", nodes);
+  auto has = [&nodes](const char* name, QAccessible::Role role) {
+    return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+      return node.name == name && node.role == role;
+    });
+  };
+  EXPECT_TRUE(has("MAC Address", QAccessible::ColumnHeader));
+  EXPECT_TRUE(has("IP address, part 4", QAccessible::EditableText));
+  EXPECT_TRUE(has("Progress", QAccessible::ProgressBar));
+  // The windows it opens: the help with its text, the password prompt with its field.
+  OpenHelp(kGeneralHelpTopic);
+  ASSERT_NE(g_helpWindow, nullptr);
+  EXPECT_EQ(UnpresentableNodes(g_helpWindow), std::vector<std::string>()) << "help";
+  delete g_helpWindow;
+  CPassword prompt(&window);
+  prompt.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+  EXPECT_EQ(UnpresentableNodes(&prompt), std::vector<std::string>()) << "password prompt";
 }
 
 TEST_F(MainWindowTest, ACallOnTheGuiThreadRunsAtOnce) {

@@ -1,6 +1,7 @@
 // The whole wizard against emulated devices: the real main window on Qt's offscreen platform
 // (or a real display for the README's pictures), driven by clicks and keys, its message boxes
-// answered from a queue, its password prompts typed into and confirmed by a timer, and the
+// answered from a queue, its password prompts typed into and confirmed by a timer (by clicks,
+// or by keys alone), and the
 // emulator serving the devices in this process.
 //
 // Network, inside the test's own namespace: a veth pair; vqe0 carries the computer
@@ -302,6 +303,12 @@ class WizardEndToEnd : public testing::Test {
     if (!promptAnswers_.empty()) {
       promptAnswers_.pop_front();
     }
+    if (promptsByKeys_) {
+      // Typed at once, wherever the prompt puts the keyboard, then Enter or Escape.
+      QTest::keyClicks(prompt->focusWidget(), QString::fromStdString(answer.typed));
+      QTest::keyClick(prompt->focusWidget(), answer.ok ? Qt::Key_Return : Qt::Key_Escape);
+      return;
+    }
     QTest::mouseClick(prompt->Field(), Qt::LeftButton);
     QTest::keyClicks(prompt->Field(), QString::fromStdString(answer.typed));
     QTest::mouseClick(prompt->findChild<QPushButton*>(answer.ok ? "OkButton" : "CancelButton"),
@@ -382,6 +389,8 @@ class WizardEndToEnd : public testing::Test {
   std::unique_ptr<E2eWindow> window_;
   std::deque<PromptAnswer> promptAnswers_;
   std::vector<std::string> promptFieldsAtOpen_;
+  // Prompts answered with keys alone, with no click in the field.
+  bool promptsByKeys_ = false;
 
  private:
   QTimer prompts_;

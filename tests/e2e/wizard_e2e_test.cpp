@@ -577,6 +577,73 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// The whole job with the keyboard alone: Enter on the adapter page, Tab to Start Search and
+// Space, the arrow keys to the protected device's row, Tab to Upgrade and Enter, the question
+// answered, the password typed at once and Enter, then the outcome.
+TEST_F(WizardEndToEnd, TheWholeUpgradeIsDoneWithKeysAlone) {
+  emu::DeviceScenario older = InventoryDevice("older");
+  emu::DeviceScenario protectedDevice = InventoryDevice("password");
+  protectedDevice.address = "10.214.0.3";
+  ASSERT_NO_FATAL_FAILURE(StartDevices({older, protectedDevice}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  promptsByKeys_ = true;
+  promptAnswers_ = {{emu::kInventoryPassword, true}};
+  auto key = [](Qt::Key k) {
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), k);
+  };
+  // Tab until the control has the keyboard, at most once round the window.
+  auto tabTo = [this, &key](Control control) {
+    for (int i = 0; i < 16 && QApplication::focusWidget() != window_->ControlWidget(control);
+         ++i) {
+      ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Tab));
+    }
+    ASSERT_EQ(QApplication::focusWidget(), window_->ControlWidget(control))
+        << window_->ControlWidget(control)->objectName().toStdString();
+  };
+
+  ASSERT_EQ(g_currentPage, AdapterPage);
+  ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+  ASSERT_EQ(g_currentPage, LocatePage);
+  ASSERT_NO_FATAL_FAILURE(tabTo(Control::SearchButton));
+  ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Space));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] {
+        return Enabled(Control::SearchButton) && Visible(Control::DeviceList) &&
+               g_searchRunning == 0;
+      },
+      kWaitMs));
+  ASSERT_EQ(Devices()->topLevelItemCount(), 2);
+  const int row = RowOfMac(MacText(protectedDevice.mac));
+  ASSERT_GE(row, 0);
+
+  ASSERT_NO_FATAL_FAILURE(tabTo(Control::DeviceList));
+  // The keys start from the marked first row.
+  if (row == 0) {
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Up));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Down));
+  }
+  EXPECT_EQ(g_selectedDevice, row);
+  EXPECT_EQ(Text(Control::AddressBox4), "3");
+  ASSERT_NO_FATAL_FAILURE(tabTo(Control::NextButton));
+  ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0 && g_busy == 0; }, kWaitMs))
+      << Text(Control::StatusLine);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(Control::BackButton); }, kWaitMs));
+
+  ExpectUpgradePageEndedWith("Firmware upgrade successful!");
+  EXPECT_EQ(window_->messages,
+            std::vector<std::string>({Question(kUpgradeQuestion, MacText(protectedDevice.mac))}));
+  ASSERT_EQ(emulator_.Logins(1).size(), 1u);
+  EXPECT_EQ(emulator_.Logins(1)[0].password, emu::kInventoryPassword);
+  EXPECT_EQ(emulator_.Uploads(1).size(), 1u);
+  EXPECT_TRUE(promptAnswers_.empty());
+}
+
 TEST_F(WizardEndToEnd, TheAddressBoxesTakeDigitsOnlyAndANumberAbove255IsRefused) {
   ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
