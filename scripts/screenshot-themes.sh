@@ -14,74 +14,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-}
-if [ -z "$build" ]; then
-  for candidate in build/release build/default; do
-    if [ -x "$candidate/tests/e2e/e2e_wizard_test" ]; then
-      build=$candidate
-      break
-    fi
-  done
-fi
-test_program="${build:-build/release}/tests/e2e/e2e_wizard_test"
-if [ ! -x "$test_program" ]; then
-  echo "Not built yet: $test_program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
-  exit 1
-fi
+source scripts/virtual-display.sh
+find_e2e_program "${1:-}"
 output=${2:-build/looks}
 shots=(adapter-page locate-page confirmation upgrade-in-progress upgrade-successful help
   about-box password-prompt)
 looks=(light dark 2x)
 
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
-fi
-
-xvfb_pid=
-scratch=$(mktemp -d)
-cleanup() {
-  trap - EXIT INT TERM
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# A display number nobody uses.
-display_number=
-for n in $(seq 73 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display_number=$n
-    break
-  fi
-done
-if [ -z "$display_number" ]; then
-  echo "No free X display number." >&2
-  exit 1
-fi
-display=":$display_number"
 # Large enough for the help window at twice the scale.
-Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 50); do
-  if xdpyinfo -display "$display" >/dev/null 2>&1; then
-    break
-  fi
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    xvfb_pid=
-    echo "Xvfb did not start on $display." >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+start_virtual_display 2560x1600
 
-# The display's socket under /tmp/.X11-unix is reachable from inside the namespace.
-chmod 777 "$scratch"
 for look in "${looks[@]}"; do
   mkdir -p "$scratch/$look"
   chmod 777 "$scratch/$look"

@@ -1,0 +1,73 @@
+# Shared by the scripts that draw the wizard for a person to look at (sourced, not run): the
+# end-to-end test program of a build, and a private virtual display (Xvfb) whose socket under
+# /tmp/.X11-unix the test reaches from inside its own network namespace. Sets test_program,
+# sudo, scratch (a folder removed at the end), display and xvfb_pid; the EXIT trap ends the
+# display and removes the folder.
+
+# find_e2e_program [build dir]: the build's end-to-end test, release first, else default.
+find_e2e_program() {
+  local build=${1:-} candidate
+  if [ -z "$build" ]; then
+    for candidate in build/release build/default; do
+      if [ -x "$candidate/tests/e2e/e2e_wizard_test" ]; then
+        build=$candidate
+        break
+      fi
+    done
+  fi
+  test_program="${build:-build/release}/tests/e2e/e2e_wizard_test"
+  if [ ! -x "$test_program" ]; then
+    echo "Not built yet: $test_program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
+    exit 1
+  fi
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+
+xvfb_pid=
+scratch=$(mktemp -d)
+cleanup_virtual_display() {
+  trap - EXIT INT TERM
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup_virtual_display EXIT
+trap 'exit 130' INT TERM
+
+# start_virtual_display WIDTHxHEIGHT: Xvfb on a display number nobody uses, back once it answers.
+start_virtual_display() {
+  local n display_number=
+  for n in $(seq 73 199); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      display_number=$n
+      break
+    fi
+  done
+  if [ -z "$display_number" ]; then
+    echo "No free X display number." >&2
+    exit 1
+  fi
+  display=":$display_number"
+  Xvfb "$display" -screen 0 "$1x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do
+    if xdpyinfo -display "$display" >/dev/null 2>&1; then
+      break
+    fi
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+      xvfb_pid=
+      echo "Xvfb did not start on $display." >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  # The test, run as root inside its namespace, writes its pictures here.
+  chmod 777 "$scratch"
+}
