@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +48,8 @@ namespace {
 constexpr int kStatusPictureWidth = 16;
 constexpr int kStatusPictureHeight = 15;
 constexpr int kSystemCommandMask = 0xFFF0;
+// How many characters of the run's journal a message's details area shows in a row.
+constexpr int kDetailsWidthChars = 72;
 
 // What the accessibility tools call the controls whose own text does not name them, and what
 // they say about the labels whose text changes.
@@ -400,8 +403,8 @@ void CTovianDlg::CreateControls() {
   // The two options are one tab stop, the checked one; the arrow keys move between them. Qt
   // makes the option that last had the focus the stop, so a page that checks the other option
   // moves the stop here.
-  for (QRadioButton* option : {Widget<Control::AutoSearchOption>(),
-                               Widget<Control::ManualAddressOption>()}) {
+  for (QRadioButton* option :
+       {Widget<Control::AutoSearchOption>(), Widget<Control::ManualAddressOption>()}) {
     connect(option, &QRadioButton::toggled, this, [this] {
       QRadioButton* options[] = {Widget<Control::AutoSearchOption>(),
                                  Widget<Control::ManualAddressOption>()};
@@ -898,6 +901,12 @@ MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons
     const std::string details = JournalText();
     if (!details.empty()) {
       box.setDetailedText(QString::fromStdString(details));
+      // One journal line a row, wide enough for a request and its answer; it scrolls sideways
+      // beyond that.
+      if (auto* area = box.findChild<QTextEdit*>()) {
+        area->setLineWrapMode(QTextEdit::NoWrap);
+        area->setMinimumWidth(area->fontMetrics().averageCharWidth() * kDetailsWidthChars);
+      }
     }
   }
   const int result = box.exec();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QClipboard>
@@ -24,14 +27,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -264,37 +264,37 @@ void OpenLocatePageInManualMode(AnsweringWindow& window) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, TabOrderTest,
-    testing::Values(
-        TabCase{"AdapterPageWithSeveralAdapters",
-                2,
-                ChooseSecondAdapter,
-                {Control::AdapterList, Control::NextButton, Control::HelpButton}},
-        TabCase{"LocatePageInAutomaticMode",
-                1,
-                [](AnsweringWindow& window) { ShowLocatePage(window, true); },
-                {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
-                 Control::BackButton, Control::HelpButton}},
-        TabCase{"LocatePageInManualModeWithAnAddress",
-                1,
-                OpenLocatePageInManualMode,
-                {Control::ManualAddressOption, Control::AddressBox1, Control::AddressBox2, Control::AddressBox3, Control::AddressBox4,
-                 Control::DeviceList, Control::BackButton, Control::NextButton,
-                 Control::HelpButton}},
-        TabCase{"LocatePageShownAgainAfterManualMode",
-                1,
-                [](AnsweringWindow& window) {
-                  OpenLocatePageInManualMode(window);
-                  ShowLocatePage(window, true);
-                },
-                {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
-                 Control::BackButton, Control::NextButton, Control::HelpButton}},
-        TabCase{"UpgradePageOnceTheRunHasEnded",
-                1,
-                [](AnsweringWindow& window) {
-                  ShowUpgradeProgressPage(window, true);
-                  window.Enable(Control::BackButton, true);
-                },
-                {Control::BackButton, Control::HelpButton}}),
+    testing::Values(TabCase{"AdapterPageWithSeveralAdapters",
+                            2,
+                            ChooseSecondAdapter,
+                            {Control::AdapterList, Control::NextButton, Control::HelpButton}},
+                    TabCase{"LocatePageInAutomaticMode",
+                            1,
+                            [](AnsweringWindow& window) { ShowLocatePage(window, true); },
+                            {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
+                             Control::BackButton, Control::HelpButton}},
+                    TabCase{
+                        "LocatePageInManualModeWithAnAddress",
+                        1,
+                        OpenLocatePageInManualMode,
+                        {Control::ManualAddressOption, Control::AddressBox1, Control::AddressBox2,
+                         Control::AddressBox3, Control::AddressBox4, Control::DeviceList,
+                         Control::BackButton, Control::NextButton, Control::HelpButton}},
+                    TabCase{"LocatePageShownAgainAfterManualMode",
+                            1,
+                            [](AnsweringWindow& window) {
+                              OpenLocatePageInManualMode(window);
+                              ShowLocatePage(window, true);
+                            },
+                            {Control::AutoSearchOption, Control::SearchButton, Control::DeviceList,
+                             Control::BackButton, Control::NextButton, Control::HelpButton}},
+                    TabCase{"UpgradePageOnceTheRunHasEnded",
+                            1,
+                            [](AnsweringWindow& window) {
+                              ShowUpgradeProgressPage(window, true);
+                              window.Enable(Control::BackButton, true);
+                            },
+                            {Control::BackButton, Control::HelpButton}}),
     [](const testing::TestParamInfo<TabCase>& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, TheFirstFocusOfAPageIsItsFirstUsableControl) {
@@ -338,7 +338,8 @@ TEST_F(MainWindowTest, ADeviceListTabbedIntoMarksTheRowTheKeysActOnAndChoosesNot
 
     Widget(window, Control::SearchButton)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), devices) << QApplication::focusWidget()->objectName().toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), devices)
+        << QApplication::focusWidget()->objectName().toStdString();
     EXPECT_EQ(devices->currentIndex().row(), marked);
     EXPECT_NE(RowPicture(devices, marked), unfocused) << "the row shows no focus mark";
     // No choice yet: the selection and the chosen device are as they were.
@@ -692,8 +693,8 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
 // mode with the boxes holding 1.2.3.4.
 struct AddressEntryCase {
   const char* name;
-  Control box;       // where the keyboard is first
-  const char* keys;  // typed, each key into whichever box has the keyboard then
+  Control box;            // where the keyboard is first
+  const char* keys;       // typed, each key into whichever box has the keyboard then
   const char* clipboard;  // null: no paste; else pasted with Ctrl+V after the keys
   std::vector<std::string> boxes;
   Control focusAfter;
@@ -749,23 +750,54 @@ TEST_P(AddressEntryTest, TheBoxesHoldTheAddressAsTypedOrPasted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, AddressEntryTest,
-    testing::Values(
-        AddressEntryCase{"ADottedAddressTypedInOneGoFillsTheFourBoxes", Control::AddressBox1,
-                         "10.213.0.10", nullptr, {"10", "213", "0", "10"}, Control::AddressBox4},
-        AddressEntryCase{"DigitsOnlyAndThreeAtMostInEachBox", Control::AddressBox1, "1a2345.6",
-                         nullptr, {"123", "6", "3", "4"}, Control::AddressBox2},
-        AddressEntryCase{"ADotInTheLastBoxDoesNothing", Control::AddressBox4, "7.8", nullptr,
-                         {"1", "2", "3", "78"}, Control::AddressBox4},
-        AddressEntryCase{"ADottedAddressPastedIntoAnyBoxFillsAllFour", Control::AddressBox3, "",
-                         " 192.168.1.20\n", {"192", "168", "1", "20"}, Control::AddressBox3},
-        AddressEntryCase{"ANumberPastedGoesIntoItsBoxAlone", Control::AddressBox2, "", "55",
-                         {"1", "55", "3", "4"}, Control::AddressBox2},
-        AddressEntryCase{"AnAddressWithAPartOfFourDigitsIsNotPasted", Control::AddressBox2, "",
-                         "10.2130.0.10", {"1", "2", "3", "4"}, Control::AddressBox2},
-        AddressEntryCase{"ThreePartsAreNotPasted", Control::AddressBox2, "", "10.213.0",
-                         {"1", "2", "3", "4"}, Control::AddressBox2},
-        AddressEntryCase{"FiveDottedPartsAreNotPasted", Control::AddressBox2, "",
-                         "10.213.0.10.5", {"1", "2", "3", "4"}, Control::AddressBox2}),
+    testing::Values(AddressEntryCase{"ADottedAddressTypedInOneGoFillsTheFourBoxes",
+                                     Control::AddressBox1,
+                                     "10.213.0.10",
+                                     nullptr,
+                                     {"10", "213", "0", "10"},
+                                     Control::AddressBox4},
+                    AddressEntryCase{"DigitsOnlyAndThreeAtMostInEachBox",
+                                     Control::AddressBox1,
+                                     "1a2345.6",
+                                     nullptr,
+                                     {"123", "6", "3", "4"},
+                                     Control::AddressBox2},
+                    AddressEntryCase{"ADotInTheLastBoxDoesNothing",
+                                     Control::AddressBox4,
+                                     "7.8",
+                                     nullptr,
+                                     {"1", "2", "3", "78"},
+                                     Control::AddressBox4},
+                    AddressEntryCase{"ADottedAddressPastedIntoAnyBoxFillsAllFour",
+                                     Control::AddressBox3,
+                                     "",
+                                     " 192.168.1.20\n",
+                                     {"192", "168", "1", "20"},
+                                     Control::AddressBox3},
+                    AddressEntryCase{"ANumberPastedGoesIntoItsBoxAlone",
+                                     Control::AddressBox2,
+                                     "",
+                                     "55",
+                                     {"1", "55", "3", "4"},
+                                     Control::AddressBox2},
+                    AddressEntryCase{"AnAddressWithAPartOfFourDigitsIsNotPasted",
+                                     Control::AddressBox2,
+                                     "",
+                                     "10.2130.0.10",
+                                     {"1", "2", "3", "4"},
+                                     Control::AddressBox2},
+                    AddressEntryCase{"ThreePartsAreNotPasted",
+                                     Control::AddressBox2,
+                                     "",
+                                     "10.213.0",
+                                     {"1", "2", "3", "4"},
+                                     Control::AddressBox2},
+                    AddressEntryCase{"FiveDottedPartsAreNotPasted",
+                                     Control::AddressBox2,
+                                     "",
+                                     "10.213.0.10.5",
+                                     {"1", "2", "3", "4"},
+                                     Control::AddressBox2}),
     [](const testing::TestParamInfo<AddressEntryCase>& param) {
       return std::string(param.param.name);
     });
@@ -787,7 +819,8 @@ TEST_F(AddressEntryTest, TheBoxMenusPasteFillsTheFourBoxes) {
     }
     menu->close();
   });
-  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                          box->mapToGlobal(QPoint(2, 2)));
   QApplication::sendEvent(box, &event);
   EXPECT_TRUE(pasted) << "the menu has no paste command";
   EXPECT_EQ(Boxes(window), std::vector<std::string>({"10", "213", "0", "10"}));
@@ -1008,14 +1041,13 @@ std::vector<std::string> UnpresentableNodes(QWidget* window) {
   if (root == nullptr) {
     return {"no accessible interface"};
   }
-  std::vector<AccessibleNode> nodes{
-      {window->objectName().toStdString(), root->text(QAccessible::Name).toStdString(),
-       root->role()}};
+  std::vector<AccessibleNode> nodes{{window->objectName().toStdString(),
+                                     root->text(QAccessible::Name).toStdString(), root->role()}};
   WalkAccessibleTree(root, window->objectName().toStdString(), nodes);
   std::vector<std::string> faults;
   for (const AccessibleNode& node : nodes) {
-    if (QString::fromStdString(node.name).trimmed().isEmpty() ||
-        node.role == QAccessible::NoRole || node.role == QAccessible::Client) {
+    if (QString::fromStdString(node.name).trimmed().isEmpty() || node.role == QAccessible::NoRole ||
+        node.role == QAccessible::Client) {
       faults.push_back(node.path + " \"" + node.name + "\"");
     }
   }
@@ -1034,7 +1066,7 @@ TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
     window.ListSetCellText(Control::DeviceList, row, 2, "Firmware version 0.3.18");
   }
   const std::pair<const char*, PageView> views[] = {
-      {"adapter", PageView::kAdapter},   {"locate", PageView::kLocate},
+      {"adapter", PageView::kAdapter},     {"locate", PageView::kLocate},
       {"searching", PageView::kSearching}, {"connecting", PageView::kConnecting},
       {"upgrading", PageView::kUpgrading},
   };
@@ -1181,12 +1213,16 @@ TEST_P(RealMessageBox, OffersTheRunsJournalAsDetailsOfAMessage) {
   QString details;
   Qt::TextInteractionFlags flags;
   bool seen = false;
+  bool unwrapped = false;
   QTimer::singleShot(0, &window, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     seen = true;
     details = box->detailedText();
     flags = box->textInteractionFlags();
+    if (auto* area = box->findChild<QTextEdit*>()) {
+      unwrapped = area->lineWrapMode() == QTextEdit::NoWrap;
+    }
     box->reject();
   });
   (void)window.MessageBox("Upgrade Failed!", row.buttons);
@@ -1197,6 +1233,7 @@ TEST_P(RealMessageBox, OffersTheRunsJournalAsDetailsOfAMessage) {
   if (row.details) {
     EXPECT_TRUE(details.contains("step Upload")) << details.toStdString();
     EXPECT_TRUE(details.contains("Upgrade of a VQ7310")) << details.toStdString();
+    EXPECT_TRUE(unwrapped) << "the journal's lines are wrapped";
   } else {
     EXPECT_TRUE(details.isEmpty()) << details.toStdString();
   }
