@@ -116,6 +116,11 @@ void FormatDottedAddress(std::uint32_t address, char* text, int capacity) {
                 static_cast<long>((address >> 8) & 0xFF), static_cast<long>(address & 0xFF));
 }
 
+void FormatMac(const unsigned char* mac, char* text, int capacity) {
+  std::snprintf(text, static_cast<std::size_t>(capacity), kMacCellFormat, mac[0], mac[1], mac[2],
+                mac[3], mac[4], mac[5]);
+}
+
 VersionParts ReadVersion(const char* text, int deviceText) {
   VersionParts version{};
   if (text == nullptr) {
@@ -176,9 +181,7 @@ void FormatVersion(const VersionParts& version, char* text, int capacity) {
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
   char cell[80];
   if (row != -1) {
-    const unsigned char* mac = record->mac;
-    std::snprintf(cell, sizeof cell, kMacCellFormat, mac[0], mac[1], mac[2], mac[3], mac[4],
-                  mac[5]);
+    FormatMac(record->mac, cell, sizeof cell);
     window.ListSetCellText(Control::DeviceList, row, kMacColumn, cell);
     FormatDottedAddress(record->address, cell, sizeof cell);
     window.ListSetCellText(Control::DeviceList, row, kAddressColumn, cell);

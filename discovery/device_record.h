@@ -31,7 +31,11 @@ struct DeviceRecord {
 // Every byte to zero, padding included, as a cleared record is compared.
 void ClearDeviceRecord(DeviceRecord* record);
 // An address (host byte order) in dotted decimal, most significant byte first: 192.168.1.20.
+inline constexpr int kDottedAddressCapacity = 16;
 void FormatDottedAddress(std::uint32_t address, char* text, int capacity);
+// Six MAC bytes as twelve upper-case hexadecimal digits, as the device list shows them.
+inline constexpr int kMacTextCapacity = 13;
+void FormatMac(const unsigned char* mac, char* text, int capacity);
 
 inline constexpr std::int32_t kMaxDevices = 256;
 

@@ -46,7 +46,7 @@ void RunSearch(WindowOps& window) {
   window.RepaintNow();
 
   JournalStart("Search for VQ7310 devices");
-  char local[20] = {};
+  char local[kDottedAddressCapacity] = {};
   FormatDottedAddress(g_localAddress, local, sizeof local);
   JournalNote("from the adapter at %s", local);
   g_searchAttempts = 1;

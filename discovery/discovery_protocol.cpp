@@ -23,15 +23,16 @@ std::vector<std::array<unsigned char, kMacLength>> g_searchAnswers;
 
 // A candidate's answer in the run's journal.
 void JournalAnswer(const DeviceRecord& candidate) {
-  char address[20] = {};
+  char address[kDottedAddressCapacity] = {};
+  char mac[kMacTextCapacity] = {};
   FormatDottedAddress(candidate.address, address, sizeof address);
-  const unsigned char* mac = candidate.mac;
-  JournalNote("discovery answer: %s, MAC %02X%02X%02X%02X%02X%02X", address, mac[0], mac[1], mac[2],
-              mac[3], mac[4], mac[5]);
+  FormatMac(candidate.mac, mac, sizeof mac);
+  JournalNote("discovery answer: %s, MAC %s", address, mac);
 }
 
 void RememberSearchAnswer(const unsigned char* mac) {
-  if (AnsweredASearch(mac) || g_searchAnswers.size() >= kMaxRememberedAnswers) {
+  if (HasKnownMacPrefix(mac) == 0 || g_searchAnswers.size() >= kMaxRememberedAnswers ||
+      AnsweredASearch(mac)) {
     return;
   }
   std::array<unsigned char, kMacLength> entry{};
@@ -202,6 +203,10 @@ bool AnsweredASearch(const unsigned char* mac) {
     }
   }
   return false;
+}
+
+bool AnyDeviceAnsweredASearch() {
+  return !g_searchAnswers.empty();
 }
 
 void ForgetSearchAnswers() {

@@ -50,19 +50,21 @@ void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryL
 // The checksum in network byte order, ready to be stored into the query as it is.
 [[nodiscard]] std::uint16_t InternetChecksum(const void* bytes, std::uint16_t length);
 
-// Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.
-// Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered, else 0.
-// -1 when the discovery socket is closed.
 // Whether the searches of this run of the program reach this computer: how many search-mode
-// runs have been made, and whether a device of this MAC address answered one of them (the
-// first kMaxRememberedAnswers different devices are remembered). A device that answers at a
-// typed address but never answered a search tells that searches do not get through.
+// runs have been made, and which devices with an accepted MAC prefix answered one of them (the
+// first kMaxRememberedAnswers different ones are remembered). A device that answers at a typed
+// address but never answered a search tells that its answers do not get through; when no device
+// answered at all, no answer does.
 inline constexpr int kMaxRememberedAnswers = 4096;
 extern std::int32_t g_searchRuns;
 [[nodiscard]] bool AnsweredASearch(const unsigned char* mac);
+[[nodiscard]] bool AnyDeviceAnsweredASearch();
 // For tests: no search made, no answer remembered.
 void ForgetSearchAnswers();
 
+// Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.
+// Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered, else 0.
+// -1 when the discovery socket is closed.
 [[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
                                   const unsigned char* target, std::int32_t capacity);
 [[nodiscard]] int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table,

@@ -102,19 +102,22 @@ bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRe
 }
 
 // A typed device that answers on its page while it never answered any of this run's searches
-// shows that searches do not reach this computer; the user is told why that is likely.
+// shows that its answers do not reach this computer; the user is told why that is likely. Only
+// when no device answered any search is the computer's own firewall the likely cause.
 void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   if (g_searchRuns == 0 || AnsweredASearch(g_manualDevice.mac)) {
     return;
   }
-  const char* cause = FirewallCauseText(ActiveFirewallService());
-  if (cause == nullptr) {
-    cause = kSearchesBlockedLikely;
-  }
-  char dotted[kDeviceLabelCapacity] = {};
+  char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   char message[1024] = {};
-  std::snprintf(message, sizeof message, kSearchesDoNotReachFormat, dotted, cause);
+  if (AnyDeviceAnsweredASearch()) {
+    std::snprintf(message, sizeof message, kOnlyThisDeviceUnheardFormat, dotted);
+  } else {
+    const char* cause = FirewallCauseText(ActiveFirewallService());
+    std::snprintf(message, sizeof message, kSearchesDoNotReachFormat, dotted,
+                  cause != nullptr ? cause : kSearchesBlockedLikely);
+  }
   window.MessageBox(message, MessageButtons::kOk);
 }
 
@@ -131,11 +134,10 @@ bool StillTheListedDevice(std::uint32_t address, const DeviceRecord& listed) {
 }
 
 int RefuseOtherDevice(WindowOps& window, std::uint32_t address, const DeviceRecord& listed) {
-  char dotted[kDeviceLabelCapacity] = {};
+  char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
-  char mac[kDeviceLabelCapacity] = {};
-  std::snprintf(mac, sizeof mac, "%02X%02X%02X%02X%02X%02X", listed.mac[0], listed.mac[1],
-                listed.mac[2], listed.mac[3], listed.mac[4], listed.mac[5]);
+  char mac[kMacTextCapacity] = {};
+  FormatMac(listed.mac, mac, sizeof mac);
   char message[512] = {};
   std::snprintf(message, sizeof message, kNotTheListedDeviceFormat, dotted, mac);
   return Refuse(window, message);
@@ -143,13 +145,13 @@ int RefuseOtherDevice(WindowOps& window, std::uint32_t address, const DeviceReco
 
 // The run's first lines: from which adapter, to which device, and the versions.
 void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& record) {
-  char local[kDeviceLabelCapacity] = {};
-  char device[kDeviceLabelCapacity] = {};
+  char local[kDottedAddressCapacity] = {};
+  char device[kDottedAddressCapacity] = {};
+  char mac[kMacTextCapacity] = {};
   FormatDottedAddress(g_localAddress, local, sizeof local);
   FormatDottedAddress(address, device, sizeof device);
-  const unsigned char* mac = record.mac;
-  JournalNote("%s device at %s, MAC %02X%02X%02X%02X%02X%02X, from the adapter at %s", how, device,
-              mac[0], mac[1], mac[2], mac[3], mac[4], mac[5], local);
+  FormatMac(record.mac, mac, sizeof mac);
+  JournalNote("%s device at %s, MAC %s, from the adapter at %s", how, device, mac, local);
   JournalNote("its version \"%s\", the carried version \"%s\"", record.versionText,
               g_primaryImageVersion);
 }

@@ -23,8 +23,6 @@ std::atomic<int> g_upgradeRunning{0};
 
 namespace {
 
-constexpr int kDeviceLabelCapacityForJournal = 20;
-
 // One run's state: the address the requests go to, which may change after the reboot into
 // upgrade mode, the record being upgraded, the record the final search found, and what the
 // device's page showed when it was read after the upgrade.
@@ -209,7 +207,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       g_searchAttempts = kRediscoverAttempts;
       for (g_searchAttempt = 1; g_searchAttempt <= g_searchAttempts; ++g_searchAttempt) {
         if (FindAgain(run)) {
-          char dotted[kDeviceLabelCapacityForJournal] = {};
+          char dotted[kDottedAddressCapacity] = {};
           FormatDottedAddress(run.found.address, dotted, sizeof dotted);
           JournalNote("found again at %s, attempt %d", dotted, g_searchAttempt);
           return UpgradeStep::kReadVersion;

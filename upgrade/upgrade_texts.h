@@ -71,6 +71,12 @@ inline constexpr char kSearchesDoNotReachFormat[] =
     "The VQ7310 at %s answers on its web page, but it did not answer the search for devices: "
     "the answers to a search do not reach this computer.\n\n%s\n\nThe upgrade goes on at the "
     "address you typed.";
+// The same, while other devices did answer the searches; %s: its address.
+inline constexpr char kOnlyThisDeviceUnheardFormat[] =
+    "The VQ7310 at %s answers on its web page, but it did not answer the search for devices, "
+    "while other devices did: the search does not reach it, or its answer does not reach this "
+    "computer. It may be on another part of the network, one that the search's multicast "
+    "query does not cross.\n\nThe upgrade goes on at the address you typed.";
 inline constexpr char kSearchesBlockedLikely[] =
     "Most likely a firewall on this computer drops the answers of the devices, which come "
     "to UDP port 5200, or the network in between does not carry multicast.";

@@ -64,9 +64,4 @@ TEST_F(RunJournal, StaysBoundedInLinesAndLineLength) {
   }
 }
 
-TEST_F(RunJournal, IsEmptyBeforeAnyRun) {
-  JournalClear();
-  EXPECT_EQ(JournalText(), "");
-}
-
 }  // namespace

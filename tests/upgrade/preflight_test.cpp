@@ -500,11 +500,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- A typed device that the searches never reached.
 
+enum class Note { kNone, kSearchesDoNotReach, kOnlyThisDeviceUnheard };
 struct UnreachedCase {
   const char* name;
   bool searchFirst;
   bool answersSearches;
-  bool note;
+  bool anotherDeviceAnswers;
+  Note note;
 };
 void PrintTo(const UnreachedCase& row, std::ostream* out) {
   *out << row.name;
@@ -515,10 +517,15 @@ class SearchesDoNotReach : public UpgradeTest,
 
 TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuestion) {
   const UnreachedCase& row = GetParam();
-  StartDevices({With(
-      Device(2), row.answersSearches ? [](DeviceScenario&) {} : [](DeviceScenario& d) {
-        d.discoveryFault = vq7310emu::DiscoveryFault::kNever;
-      })});
+  DeviceScenario typed = Device(2);
+  if (!row.answersSearches) {
+    typed.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+  }
+  if (row.anotherDeviceAnswers) {
+    StartDevices({typed, Device(3)});
+  } else {
+    StartDevices({typed});
+  }
   if (row.searchFirst) {
     RunSearch(window_);
   }
@@ -530,7 +537,14 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
 
   std::vector<std::string> expected = {
       "Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?"};
-  if (row.note) {
+  if (row.note == Note::kOnlyThisDeviceUnheard) {
+    expected.push_back(
+        "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search for "
+        "devices, while other devices did: the search does not reach it, or its answer does not "
+        "reach this computer. It may be on another part of the network, one that the search's "
+        "multicast query does not cross.\n\nThe upgrade goes on at the address you typed.");
+  }
+  if (row.note == Note::kSearchesDoNotReach) {
     expected.push_back(
         "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search for "
         "devices: the answers to a search do not reach this computer.\n\nMost likely a "
@@ -544,10 +558,14 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
 
 INSTANTIATE_TEST_SUITE_P(
     Searches, SearchesDoNotReach,
-    ::testing::Values(UnreachedCase{"a device silent to a search gets the note", true, false, true},
-                      UnreachedCase{"a device that answered the search gets none", true, true,
-                                    false},
-                      UnreachedCase{"without any search nothing is known and nothing is said",
-                                    false, false, false}));
+    ::testing::Values(
+        UnreachedCase{"a device silent to a search that nothing answered gets the note", true,
+                      false, false, Note::kSearchesDoNotReach},
+        UnreachedCase{"a device silent to a search that another device answered is told apart",
+                      true, false, true, Note::kOnlyThisDeviceUnheard},
+        UnreachedCase{"a device that answered the search gets none", true, true, false,
+                      Note::kNone},
+        UnreachedCase{"without any search nothing is known and nothing is said", false, false,
+                      false, Note::kNone}));
 
 }  // namespace
