@@ -18,7 +18,7 @@ allowed[ctl]="platform link discovery upgrade ctl"
 plain="platform link discovery upgrade wizard ctl"
 
 failures=0
-for library in "${!allowed[@]}"; do
+for library in "${line[@]}" ctl; do
   [[ -d "$root/$library" ]] || continue
   while IFS= read -r -d '' file; do
     relative=${file#"$root"/}
