@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   xvfb xauth x11-utils x11-apps imagemagick librsvg2-bin at-spi2-core python3-pyatspi dbus-x11
   iproute2 util-linux curl libcurl4-openssl-dev dpkg-dev file
-  libsystemd-dev dbus-daemon lintian
+  libsystemd-dev dbus-daemon lintian libcli11-dev nlohmann-json3-dev
 )
 
 missing=()

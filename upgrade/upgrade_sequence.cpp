@@ -19,6 +19,7 @@ DeviceRecord* g_upgradeDevice = nullptr;
 std::int32_t g_upgradeRow = -1;
 DeviceRecord g_manualDevice = {};
 std::atomic<int> g_upgradeRunning{0};
+UpgradeStepObserver g_upgradeStepObserver = nullptr;
 
 namespace {
 
@@ -309,7 +310,13 @@ UpgradeStep RunUpgrade(WindowOps& window) {
   UpgradeStep step = UpgradeStep::kStart;
   while (!Over(step)) {
     JournalNote("step %s", UpgradeStepName(step));
+    if (g_upgradeStepObserver != nullptr) {
+      g_upgradeStepObserver(step);
+    }
     step = Advance(run, step);
+  }
+  if (g_upgradeStepObserver != nullptr) {
+    g_upgradeStepObserver(step);
   }
   JournalNote("step %s; the device reports version \"%s\"", UpgradeStepName(step),
               run.versionRead ? run.record.versionText : "(not read)");

@@ -38,6 +38,11 @@ enum class UpgradeStep {
 // The step's name as the run's journal shows it: "Upload", "RebootWait" ...
 [[nodiscard]] const char* UpgradeStepName(UpgradeStep step);
 
+// Told of each step of a run as it begins, and of the step the run ended in, on the run's
+// thread; null (the default) tells nobody.
+using UpgradeStepObserver = void (*)(UpgradeStep step);
+extern UpgradeStepObserver g_upgradeStepObserver;
+
 // Pauses of the sequence.
 inline constexpr std::uint32_t kUpgradeModeRebootPauseMs = 15000;
 inline constexpr std::uint32_t kUploadCheckPauseMs = 2000;
