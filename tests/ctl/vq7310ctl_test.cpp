@@ -1,0 +1,611 @@
+// vq7310ctl driven as a user drives it, from outside: its arguments, what it prints and its
+// exit code, against the emulator run as a program beside it, in the test's own network
+// namespace. Every run is real time: a search takes 10 s, an upgrade of a listed device about
+// 20 s, one of a typed address about 70 s.
+//
+// Network: loopback is never listed as an adapter, so the computer's address (10.213.0.1) moves
+// from loopback to vqc0, one end of a veth pair, and the device addresses go there too; the
+// queries to the multicast group loop back to the emulator's sockets joined on vqc0.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ctl/ctl_texts.h"
+#include "discovery/device_search.h"
+#include "link/link_texts.h"
+#include "tests/app/child_process.h"
+#include "upgrade/upgrade_texts.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr char kCarriedVersion[] = "0.3.19";
+constexpr char kOlderVersion[] = "0.3.18";  // the emulator's default banner
+constexpr char kNewerBanner[] = "RVQN430 version 0.3.20 (US)";
+constexpr char kSameBanner[] = "RVQN430 version 0.3.19 (US)";
+constexpr char kPassword[] = "secret";
+// Addresses 10.213.0.2 on; the emulator numbers its devices from there.
+constexpr int kDeviceAddresses = 30;
+
+// Real-time limits, generous for the sanitizer builds.
+constexpr int kQuickLimitSeconds = 60;     // checks, refusals, one search
+constexpr int kUpgradeLimitSeconds = 300;  // a run of listed or typed devices
+constexpr int kEmulatorStartSeconds = 10;
+
+// The test's stand-in for the path of a password file others may read.
+constexpr char kOpenPasswordFile[] = "{password file of mode 0644}";
+
+// The devices most cases meet: one of each verdict, one that asks for a password, and a page
+// at an address that is no VQ7310.
+const std::vector<std::string> kShelf = {
+    "--address", "10.213.0.2",                               // older
+    "--address", "10.213.0.3", "--password",  kPassword,     // older, with a password
+    "--address", "10.213.0.4", "--banner",    kNewerBanner,  // newer
+    "--address", "10.213.0.5", "--banner",    kSameBanner,   // same
+    "--address", "10.213.0.6", "--no-banner",                // unknown
+    "--address", "10.213.0.7", "--model",     "VQ9999",      // not a VQ7310
+};
+
+bool WaitFor(const std::function<bool()>& seen, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!seen()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every line of the output as a JSON object; a line that is none fails the test.
+std::vector<json> JsonLines(const std::string& out) {
+  std::vector<json> objects;
+  for (const std::string& line : Lines(out)) {
+    const json object = json::parse(line, nullptr, false);
+    EXPECT_TRUE(object.is_object()) << "not a JSON object: " << line;
+    if (object.is_object()) objects.push_back(object);
+  }
+  return objects;
+}
+
+// The objects of one type, by the device address they name.
+std::map<std::string, json> ByAddress(const std::vector<json>& lines, const char* type) {
+  std::map<std::string, json> objects;
+  for (const json& line : lines) {
+    if (line.value("type", "") == type) {
+      EXPECT_EQ(objects.count(line.value("address", "")), 0u) << "told twice: " << line;
+      objects[line.value("address", "")] = line;
+    }
+  }
+  return objects;
+}
+
+std::vector<std::string> Notes(const std::vector<json>& lines) {
+  std::vector<std::string> notes;
+  for (const json& line : lines) {
+    if (line.value("type", "") == "note") notes.push_back(line.value("text", ""));
+  }
+  return notes;
+}
+
+// The most devices under way at one time: from a device's first step to its outcome.
+int MostAtOnce(const std::vector<json>& lines) {
+  std::set<std::string> running;
+  std::size_t most = 0;
+  for (const json& line : lines) {
+    const std::string type = line.value("type", "");
+    if (type == "step") running.insert(line.value("address", ""));
+    if (type == "outcome") running.erase(line.value("address", ""));
+    most = std::max(most, running.size());
+  }
+  return static_cast<int>(most);
+}
+
+std::string OtherVersionMessage(const char* runs) {
+  char message[512] = {};
+  std::snprintf(message, sizeof message, kOtherVersionMessageFormat, runs, kCarriedVersion);
+  return message;
+}
+
+class CtlTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char directory[] = "/tmp/vq7310-ctl-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    dir_ = directory;
+    ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
+  }
+
+  void TearDown() override {
+    if (ctl_ > 0) (void)WaitForChild(ctl_, 0);
+    StopEmulator();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The batch begins by taking the address the namespace gave loopback: anywhere else it stops
+  // at that first line and changes nothing.
+  static bool MakeNetwork() {
+    std::string batch =
+        "addr del 10.213.0.1/24 dev lo\n"
+        "link add vqc1 type veth peer name vqc0\n"
+        "addr add 10.213.0.1/24 dev vqc0\n";
+    for (int host = 2; host < 2 + kDeviceAddresses; ++host) {
+      batch += "addr add 10.213.0." + std::to_string(host) + "/24 dev vqc0\n";
+    }
+    batch += "link set vqc1 up\nlink set vqc0 up\n";
+    FILE* ip = popen("ip -batch -", "w");
+    if (ip == nullptr) return false;
+    std::fputs(batch.c_str(), ip);
+    if (pclose(ip) != 0) return false;
+    // Only adapters with a link are listed.
+    return std::system(
+               "for i in $(seq 200); do ip -o link show vqc0 | grep -q 'state UP' && exit 0; "
+               "sleep 0.02; done; exit 1") == 0;
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void StartEmulator(const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {VQ7310_EMULATOR_PROGRAM};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    emulator_ =
+        StartChild(arguments, {}, Path("emulator.log").c_str(), Path("emulator.err").c_str());
+    ASSERT_GT(emulator_, 0) << "the emulator cannot be started";
+    // It names its devices once their ports are bound.
+    bool ended = false;
+    const bool ready = WaitFor(
+        [&] {
+          ended = waitpid(emulator_, nullptr, WNOHANG) == emulator_;
+          return ended ||
+                 ReadWholeFile(Path("emulator.log")).find("device 1:") != std::string::npos;
+        },
+        kEmulatorStartSeconds);
+    if (ended) emulator_ = -1;
+    ASSERT_TRUE(ready && !ended) << "the emulator did not start: "
+                                 << ReadWholeFile(Path("emulator.err"));
+  }
+
+  void StopEmulator() {
+    if (emulator_ <= 0) return;
+    kill(emulator_, SIGTERM);
+    EXPECT_EQ(WaitForChild(emulator_, kEmulatorStartSeconds), 0);
+    emulator_ = -1;
+  }
+
+  // What the emulator was asked, once it has stopped (so no answer is still being logged).
+  std::string EmulatorLog() {
+    StopEmulator();
+    return ReadWholeFile(Path("emulator.log"));
+  }
+
+  // The requests that changed something (logins, uploads, resets) at the address.
+  std::vector<std::string> PostsTo(const std::string& log, const std::string& address) {
+    std::vector<std::string> posts;
+    for (const std::string& line : Lines(log)) {
+      if (line.rfind(address + ": POST", 0) == 0) posts.push_back(line);
+    }
+    return posts;
+  }
+
+  std::string PasswordFile(const char* name, mode_t mode) {
+    const std::string path = Path(name);
+    FILE* file = std::fopen(path.c_str(), "w");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+      std::fprintf(file, "%s\n", kPassword);
+      std::fclose(file);
+    }
+    EXPECT_EQ(chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  // Starts vq7310ctl with no terminal: standard input from /dev/null, the output to files.
+  void StartCtl(std::vector<std::string> arguments) {
+    for (std::string& argument : arguments) {
+      if (argument == kOpenPasswordFile) argument = PasswordFile("open-password", 0644);
+    }
+    arguments.insert(arguments.begin(), VQ7310CTL_PROGRAM);
+    ctl_ = StartChild(arguments, {}, Path("ctl.out").c_str(), Path("ctl.err").c_str());
+    ASSERT_GT(ctl_, 0);
+  }
+  std::string CtlOut() const { return ReadWholeFile(Path("ctl.out")); }
+  ChildResult EndOfCtl(int limitSeconds) {
+    ChildResult result;
+    if (ctl_ <= 0) return result;
+    result.exitCode = WaitForChild(ctl_, limitSeconds);
+    ctl_ = -1;
+    result.out = CtlOut();
+    result.err = ReadWholeFile(Path("ctl.err"));
+    return result;
+  }
+  ChildResult Ctl(const std::vector<std::string>& arguments, int limitSeconds) {
+    StartCtl(arguments);
+    return EndOfCtl(limitSeconds);
+  }
+
+  std::string dir_;
+  pid_t emulator_ = -1;
+  pid_t ctl_ = -1;
+};
+
+// ---- A crowd upgraded at once, each device ending in its own outcome.
+
+struct CrowdDevice {
+  const char* address;
+  std::vector<std::string> options;
+  const char* outcome;  // null: left out of the run
+  json versionAfter;    // the version told after the run; null when none is known
+  std::string message;  // among the device's messages; empty: none expected
+};
+
+TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
+  const std::vector<CrowdDevice> crowd = {
+      {"10.213.0.2", {}, "succeeded", kCarriedVersion, ""},
+      {"10.213.0.3", {"--password", kPassword}, "succeeded", kCarriedVersion, ""},
+      // Refused its login before anything was sent: it still runs what it ran.
+      {"10.213.0.4", {"--password", "another"}, "failed", kOlderVersion, kAccessDeniedText},
+      {"10.213.0.5",
+       {"--install-fails"},
+       "failed",
+       kOlderVersion,
+       OtherVersionMessage(kOlderVersion)},
+      // Never heard again after its reboot: it may well run the new firmware, but nobody saw.
+      {"10.213.0.6",
+       {"--silent-after-reset", "200000"},
+       "failed",
+       nullptr,
+       kNotFoundAfterUpgradeMessage},
+      {"10.213.0.7",
+       {"--pages-down-after-reset", "200000"},
+       "unconfirmed",
+       nullptr,
+       kVersionUnreadMessage},
+      {"10.213.0.8", {"--move-after-reset", "10.213.0.20"}, "succeeded", kCarriedVersion, ""},
+      {"10.213.0.9", {"--banner", kNewerBanner}, nullptr, nullptr, ""},
+      {"10.213.0.10", {"--banner", kSameBanner}, nullptr, nullptr, ""},
+  };
+  constexpr int kJobs = 4;
+  std::vector<std::string> options;
+  for (const CrowdDevice& device : crowd) {
+    options.insert(options.end(), {"--address", device.address});
+    options.insert(options.end(), device.options.begin(), device.options.end());
+  }
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(options));
+  const std::string passwordFile = PasswordFile("password", 0600);
+
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--password-file", passwordFile,
+                               "--jobs", std::to_string(kJobs), "--json"},
+                              kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
+  const std::string log = EmulatorLog();
+  int taken = 0;
+  for (const CrowdDevice& device : crowd) {
+    SCOPED_TRACE(device.address);
+    if (device.outcome == nullptr) {
+      EXPECT_EQ(run.out.find(std::string("\"") + device.address + "\""), std::string::npos);
+      EXPECT_EQ(PostsTo(log, device.address), std::vector<std::string>{});
+      continue;
+    }
+    ++taken;
+    ASSERT_EQ(outcomes.count(device.address), 1u) << run.out;
+    const json& outcome = outcomes.at(device.address);
+    EXPECT_EQ(outcome["outcome"], device.outcome);
+    EXPECT_EQ(outcome["version_before"], kOlderVersion);
+    EXPECT_EQ(outcome["version_after"], device.versionAfter);
+    const std::vector<std::string> messages = outcome["messages"];
+    if (device.message.empty()) {
+      EXPECT_EQ(messages, std::vector<std::string>{});
+    } else {
+      EXPECT_NE(std::find(messages.begin(), messages.end(), device.message), messages.end())
+          << outcome;
+    }
+  }
+  ASSERT_FALSE(lines.empty());
+  const json& summary = lines.back();
+  EXPECT_EQ(summary["type"], "summary");
+  EXPECT_EQ(summary["devices"], taken);
+  EXPECT_EQ(summary["exit_code"], 1);
+  EXPECT_EQ(summary["outcomes"], json({{"succeeded", 3}, {"failed", 3}, {"unconfirmed", 1}}));
+  EXPECT_LE(MostAtOnce(lines), kJobs);
+}
+
+// Without --json and with no terminal: a line per device and step, then the table.
+TEST_F(CtlTest, UpgradeAllOfDevicesThatAllTakeItExits0WithALinePerStepAndTheTable) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(
+      {"--address", "10.213.0.2", "--address", "10.213.0.3", "--password", kPassword}));
+
+  const ChildResult run =
+      Ctl({"upgrade", "--all", "--yes", "--password-file", PasswordFile("password", 0600)},
+          kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  const std::map<std::string, std::vector<std::string>> steps = {
+      {"10.213.0.2",
+       {"Connect", "Start", "Upload", "Confirm", "NormalReboot", "RebootWait", "Rediscover",
+        "ReadVersion", "Refresh", "Succeeded"}},
+      {"10.213.0.3",
+       {"Connect", "Login", "Start", "Upload", "Confirm", "NormalReboot", "RebootWait",
+        "Rediscover", "ReadVersion", "Refresh", "Succeeded"}},
+  };
+  const std::regex stepLine(R"((\S+) ([A-Za-z]+)(: .+)?)");
+  std::map<std::string, std::vector<std::string>> told;
+  std::size_t end = 0;  // the lines after the last device line
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch match;
+    for (const auto& [address, expected] : steps) {
+      if (lines[i] == address + " succeeded, firmware " + kCarriedVersion) {
+        told[address].push_back("(succeeded)");
+        end = i + 1;
+      } else if (std::regex_match(lines[i], match, stepLine) && match[1] == address) {
+        told[address].push_back(match[2]);
+        end = i + 1;
+      }
+    }
+  }
+  for (auto [address, expected] : steps) {
+    expected.push_back("(succeeded)");
+    EXPECT_EQ(told[address], expected) << address << " in:\n" << run.out;
+  }
+  // The summary table ends the output.
+  const std::vector<std::string> table(lines.begin() + static_cast<long>(end), lines.end());
+  ASSERT_EQ(table.size(), 4u) << run.out;
+  EXPECT_EQ(table[0], "");
+  EXPECT_TRUE(std::regex_match(table[1], std::regex("ADDRESS +MAC +BEFORE +AFTER +OUTCOME")))
+      << table[1];
+  std::set<std::string> rows(table.begin() + 2, table.end());
+  EXPECT_EQ(rows,
+            (std::set<std::string>{"10.213.0.2  00:16:E3:0A:0B:0C  0.3.18  0.3.19  succeeded",
+                                   "10.213.0.3  00:16:E3:0A:0B:0D  0.3.18  0.3.19  succeeded"}));
+}
+
+// Typed addresses: one device is refused with its reason, the other is upgraded all the same.
+TEST_F(CtlTest, UpgradeOfANewerAddressIsRefusedWhileTheOtherAddressIsUpgraded) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+
+  const ChildResult run =
+      Ctl({"upgrade", "10.213.0.4", "10.213.0.2", "--yes", "--json"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.size(), 2u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.4")["outcome"], "refused");
+  EXPECT_EQ(outcomes.at("10.213.0.4")["messages"],
+            json::array({"It runs newer firmware (0.3.20) than 0.3.19; give --allow-downgrade "
+                         "to install the older one."}));
+  EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "succeeded");
+  EXPECT_EQ(outcomes.at("10.213.0.2")["version_after"], kCarriedVersion);
+  EXPECT_EQ(PostsTo(EmulatorLog(), "10.213.0.4"), std::vector<std::string>{});
+}
+
+// ---- Ctrl+C during a run of one device at a time.
+
+struct InterruptCase {
+  const char* name;
+  int interrupts;
+  const char* runningOutcome;  // of the device under way when the first came
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class InterruptTest : public CtlTest, public testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTest, CtrlCStartsNoFurtherDevice) {
+  const InterruptCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--devices", "3"}));
+  ASSERT_NO_FATAL_FAILURE(StartCtl({"upgrade", "--all", "--yes", "--jobs", "1", "--json"}));
+
+  // The first device's upload has begun.
+  std::string running;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const std::string& line : Lines(CtlOut())) {
+          const json step = json::parse(line, nullptr, false);
+          if (step.is_object() && step.value("step", "") == "Upload") {
+            running = step.value("address", "");
+          }
+        }
+        return !running.empty();
+      },
+      kQuickLimitSeconds))
+      << CtlOut();
+  for (int i = 0; i < c.interrupts; ++i) {
+    kill(ctl_, SIGINT);
+    // Each is taken before the next comes.
+    ASSERT_TRUE(WaitFor([&] { return Notes(JsonLines(CtlOut())).size() == std::size_t(i + 1); },
+                        kQuickLimitSeconds))
+        << CtlOut();
+  }
+  const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  EXPECT_EQ(Notes(lines), c.notes);
+  const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
+  ASSERT_EQ(outcomes.size(), 3u) << run.out;
+  const std::string log = EmulatorLog();
+  for (const auto& [address, outcome] : outcomes) {
+    SCOPED_TRACE(address);
+    if (address == running) {
+      EXPECT_EQ(outcome["outcome"], c.runningOutcome);
+    } else {
+      EXPECT_EQ(outcome["outcome"], "not started");
+      EXPECT_EQ(PostsTo(log, address), std::vector<std::string>{});
+    }
+  }
+}
+
+const InterruptCase kInterruptCases[] = {
+    {"the_first_lets_the_running_device_finish", 1, "succeeded", {kFirstInterruptText}},
+    {"the_second_ends_the_running_device_at_once",
+     2,
+     "interrupted",
+     {kFirstInterruptText, kSecondInterruptText}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest, testing::ValuesIn(kInterruptCases),
+                         [](const testing::TestParamInfo<InterruptCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// ---- Usage, refusals and what is found.
+
+struct QuickCase {
+  const char* name;
+  bool devices;  // the shelf is on the network; without it, nothing is
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string err;       // in standard error
+  std::string outMatch;  // a line of standard output matches it; empty: no check
+};
+
+void PrintTo(const QuickCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const QuickCase kQuickCases[] = {
+    {"upgrade_without_a_terminal_or_yes_asks_for_yes",
+     true,
+     {"upgrade", "10.213.0.2"},
+     2,
+     kNeedsYesText,
+     ""},
+    {"an_address_with_a_part_above_255_is_bad_usage",
+     true,
+     {"upgrade", "--yes", "10.213.0.256"},
+     2,
+     "10.213.0.256 is not an IPv4 address",
+     ""},
+    {"an_address_of_three_parts_is_bad_usage",
+     true,
+     {"show", "10.213.0"},
+     2,
+     "10.213.0 is not an IPv4 address",
+     ""},
+    {"all_with_addresses_is_bad_usage",
+     true,
+     {"upgrade", "--all", "--yes", "10.213.0.2"},
+     2,
+     "--all",
+     ""},
+    {"a_password_file_others_may_read_is_refused",
+     true,
+     {"upgrade", "--yes", "--password-file", kOpenPasswordFile, "10.213.0.3"},
+     2,
+     "may be read or written by others (mode 0644)",
+     ""},
+    {"show_of_a_page_that_is_no_vq7310_finds_nothing",
+     true,
+     {"show", "10.213.0.7"},
+     3,
+     kNotAVq7310Text,
+     ""},
+    {"upgrade_of_an_address_where_nothing_answers_is_refused_with_no_mac_made_up",
+     true,
+     {"upgrade", "--yes", "10.213.0.30"},
+     1,
+     kNotAVq7310Text,
+     R"(10\.213\.0\.30 +- +unknown +- +refused)"},
+    {"list_with_nothing_on_the_network_finds_nothing", false, {"list"}, 3, kNoDevicesFoundText, ""},
+};
+
+class QuickTest : public CtlTest, public testing::WithParamInterface<QuickCase> {};
+
+TEST_P(QuickTest, ExitsWithItsCodeAndSendsNothing) {
+  const QuickCase& c = GetParam();
+  if (c.devices) {
+    ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+  }
+
+  const ChildResult run = Ctl(c.arguments, kQuickLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  EXPECT_NE(run.err.find(c.err), std::string::npos) << c.err << "\nin:\n" << run.err;
+  if (!c.outMatch.empty()) {
+    const std::vector<std::string> lines = Lines(run.out);
+    EXPECT_TRUE(std::any_of(
+        lines.begin(), lines.end(),
+        [&](const std::string& line) { return std::regex_match(line, std::regex(c.outMatch)); }))
+        << c.outMatch << "\nin:\n"
+        << run.out;
+  }
+  if (c.devices) {
+    for (const std::string& line : Lines(EmulatorLog())) {
+      EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, QuickTest, testing::ValuesIn(kQuickCases),
+                         [](const testing::TestParamInfo<QuickCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+
+  const ChildResult run = Ctl({"list", "--json"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> devices = ByAddress(lines, "device");
+  std::map<std::string, std::string> verdicts;
+  for (const auto& [address, device] : devices) verdicts[address] = device.value("verdict", "");
+  EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"10.213.0.2", "older"},
+                                                          {"10.213.0.3", "older"},
+                                                          {"10.213.0.4", "newer"},
+                                                          {"10.213.0.5", "same"},
+                                                          {"10.213.0.6", "unknown"}}));
+  ASSERT_EQ(devices.count("10.213.0.3"), 1u);
+  EXPECT_EQ(devices.at("10.213.0.3")["password"], true);
+  EXPECT_EQ(devices.at("10.213.0.2")["password"], false);
+  EXPECT_EQ(devices.at("10.213.0.6")["firmware"], nullptr);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            json({{"type", "summary"}, {"devices", 5}, {"carried_version", kCarriedVersion}}));
+}
+
+// ---- The program itself: what it links.
+
+TEST(Vq7310ctlProgram, NeedsNoQtLibrary) {
+  FILE* readelf = popen("readelf --dynamic " VQ7310CTL_PROGRAM, "r");
+  ASSERT_NE(readelf, nullptr);
+  std::vector<std::string> needed;
+  char line[512];
+  while (std::fgets(line, sizeof line, readelf) != nullptr) {
+    if (std::strstr(line, "(NEEDED)") != nullptr) needed.emplace_back(line);
+  }
+  ASSERT_EQ(pclose(readelf), 0);
+  ASSERT_FALSE(needed.empty()) << "readelf named no library";
+  for (const std::string& library : needed) {
+    EXPECT_EQ(library.find("Qt"), std::string::npos) << library;
+  }
+}
+
+}  // namespace
