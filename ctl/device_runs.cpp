@@ -32,6 +32,9 @@ using nlohmann::json;
 // ---- The child's side: one device's run, its events written as JSON lines.
 
 int g_eventsOut = -1;
+// Whether the run read the device's page after the upgrade: until then its record holds the
+// version from before, which the device may no longer run.
+bool g_readAfterUpgrade = false;
 
 void WriteEvent(const json& event) {
   const std::string line = event.dump() + "\n";
@@ -47,6 +50,7 @@ void WriteEvent(const json& event) {
 }
 
 void StepObserved(UpgradeStep step) {
+  if (step == UpgradeStep::kRefresh) g_readAfterUpgrade = true;
   WriteEvent({{"e", "step"}, {"v", UpgradeStepName(step)}});
 }
 
@@ -128,7 +132,7 @@ std::string ShownVersion(const char* versionText) {
   SetUpgradeTarget(job.address, record, row);
   g_upgradeStepObserver = StepObserved;
   const UpgradeStep ended = RunUpgrade(window);
-  end(EndName(ended), ShownVersion(record->versionText));
+  end(EndName(ended), g_readAfterUpgrade ? ShownVersion(record->versionText) : std::string());
   ::_exit(0);
 }
 
