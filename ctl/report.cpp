@@ -32,12 +32,19 @@ std::string Label(const DeviceJob& job) {
   return AddressText(job.address);
 }
 
+// A typed address where no VQ7310 answered has no MAC address to show.
+bool MacKnown(const DeviceJob& job) {
+  static constexpr unsigned char kNoMac[kMacLength] = {};
+  return std::memcmp(job.record.mac, kNoMac, kMacLength) != 0;
+}
+
 std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& jobs) {
   std::vector<std::vector<std::string>> rows = {
       {"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
   for (const DeviceJob& job : jobs) {
     const std::string before = VersionShown(job.record);
-    rows.push_back({Label(job), MacText(job.record.mac), before.empty() ? "unknown" : before,
+    rows.push_back({Label(job), MacKnown(job) ? MacText(job.record.mac) : "-",
+                    before.empty() ? "unknown" : before,
                     job.versionAfter.empty() ? "-" : job.versionAfter,
                     JobOutcomeName(job.outcome)});
   }
@@ -222,10 +229,8 @@ class LiveReport : public Report {
 // ---- One JSON object per line.
 
 json DeviceObject(const DeviceJob& job) {
-  static constexpr unsigned char kNoMac[kMacLength] = {};
-  const bool macKnown = std::memcmp(job.record.mac, kNoMac, kMacLength) != 0;
   return {{"address", Label(job)},
-          {"mac", macKnown ? json(MacText(job.record.mac)) : json(nullptr)}};
+          {"mac", MacKnown(job) ? json(MacText(job.record.mac)) : json(nullptr)}};
 }
 
 class JsonReport : public Report {
