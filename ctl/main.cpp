@@ -379,6 +379,8 @@ int Upgrade(const Options& options) {
 }
 
 std::string VersionLine() {
+  // Asked for while the arguments are read, before main has loaded the carried image.
+  (void)LoadFirmwareImages();
   std::uint16_t parts[4] = {};
   char line[128] = {};
   if (ProgramVersion(parts) == 0) {
