@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "link/device_requests.h"
 #include "link/http_connection.h"
@@ -32,6 +34,22 @@ std::string ReadLine(int fd, bool* tooLong) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > static_cast<std::size_t>(kPasswordMaxLength)) *tooLong = true;
   return line;
+}
+
+// The terminal's settings from before the password question, put back when a signal ends the
+// program in the middle of it: the user's shell would otherwise be left without echo.
+int g_askingTerminal = -1;
+termios g_terminalBefore{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+void RestoreTerminalAndEnd(int number) {
+  if (g_askingTerminal >= 0) {
+    (void)::tcsetattr(g_askingTerminal, TCSAFLUSH, &g_terminalBefore);
+    (void)!::write(g_askingTerminal, "\n", 1);
+  }
+  // Ends as the signal would have ended it, once this handler returns.
+  ::signal(number, SIG_DFL);
+  ::raise(number);
 }
 
 }  // namespace
@@ -86,6 +104,15 @@ std::optional<std::string> AskPassword(const char* prompt) {
     return std::nullopt;
   }
   (void)!::write(fd, prompt, std::strlen(prompt));
+  g_terminalBefore = saved;
+  g_askingTerminal = fd;
+  struct sigaction ending {};
+  ending.sa_handler = RestoreTerminalAndEnd;
+  sigemptyset(&ending.sa_mask);
+  struct sigaction before[std::size(kEndingSignals)] = {};
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    (void)::sigaction(kEndingSignals[i], &ending, &before[i]);
+  }
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
   quiet.c_lflag |= ECHONL;
@@ -93,6 +120,10 @@ std::optional<std::string> AskPassword(const char* prompt) {
   bool tooLong = false;
   std::string password = ReadLine(fd, &tooLong);
   (void)::tcsetattr(fd, TCSAFLUSH, &saved);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    (void)::sigaction(kEndingSignals[i], &before[i], nullptr);
+  }
+  g_askingTerminal = -1;
   ::close(fd);
   if (password.empty() || tooLong) {
     WipeString(&password);
