@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ctl/ctl_texts.h"
+#include "ctl/password_source.h"
 #include "ctl/tool_window.h"
 #include "discovery/discovery_protocol.h"
 #include "link/run_journal.h"
@@ -70,13 +72,19 @@ std::string ShownVersion(const char* versionText) {
 }
 
 [[noreturn]] void RunChild(const DeviceJob& job, SocketHandle relay, int events,
-                           const std::optional<std::string>& password) {
+                           Password* password) {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGINT, SIG_DFL);
   g_eventsOut = events;
   g_discoverySocket = relay;
 
+  // The prompt takes the password; this process's copy of the parent's goes at once.
   ToolWindow window;
+  const bool passwordGiven = password != nullptr && !password->Empty();
+  if (passwordGiven && job.record.passwordRequired != 0) {
+    window.HoldPassword(password->Text());
+  }
+  if (password != nullptr) password->Wipe();
   window.onStatus = [](const std::string& text) { WriteEvent({{"e", "status"}, {"v", text}}); };
   window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
   window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
@@ -114,12 +122,11 @@ std::string ShownVersion(const char* versionText) {
     }
   }
   if (record->passwordRequired != 0) {
-    if (!password) {
+    if (!passwordGiven) {
       window.MessageBox(kNoPasswordGivenText, MessageButtons::kOk);
       end("failed", ShownVersion(job.record.versionText));
     }
     WriteEvent({{"e", "step"}, {"v", "Login"}});
-    window.HoldPassword(*password);
     if (ConnectToDevice(HostToNet32(job.address)) != 0) {
       end("failed", ShownVersion(job.record.versionText));
     }
@@ -159,16 +166,16 @@ void CloseParentSide(DeviceJob& job) {
 
 class Runner {
  public:
-  Runner(std::vector<DeviceJob>& jobs, JobSettings settings, JobListener& listener)
-      : jobs_(jobs), settings_(std::move(settings)), listener_(listener) {}
+  Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
+      : jobs_(jobs), settings_(settings), parallel_(std::max(1, settings.parallel)),
+        listener_(listener) {}
 
   void Run() {
-    if (settings_.parallel < 1) settings_.parallel = 1;
     // The computer must not suspend while any device is in the middle of its upgrade.
     SleepInhibitorGuard stayAwake;
     std::size_t next = 0;
     for (;;) {
-      while (!stopping_ && running_ < settings_.parallel && next < jobs_.size()) {
+      while (!stopping_ && running_ < parallel_ && next < jobs_.size()) {
         Start(jobs_[next++]);
       }
       if (stopping_ || next >= jobs_.size()) {
@@ -186,10 +193,7 @@ class Runner {
 
  private:
   void WipePassword() {
-    if (settings_.password) {
-      std::fill(settings_.password->begin(), settings_.password->end(), '\0');
-      settings_.password.reset();
-    }
+    if (settings_.password != nullptr) settings_.password->Wipe();
   }
 
   void Start(DeviceJob& job) {
@@ -387,7 +391,8 @@ class Runner {
   }
 
   std::vector<DeviceJob>& jobs_;
-  JobSettings settings_;
+  const JobSettings& settings_;
+  int parallel_;
   JobListener& listener_;
   int running_ = 0;
   int interrupts_ = 0;
@@ -420,7 +425,8 @@ const char* JobOutcomeName(JobOutcome outcome) {
   return "?";
 }
 
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, JobSettings settings, JobListener& listener) {
+void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+                   JobListener& listener) {
   if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_signalPipe[0] = g_signalPipe[1] = -1;
   }
@@ -429,7 +435,7 @@ void RunDeviceJobs(std::vector<DeviceJob>& jobs, JobSettings settings, JobListen
   sigemptyset(&action.sa_mask);
   struct sigaction previous {};
   ::sigaction(SIGINT, &action, &previous);
-  Runner(jobs, std::move(settings), listener).Run();
+  Runner(jobs, settings, listener).Run();
   ::sigaction(SIGINT, &previous, nullptr);
   ::close(g_signalPipe[0]);
   ::close(g_signalPipe[1]);

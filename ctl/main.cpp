@@ -265,6 +265,16 @@ int Upgrade(const Options& options) {
       addresses.push_back(*address);
     }
   }
+  // A password file that will not do is refused before anything is asked of the network.
+  Password password;
+  const bool passwordFromFile = !options.passwordFile.empty();
+  if (passwordFromFile) {
+    std::string error;
+    if (!ReadPasswordFile(options.passwordFile, &password, &error)) {
+      std::fprintf(stderr, "vq7310ctl: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
 
   std::vector<DeviceJob> jobs;
@@ -351,22 +361,15 @@ int Upgrade(const Options& options) {
 
   JobSettings settings;
   settings.parallel = options.jobs;
-  if (needsPassword) {
-    if (!options.passwordFile.empty()) {
-      std::string error;
-      settings.password = ReadPasswordFile(options.passwordFile, &error);
-      if (!settings.password) {
-        std::fprintf(stderr, "vq7310ctl: %s\n", error.c_str());
-        return kExitUsage;
-      }
-    } else {
-      settings.password = AskPassword("Password of the VQ7310s that ask for one: ");
-    }
+  if (passwordFromFile) {
+    settings.password = &password;
+  } else if (needsPassword && AskPassword("Password of the VQ7310s that ask for one: ", &password)) {
+    settings.password = &password;
   }
 
   for (const DeviceJob& job : refused) report->Finished(job);
   report->Begin(jobs);
-  RunDeviceJobs(jobs, std::move(settings), *report);
+  RunDeviceJobs(jobs, settings, *report);
 
   std::vector<DeviceJob> all = refused;
   all.insert(all.end(), jobs.begin(), jobs.end());
