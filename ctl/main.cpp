@@ -382,6 +382,10 @@ int Upgrade(const Options& options) {
 }
 
 std::string VersionLine() {
+  if (g_primaryImageVersion[0] == '\0') {
+    SetMessageBoxOwner(&CheckWindow());
+    (void)LoadFirmwareImages();
+  }
   std::uint16_t parts[4] = {};
   char line[128] = {};
   if (ProgramVersion(parts) == 0) {
@@ -407,13 +411,15 @@ int main(int argc, char** argv) {
   list->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* show = app.add_subcommand("show", "Check one VQ7310 at its address, without a search");
-  show->add_option("address", options.addresses, "the device's IPv4 address")->required()->expected(1);
+  show->add_option("ADDRESS", options.addresses, "the device's IPv4 address")
+      ->required()
+      ->expected(1);
   show->add_option("--adapter", options.adapter, "the adapter to reach it from, by name or address");
   show->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* upgrade = app.add_subcommand("upgrade", "Upgrade VQ7310s to the firmware carried");
   CLI::Option* addresses =
-      upgrade->add_option("address", options.addresses, "the devices' IPv4 addresses");
+      upgrade->add_option("ADDRESS", options.addresses, "the devices' IPv4 addresses");
   CLI::Option* all = upgrade->add_flag("--all", options.all,
                                        "every device a search finds that runs older firmware");
   addresses->excludes(all);
