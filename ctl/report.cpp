@@ -28,14 +28,14 @@ std::string Quoted(const std::string& text) {
   return result;
 }
 
-std::string Label(const DeviceJob& job) {
-  return AddressText(job.address);
+// A device that never showed itself as a VQ7310 has no MAC address here.
+bool MacKnown(const DeviceRecord& record) {
+  static constexpr unsigned char kNoMac[kMacLength] = {};
+  return std::memcmp(record.mac, kNoMac, kMacLength) != 0;
 }
 
-// A typed address where no VQ7310 answered has no MAC address to show.
-bool MacKnown(const DeviceJob& job) {
-  static constexpr unsigned char kNoMac[kMacLength] = {};
-  return std::memcmp(job.record.mac, kNoMac, kMacLength) != 0;
+std::string Label(const DeviceJob& job) {
+  return AddressText(job.address);
 }
 
 std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& jobs) {
@@ -43,7 +43,7 @@ std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& 
       {"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
   for (const DeviceJob& job : jobs) {
     const std::string before = VersionShown(job.record);
-    rows.push_back({Label(job), MacKnown(job) ? MacText(job.record.mac) : "-",
+    rows.push_back({Label(job), MacKnown(job.record) ? MacText(job.record.mac) : "-",
                     before.empty() ? "unknown" : before,
                     job.versionAfter.empty() ? "-" : job.versionAfter,
                     JobOutcomeName(job.outcome)});
@@ -63,7 +63,7 @@ std::string Reasons(const std::vector<DeviceJob>& jobs) {
 }
 
 // Each step of a run once, with the status text it set: a step is told when its status
-// arrives, or when the next step begins without one.
+// arrives, or alone when the next step begins before it set one.
 class Steps {
  public:
   // The line to tell now, if any: "Step: status", or "Step".
@@ -82,11 +82,11 @@ class Steps {
     }
     return std::nullopt;
   }
-  // A step still waiting for its status is told with the status it has.
+  // A step still waiting for its status is told without one.
   std::optional<std::string> Flush() {
     if (!pending_) return std::nullopt;
     pending_ = false;
-    return status_.empty() ? step_ : step_ + ": " + status_;
+    return step_;
   }
 
  private:
@@ -208,7 +208,9 @@ class LiveReport : public Report {
         if (shown >= room) continue;
         char percent[8] = {};
         std::snprintf(percent, sizeof percent, "%3d%%", job.progress);
-        std::string line = Label(job) + "  " + percent + "  " +
+        std::string label = Label(job);
+        label.resize(std::max<std::size_t>(label.size(), 15), ' ');
+        std::string line = label + " " + percent + "  " +
                            (job.status.empty() ? job.step : job.status);
         if (static_cast<int>(line.size()) >= width) line.resize(static_cast<std::size_t>(width - 1));
         std::fprintf(out_, "%s\n", line.c_str());
@@ -230,7 +232,7 @@ class LiveReport : public Report {
 
 json DeviceObject(const DeviceJob& job) {
   return {{"address", Label(job)},
-          {"mac", MacKnown(job) ? json(MacText(job.record.mac)) : json(nullptr)}};
+          {"mac", MacKnown(job.record) ? json(MacText(job.record.mac)) : json(nullptr)}};
 }
 
 class JsonReport : public Report {

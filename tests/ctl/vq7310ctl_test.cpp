@@ -254,7 +254,7 @@ struct CrowdDevice {
   const char* address;
   std::vector<std::string> options;
   const char* outcome;  // null: left out of the run
-  json versionAfter;    // the version told after the run; null when none is known
+  json versionAfter;    // what the device was seen to run at the end; null when unread
   std::string message;  // among the device's messages; empty: none expected
 };
 
@@ -262,8 +262,7 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   const std::vector<CrowdDevice> crowd = {
       {"10.213.0.2", {}, "succeeded", kCarriedVersion, ""},
       {"10.213.0.3", {"--password", kPassword}, "succeeded", kCarriedVersion, ""},
-      // Refused its login before anything was sent: it still runs what it ran.
-      {"10.213.0.4", {"--password", "another"}, "failed", kOlderVersion, kAccessDeniedText},
+      {"10.213.0.4", {"--password", "another"}, "failed", nullptr, kAccessDeniedText},
       {"10.213.0.5",
        {"--install-fails"},
        "failed",
@@ -401,11 +400,11 @@ TEST_F(CtlTest, UpgradeOfANewerAddressIsRefusedWhileTheOtherAddressIsUpgraded) {
   EXPECT_EQ(PostsTo(EmulatorLog(), "10.213.0.4"), std::vector<std::string>{});
 }
 
-// ---- Ctrl+C during a run of one device at a time.
+// ---- Ctrl+C (or an end asked for by the system) during a run of one device at a time.
 
 struct InterruptCase {
   const char* name;
-  int interrupts;
+  std::vector<int> signals;    // sent one after another, each once the last was taken
   const char* runningOutcome;  // of the device under way when the first came
   std::vector<std::string> notes;
 };
@@ -416,7 +415,7 @@ void PrintTo(const InterruptCase& c, std::ostream* out) {
 
 class InterruptTest : public CtlTest, public testing::WithParamInterface<InterruptCase> {};
 
-TEST_P(InterruptTest, CtrlCStartsNoFurtherDevice) {
+TEST_P(InterruptTest, NoFurtherDeviceStarts) {
   const InterruptCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--devices", "3"}));
   ASSERT_NO_FATAL_FAILURE(StartCtl({"upgrade", "--all", "--yes", "--jobs", "1", "--json"}));
@@ -435,11 +434,11 @@ TEST_P(InterruptTest, CtrlCStartsNoFurtherDevice) {
       },
       kQuickLimitSeconds))
       << CtlOut();
-  for (int i = 0; i < c.interrupts; ++i) {
-    kill(ctl_, SIGINT);
-    // Each is taken before the next comes.
-    ASSERT_TRUE(WaitFor([&] { return Notes(JsonLines(CtlOut())).size() == std::size_t(i + 1); },
-                        kQuickLimitSeconds))
+  for (const int number : c.signals) {
+    const std::size_t notes = Notes(JsonLines(CtlOut())).size();
+    kill(ctl_, number);
+    ASSERT_TRUE(
+        WaitFor([&] { return Notes(JsonLines(CtlOut())).size() > notes; }, kQuickLimitSeconds))
         << CtlOut();
   }
   const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
@@ -462,9 +461,16 @@ TEST_P(InterruptTest, CtrlCStartsNoFurtherDevice) {
 }
 
 const InterruptCase kInterruptCases[] = {
-    {"the_first_lets_the_running_device_finish", 1, "succeeded", {kFirstInterruptText}},
-    {"the_second_ends_the_running_device_at_once",
-     2,
+    {"the_first_ctrl_c_lets_the_running_device_finish",
+     {SIGINT},
+     "succeeded",
+     {kFirstInterruptText}},
+    {"the_second_ctrl_c_ends_the_running_device_at_once",
+     {SIGINT, SIGINT},
+     "interrupted",
+     {kFirstInterruptText, kSecondInterruptText}},
+    {"sigterm_ends_the_running_device_at_once",
+     {SIGTERM},
      "interrupted",
      {kFirstInterruptText, kSecondInterruptText}},
 };
