@@ -14,6 +14,7 @@
 #include "platform/firewall.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
+#include "platform/translation.h"
 #include "upgrade/password_login.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -112,11 +113,11 @@ void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   FormatDottedAddress(address, dotted, sizeof dotted);
   char message[1024] = {};
   if (AnyDeviceAnsweredASearch()) {
-    std::snprintf(message, sizeof message, kOnlyThisDeviceUnheardFormat, dotted);
+    std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
     const char* cause = FirewallCauseText(ActiveFirewallService());
-    std::snprintf(message, sizeof message, kSearchesDoNotReachFormat, dotted,
-                  cause != nullptr ? cause : kSearchesBlockedLikely);
+    std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
+                  Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }
   window.MessageBox(message, MessageButtons::kOk);
 }
@@ -139,7 +140,7 @@ int RefuseOtherDevice(WindowOps& window, std::uint32_t address, const DeviceReco
   char mac[kMacTextCapacity] = {};
   FormatMac(listed.mac, mac, sizeof mac);
   char message[512] = {};
-  std::snprintf(message, sizeof message, kNotTheListedDeviceFormat, dotted, mac);
+  std::snprintf(message, sizeof message, Translate(kNotTheListedDeviceFormat), dotted, mac);
   return Refuse(window, message);
 }
 
@@ -201,7 +202,8 @@ int PrepareUpgrade(WindowOps& window) {
 
   JournalDevice(listed ? "listed" : "typed", address, *chosen);
   char question[512] = {};
-  std::snprintf(question, sizeof question, ConfirmationFormat(chosen->versionStatus), label);
+  std::snprintf(question, sizeof question, Translate(ConfirmationFormat(chosen->versionStatus)),
+                label);
   if (window.MessageBox(question, MessageButtons::kOkCancel) != MessageChoice::kOk) {
     JournalNote("the user cancelled the question");
     return -1;

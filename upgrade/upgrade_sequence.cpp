@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
+#include "platform/translation.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_pages.h"
 
@@ -105,8 +106,8 @@ UpgradeStep Judge(Run& run) {
     FormatVersion(ReadVersion(g_primaryImageVersion, 0), carried, sizeof carried);
     char status[160] = {};
     char message[512] = {};
-    std::snprintf(status, sizeof status, kOtherVersionStatusFormat, runs);
-    std::snprintf(message, sizeof message, kOtherVersionMessageFormat, runs, carried);
+    std::snprintf(status, sizeof status, Translate(kOtherVersionStatusFormat), runs);
+    std::snprintf(message, sizeof message, Translate(kOtherVersionMessageFormat), runs, carried);
     return Fail(window, status, message);
   }
   window.SetProgress(Control::ProgressBar, 100);
