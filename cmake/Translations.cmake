@@ -39,3 +39,12 @@ add_custom_target(update_translations
     -ts ${VQ7310_CATALOG_SOURCES}
   COMMENT "Bringing the catalogs up to date with the texts of the code"
   VERBATIM)
+
+# The check that a shipped catalog lacks no text: lupdate over the code into a copy of each
+# catalog, then every entry translated and finished, with its conversions and line breaks
+# kept; and each language's help pages, desktop entry lines and manual page there.
+find_program(VQ7310_PYTHON python3 HINTS /usr/bin REQUIRED)
+list(TRANSFORM VQ7310_LUPDATE_OPTIONS PREPEND "--option=" OUTPUT_VARIABLE vq7310_check_options)
+set(VQ7310_TRANSLATION_CHECK ${VQ7310_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/check-translations.py
+  --lupdate ${VQ7310_LUPDATE} --root ${PROJECT_SOURCE_DIR} ${vq7310_check_options}
+  --sources ${VQ7310_TEXT_SOURCES} --catalogs ${VQ7310_CATALOG_SOURCES})
