@@ -1,8 +1,8 @@
 # Shared by the scripts that draw the wizard for a person to look at (sourced, not run): the
-# end-to-end test program of a build, and a private virtual display (Xvfb) whose socket under
-# /tmp/.X11-unix the test reaches from inside its own network namespace. Sets test_program,
-# sudo, scratch (a folder removed at the end), display and xvfb_pid; the EXIT trap ends the
-# display and removes the folder.
+# end-to-end test programs of a build (in English and in German), and a private virtual display
+# (Xvfb) whose socket under /tmp/.X11-unix the test reaches from inside its own network
+# namespace. Sets test_program, german_program, sudo, scratch (a folder removed at the end),
+# display and xvfb_pid; the EXIT trap ends the display and removes the folder.
 
 # find_e2e_program [build dir]: the build's end-to-end test, release first, else default.
 find_e2e_program() {
@@ -16,6 +16,7 @@ find_e2e_program() {
     done
   fi
   test_program="${build:-build/release}/tests/e2e/e2e_wizard_test"
+  german_program="${build:-build/release}/tests/e2e/e2e_german_test"
   if [ ! -x "$test_program" ]; then
     echo "Not built yet: $test_program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
     exit 1

@@ -46,6 +46,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
+#include "platform/translation.h"
 #include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
@@ -373,7 +374,7 @@ class WizardEndToEnd : public testing::Test {
     if (ScreenshotDir().isEmpty()) {
       return;
     }
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramDisplayName),
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(Translate(kProgramDisplayName)),
                     QString::fromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel, window_.get());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);

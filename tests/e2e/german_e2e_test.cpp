@@ -192,6 +192,7 @@ TEST_F(GermanEndToEnd, TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome)
   EXPECT_NE(help.find("Schritt 1: Die Antworten durch die Firewall lassen"), std::string::npos);
   EXPECT_NE(help.find("0016E3 oder 0011F5"), std::string::npos);
   ExpectWindowGerman("help", g_helpWindow);
+  SnapWindow("help", g_helpWindow);
   g_helpWindow->close();
   {
     CAboutDlg about(window_.get());
@@ -200,11 +201,16 @@ TEST_F(GermanEndToEnd, TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome)
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("NoticeLine"))->text().toStdString(),
               "Ohne Gewähr bereitgestellt.");
     ExpectWindowGerman("About box", &about);
+    SnapWindow("about-box", &about);
   }
   {
     CPassword prompt(window_.get());
     EXPECT_EQ(prompt.windowTitle().toStdString(), "Passwort eingeben");
     ExpectWindowGerman("password prompt", &prompt);
+    // Not modal, so the prompt answering timer leaves it alone.
+    prompt.setWindowModality(Qt::NonModal);
+    prompt.show();
+    SnapWindow("password-prompt", &prompt);
   }
   // Qt's own buttons, as every message box of the wizard has them.
   {
@@ -215,6 +221,7 @@ TEST_F(GermanEndToEnd, TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome)
 
   // The question, the upgrade in progress and its outcome.
   ASSERT_NO_FATAL_FAILURE(PickRow(row));
+  window_->onMessage = [this](const char* text) { SnapMessageBox("confirmation", text); };
   std::vector<std::string> statuses;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
