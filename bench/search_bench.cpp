@@ -58,6 +58,7 @@
 #include "platform/message_box.h"
 #include "platform/socket.h"
 #include "wizard/navigation.h"
+#include "wizard/wizard_workers.h"
 
 extern char** environ;
 

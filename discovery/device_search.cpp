@@ -9,8 +9,6 @@
 #include "link/run_journal.h"
 #include "platform/adapters.h"
 #include "platform/translation.h"
-#include "wizard/page_table.h"
-#include "wizard/wizard_pages.h"
 
 std::atomic<int> g_searchRunning{0};
 
@@ -38,8 +36,6 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount) {
 }
 
 void RunSearch(WindowOps& window) {
-  SetBusyCursor(window, true);
-  ApplyPageView(window, PageView::kSearching);
   window.ListDeleteAllRows(Control::DeviceList);
   std::memset(g_devices, 0, sizeof g_devices);
   g_deviceCount = 0;
@@ -70,24 +66,4 @@ void RunSearch(WindowOps& window) {
     const std::string message = NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()));
     window.MessageBox(message.c_str(), MessageButtons::kOk);
   }
-  EndSearchView(window);
-}
-
-void EndSearchView(WindowOps& window) {
-  window.SetProgress(Control::ProgressBar, 0);
-  window.Show(Control::ProgressBar, false);
-  window.Show(Control::StatusLine, false);
-  window.Show(Control::DeviceList, true);
-  // Next stays disabled until a row is chosen or the address boxes are completed again.
-  for (Control control : {Control::AutoSearchOption, Control::ManualAddressOption,
-                          Control::SearchButton, Control::BackButton}) {
-    window.Enable(control, true);
-  }
-  SetBusyCursor(window, false);
-  window.RepaintNow();
-}
-
-void SearchThread(void* parameter) {
-  RunSearch(*static_cast<WindowOps*>(parameter));
-  g_searchRunning = 0;
 }

@@ -1,5 +1,6 @@
-// The device search: a search-mode discovery on a worker thread, with the locate page's
-// controls held still while it runs.
+// The device search: a search-mode discovery that fills the device table and the device list,
+// and says what is likely wrong when it finds nothing. Whoever runs it (the wizard's search
+// worker, the command-line tool) holds its own view still meanwhile.
 #pragma once
 
 #include <atomic>
@@ -40,13 +41,7 @@ inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
 // window has returned.
 extern std::atomic<int> g_searchRunning;
 
-// The worker's body; `window` is the WindowOps of the main window. Ends by returning.
-void SearchThread(void* window);
-// The search itself, on the calling thread. It begins by putting the window into its searching
-// view (PageView::kSearching) with the busy cursor, as Start Search has already done, and ends
-// with EndSearchView.
+// The search itself, on the calling thread: the list emptied, the table refilled by a
+// search-mode discovery from the adapter at g_localAddress, the bar at 100 at the end, and the
+// message with the likely causes when nothing was found.
 void RunSearch(WindowOps& window);
-// The locate page as every search leaves it: the bar back at 0 and hidden with the status line,
-// the list shown, the option buttons, Start Search and Back usable again, Next left disabled
-// until a row is chosen or the address boxes are completed again, and the arrow cursor.
-void EndSearchView(WindowOps& window);

@@ -62,6 +62,13 @@ struct SelectSets {
 [[nodiscard]] int SocketRecvFrom(SocketHandle socket, void* buffer, int capacity);
 void SocketClose(SocketHandle socket);
 
+// Two connected local datagram sockets, both non-blocking, so that one process's discovery
+// socket can stand in for another's: a datagram that SocketSendTo sends on either end reaches
+// the other end whole, its destination unused (the process that holds the other end sends it
+// on), and SocketRecvFrom and SocketSelect work on them as on a UDP socket. 0 with both handles
+// set; -1 with both kInvalidSocket.
+[[nodiscard]] int SocketCreateLocalPair(SocketHandle* first, SocketHandle* second);
+
 // Byte order and address text helpers, so the logic needs no system header.
 [[nodiscard]] std::uint32_t HostToNet32(std::uint32_t value);
 [[nodiscard]] std::uint32_t NetToHost32(std::uint32_t value);

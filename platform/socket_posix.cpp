@@ -228,6 +228,14 @@ int SocketSendTo(SocketHandle socket, const void* data, int length, std::uint32_
   if (length < 0) {
     return Fail(SocketFailure::kFailed);
   }
+  int domain = 0;
+  socklen_t domainLength = sizeof domain;
+  if (getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &domain, &domainLength) == 0 &&
+      domain == AF_UNIX) {
+    // One end of a local pair: the datagram goes to the other end, which sends it on.
+    const ssize_t sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    return sent < 0 ? FailFromErrno() : static_cast<int>(sent);
+  }
   if (IsMulticast(addressNet)) {
     // Binding alone does not choose the outgoing interface for multicast here: name the
     // adapter whose address the socket is bound to.
@@ -263,6 +271,18 @@ int SocketRecvFrom(SocketHandle socket, void* buffer, int capacity) {
     return Fail(SocketFailure::kFailed);
   }
   return static_cast<int>(received);
+}
+
+int SocketCreateLocalPair(SocketHandle* first, SocketHandle* second) {
+  *first = kInvalidSocket;
+  *second = kInvalidSocket;
+  int ends[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+    return FailFromErrno();
+  }
+  *first = ends[0];
+  *second = ends[1];
+  return 0;
 }
 
 void SocketClose(SocketHandle socket) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "discovery/device_probe.h"
 #include "discovery/device_record.h"
@@ -13,54 +14,14 @@
 #include "link/run_journal.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
-#include "platform/thread.h"
 #include "platform/translation.h"
-#include "upgrade/password_login.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
-#include "wizard/wizard_pages.h"
 
 namespace {
 
-constexpr int kMaxAddressByte = 255;
-
-int Refuse(WindowOps& window, const char* message) {
-  window.MessageBox(message, MessageButtons::kOk);
-  window.RepaintNow();
-  return -1;
-}
-
 bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The four boxes' texts, at most 3 characters each; false when a box is empty.
-bool ReadBoxes(WindowOps& window, char boxes[4][kAddressBoxMaxChars + 1]) {
-  for (int i = 0; i < 4; ++i) {
-    std::memset(boxes[i], 0, kAddressBoxMaxChars + 1);
-    if (window.EditGetLine(kAddressBoxes[i], boxes[i], kAddressBoxMaxChars) <= 0) {
-      return false;
-    }
-    boxes[i][kAddressBoxMaxChars] = '\0';
-  }
-  return true;
-}
-
-// The boxes as one address, host byte order; false at the first number above 255.
-bool BoxesToAddress(const char boxes[4][kAddressBoxMaxChars + 1], std::uint32_t* address) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    int number = 0;
-    for (const char* c = boxes[i]; *c >= '0' && *c <= '9'; ++c) {
-      number = number * 10 + (*c - '0');
-    }
-    if (number > kMaxAddressByte) {
-      return false;
-    }
-    value = (value << 8) | static_cast<std::uint32_t>(number);
-  }
-  *address = value;
-  return true;
 }
 
 const char* ConfirmationFormat(VersionStatus status) {
@@ -76,10 +37,9 @@ const char* ConfirmationFormat(VersionStatus status) {
   return kUpgradeQuestion;
 }
 
-// The typed address's own check: the device's status page must name the model, its MAC an
-// accepted prefix, and its banner begin with "RVQN" or be "Unknown". Fills g_manualDevice.
-bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRequired,
-                       char label[kDeviceLabelCapacity]) {
+// Fills g_manualDevice from the typed address's status page; false when the page does not show
+// a VQ7310.
+bool ReadTypedDevice(WindowOps& window, std::uint32_t address) {
   char version[kStatusVersionCapacity] = {};
   unsigned char mac[kMacLength] = {};
   int password = 0;
@@ -96,15 +56,42 @@ bool CheckTypedAddress(WindowOps& window, std::uint32_t address, int* passwordRe
   g_manualDevice.address = address;
   std::memcpy(g_manualDevice.mac, mac, sizeof mac);
   (void)ExtractBannerVersion(version, g_manualDevice.versionText);
-  FormatDottedAddress(address, label, kDeviceLabelCapacity);
   ClassifyDevice(window, &g_manualDevice, -1);
-  *passwordRequired = password;
   return true;
 }
 
-// A typed device that answers on its page while it never answered any of this run's searches
-// shows that its answers do not reach this computer; the user is told why that is likely. Only
-// when no device answered any search is the computer's own firewall the likely cause.
+}  // namespace
+
+const char* ListedDeviceRefusal(const DeviceRecord& record) {
+  // The list showed it with the question mark: nothing says which firmware it runs.
+  if (record.versionStatus == VersionUnknown) {
+    return kVersionUnreadRefusalText;
+  }
+  if (!UpgradeImageCarried(record)) {
+    return kUpgradeModeRefusalText;
+  }
+  return nullptr;
+}
+
+const char* TypedDeviceRefusal(WindowOps& window, std::uint32_t address) {
+  if (!ReadTypedDevice(window, address)) {
+    return kNotAVq7310Text;
+  }
+  // Refused before the question: the upload could not be made, so nothing is sent.
+  if (!UpgradeImageCarried(g_manualDevice)) {
+    return kUpgradeModeRefusalText;
+  }
+  return nullptr;
+}
+
+std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) {
+  char question[512] = {};
+  std::snprintf(question, sizeof question, Translate(ConfirmationFormat(record.versionStatus)),
+                label);
+  return question;
+}
+
+// Only when no device answered any search is the computer's own firewall the likely cause.
 void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   if (g_searchRuns == 0 || AnsweredASearch(g_manualDevice.mac)) {
     return;
@@ -122,29 +109,25 @@ void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   window.MessageBox(message, MessageButtons::kOk);
 }
 
-// The address may have passed to another device since the search: the page there must still
-// name the model and show the listed MAC address.
-bool StillTheListedDevice(std::uint32_t address, const DeviceRecord& listed) {
+std::string OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& listed) {
   char version[kStatusVersionCapacity] = {};
   unsigned char mac[kMacLength] = {};
   int password = 0;
   int dynamic = 0;
-  return QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password,
-                           &dynamic) == 0 &&
-         std::memcmp(mac, listed.mac, sizeof mac) == 0;
-}
-
-int RefuseOtherDevice(WindowOps& window, std::uint32_t address, const DeviceRecord& listed) {
+  if (QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password,
+                        &dynamic) == 0 &&
+      std::memcmp(mac, listed.mac, sizeof mac) == 0) {
+    return {};
+  }
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
-  char mac[kMacTextCapacity] = {};
-  FormatMac(listed.mac, mac, sizeof mac);
+  char listedMac[kMacTextCapacity] = {};
+  FormatMac(listed.mac, listedMac, sizeof listedMac);
   char message[512] = {};
-  std::snprintf(message, sizeof message, Translate(kNotTheListedDeviceFormat), dotted, mac);
-  return Refuse(window, message);
+  std::snprintf(message, sizeof message, Translate(kNotTheListedDeviceFormat), dotted, listedMac);
+  return message;
 }
 
-// The run's first lines: from which adapter, to which device, and the versions.
 void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& record) {
   char local[kDottedAddressCapacity] = {};
   char device[kDottedAddressCapacity] = {};
@@ -157,84 +140,8 @@ void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& r
               g_primaryImageVersion);
 }
 
-}  // namespace
-
-int PrepareUpgrade(WindowOps& window) {
-  JournalStart("Upgrade of a VQ7310");
-  DeviceRecord* chosen = nullptr;
-  const bool listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
-  if (listed) {
-    chosen = &g_devices[g_selectedDevice];
-    // The list showed it with the question mark: nothing says which firmware it runs.
-    if (chosen->versionStatus == VersionUnknown) {
-      return Refuse(window, kVersionUnreadRefusalText);
-    }
-    if (!UpgradeImageCarried(*chosen)) {
-      return Refuse(window, kUpgradeModeRefusalText);
-    }
-  }
-
-  char boxes[4][kAddressBoxMaxChars + 1];
-  if (!ReadBoxes(window, boxes)) {
-    window.RepaintNow();
-    return -1;
-  }
-  std::uint32_t address = 0;
-  if (!BoxesToAddress(boxes, &address)) {
-    return Refuse(window, kInvalidAddressText);
-  }
-
-  int passwordRequired = 0;
-  char label[kDeviceLabelCapacity] = {};
-  if (listed) {
-    passwordRequired = chosen->passwordRequired;
-    (void)window.ListGetCellText(Control::DeviceList, g_selectedDevice, 0, label, sizeof label);
-  } else {
-    if (!CheckTypedAddress(window, address, &passwordRequired, label)) {
-      return Refuse(window, kNotAVq7310Text);
-    }
-    chosen = &g_manualDevice;
-    // Refused before the question: the upload could not be made, so nothing is sent.
-    if (!UpgradeImageCarried(*chosen)) {
-      return Refuse(window, kUpgradeModeRefusalText);
-    }
-  }
-
-  JournalDevice(listed ? "listed" : "typed", address, *chosen);
-  char question[512] = {};
-  std::snprintf(question, sizeof question, Translate(ConfirmationFormat(chosen->versionStatus)),
-                label);
-  if (window.MessageBox(question, MessageButtons::kOkCancel) != MessageChoice::kOk) {
-    JournalNote("the user cancelled the question");
-    return -1;
-  }
-  if (!listed) {
-    TellWhenSearchesDoNotReach(window, address);
-  }
-
-  ShowLocatePage(window, false);
-  window.SetText(Control::StatusLine, kConnectingStatusText);
-  window.Show(Control::StatusLine, true);
-  window.RepaintNow();
-  // Before the password or the firmware goes to the listed address, the device there must be
-  // the one the search listed.
-  if (listed && !StillTheListedDevice(address, *chosen)) {
-    return RefuseOtherDevice(window, address, *chosen);
-  }
-  if (passwordRequired != 0 && ConnectToDevice(HostToNet32(address)) != 0) {
-    window.RepaintNow();
-    return -1;
-  }
-
+void SetUpgradeTarget(std::uint32_t address, DeviceRecord* record, std::int32_t listedRow) {
   g_upgradeAddress = address;
-  g_upgradeDevice = chosen;
-  g_upgradeRunning = 1;
-  if (StartWorkerThread(UpgradeThread, &window) != 0) {
-    g_upgradeRunning = 0;
-    window.MessageBox(kWorkerStartFailedText, MessageButtons::kOk);
-    window.RepaintNow();
-    return -1;
-  }
-  window.RepaintNow();
-  return 0;
+  g_upgradeDevice = record;
+  g_upgradeRow = listedRow;
 }

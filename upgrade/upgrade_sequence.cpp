@@ -11,16 +11,16 @@
 #include "link/firmware_upload.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
-#include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
 #include "platform/translation.h"
 #include "upgrade/upgrade_texts.h"
-#include "wizard/wizard_pages.h"
 
 std::uint32_t g_upgradeAddress = 0;
 DeviceRecord* g_upgradeDevice = nullptr;
+std::int32_t g_upgradeRow = -1;
 DeviceRecord g_manualDevice = {};
 std::atomic<int> g_upgradeRunning{0};
+UpgradeStepObserver g_upgradeStepObserver = nullptr;
 
 namespace {
 
@@ -240,7 +240,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       } else {
         std::memset(run.record.versionText, 0, sizeof run.record.versionText);
       }
-      ClassifyDevice(window, &run.record, run.fromList ? g_selectedDevice : -1);
+      ClassifyDevice(window, &run.record, run.fromList ? g_upgradeRow : -1);
       window.RepaintNow();
       return Judge(run);
 
@@ -304,30 +304,24 @@ bool UpgradeImageCarried(const DeviceRecord& record) {
 
 UpgradeStep RunUpgrade(WindowOps& window) {
   DeviceRecord& record = *g_upgradeDevice;
-  Run run{
-      window, record, g_upgradeAddress, &record != &g_manualDevice && g_selectedDevice != -1, {},
-      {},     false};
+  Run run{window, record, g_upgradeAddress, &record != &g_manualDevice && g_upgradeRow != -1, {},
+          {},     false};
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
   UpgradeStep step = UpgradeStep::kStart;
   while (!Over(step)) {
     JournalNote("step %s", UpgradeStepName(step));
+    if (g_upgradeStepObserver != nullptr) {
+      g_upgradeStepObserver(step);
+    }
     step = Advance(run, step);
+  }
+  if (g_upgradeStepObserver != nullptr) {
+    g_upgradeStepObserver(step);
   }
   JournalNote("step %s; the device reports version \"%s\"", UpgradeStepName(step),
               run.versionRead ? run.record.versionText : "(not read)");
   return step;
-}
-
-void UpgradeThread(void* parameter) {
-  WindowOps& window = *static_cast<WindowOps*>(parameter);
-  {
-    // The computer must not suspend in the middle of the upload or the reboot waits.
-    SleepInhibitorGuard stayAwake;
-    (void)RunUpgrade(window);
-  }
-  // End: the window goes back to the user, whichever way the run ended.
-  FinishUpgradeUi(window);
 }
 
 void WaitWithProgress(WindowOps& window, std::uint32_t totalMs) {
@@ -343,14 +337,4 @@ void WaitWithProgress(WindowOps& window, std::uint32_t totalMs) {
     window.SetProgress(Control::ProgressBar, position);
     window.RepaintNow();
   }
-}
-
-void FinishUpgradeUi(WindowOps& window) {
-  window.Show(Control::ProgressBar, false);
-  window.Enable(Control::BackButton, true);
-  SetBusyCursor(window, false);
-  window.RepaintNow();
-  // The user may have turned to another window during the long waits.
-  window.RequestAttention();
-  g_upgradeRunning = 0;
 }

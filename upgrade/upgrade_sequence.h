@@ -1,8 +1,8 @@
 // The upgrade of one device, on a worker thread: an optional reboot into upgrade mode, the
 // upload of the carried image, the check that the device took it, the reboot into normal mode,
-// and for a device picked from the list, finding it again and showing its new version.
-//
-// Every run ends the same way, successful or not: FinishUpgradeUi gives the window back.
+// for a device picked from the list finding it again, and reading the version it runs then.
+// It reports through the window operations: the status line, the bar, the messages and the
+// device's list row. Whoever started it gives the window back when it returns.
 #pragma once
 
 #include <atomic>
@@ -38,6 +38,11 @@ enum class UpgradeStep {
 // The step's name as the run's journal shows it: "Upload", "RebootWait" ...
 [[nodiscard]] const char* UpgradeStepName(UpgradeStep step);
 
+// Told of each step of a run as it begins, and of the step the run ended in, on the run's
+// thread; null (the default) tells nobody.
+using UpgradeStepObserver = void (*)(UpgradeStep step);
+extern UpgradeStepObserver g_upgradeStepObserver;
+
 // Pauses of the sequence.
 inline constexpr std::uint32_t kUpgradeModeRebootPauseMs = 15000;
 inline constexpr std::uint32_t kUploadCheckPauseMs = 2000;
@@ -52,23 +57,20 @@ inline constexpr std::int32_t kRediscoverAttempts = 2;
 inline constexpr std::uint32_t kVersionReadWindowMs = 30000;
 inline constexpr std::uint32_t kVersionReadPauseMs = 5000;
 
-// The device to upgrade: its address (host byte order) and its record, a row of g_devices or
-// g_manualDevice. Written by the pre-flight right before it starts the worker.
+// The device to upgrade: its address (host byte order), its record (a row of g_devices or
+// g_manualDevice) and the record's row of the device list (-1 for a typed address). Written by
+// SetUpgradeTarget right before the worker starts.
 extern std::uint32_t g_upgradeAddress;
 extern DeviceRecord* g_upgradeDevice;
+extern std::int32_t g_upgradeRow;
 // The record of a device reached by a typed address.
 extern DeviceRecord g_manualDevice;
-// 1 from the start of the worker until FinishUpgradeUi has run; read by the window when the
-// user closes it.
+// 1 from the start of the worker until the window has been given back; read by the window when
+// the user closes it.
 extern std::atomic<int> g_upgradeRunning;
 
-// The worker's body; `window` is the WindowOps of the main window. Ends the thread by
-// returning.
-void UpgradeThread(void* window);
 // Pauses `totalMs`, moving the progress bar once a second from 0 to 100.
 void WaitWithProgress(WindowOps& window, std::uint32_t totalMs);
-// Hides the bar, enables Back, releases the wait cursor, repaints.
-void FinishUpgradeUi(WindowOps& window);
 // The sequence itself, without the thread: the step the run ended in (kSucceeded, kFailed or
 // kUnconfirmed).
 UpgradeStep RunUpgrade(WindowOps& window);

@@ -6,10 +6,11 @@
 #include "discovery/device_record.h"
 #include "discovery/device_search.h"
 #include "platform/thread.h"
-#include "upgrade/preflight.h"
 #include "wizard/adapter_page.h"
 #include "wizard/page_table.h"
+#include "wizard/upgrade_start.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_workers.h"
 
 SearchWorkerBody g_searchWorker = SearchThread;
 

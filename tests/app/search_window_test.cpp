@@ -25,6 +25,7 @@
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "wizard/navigation.h"
+#include "wizard/wizard_workers.h"
 #include "wizard/wizard_pages.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "platform/clock.h"
 #include "tests/platform/platform_test_support.h"
@@ -213,3 +214,39 @@ TEST_F(Sockets, AnEstablishedConnectionThatThePeerResetsShowsInTheReadSetAndTheR
   char byte = 0;
   EXPECT_LE(SocketRecv(client.socket, &byte, 1), 0);
 }
+
+namespace {
+
+TEST_F(Sockets, ALocalPairCarriesEachDatagramWholeToTheOtherEndWhateverItsDestination) {
+  SocketHandle first = kInvalidSocket;
+  SocketHandle second = kInvalidSocket;
+  ASSERT_EQ(SocketCreateLocalPair(&first, &second), 0);
+  SocketGuard firstGuard{first};
+  SocketGuard secondGuard{second};
+
+  // Nothing waits: the receive does not block.
+  char buffer[64] = {};
+  EXPECT_EQ(SocketRecvFrom(second, buffer, sizeof buffer), -1);
+  EXPECT_EQ(SocketLastFailure(), SocketFailure::kWouldBlock);
+
+  // A query sent to the multicast group goes to the other end, byte for byte; so does an
+  // answer sent back the other way.
+  const char query[] = "sixteen bytes!!";
+  EXPECT_EQ(SocketSendTo(first, query, 16, ParseDottedAddress("224.0.1.149"), 4444), 16);
+  SelectSets ready;
+  ASSERT_EQ(SocketSelect(second, SelectSets{true, false, false}, &ready, 1, 0), 1);
+  EXPECT_TRUE(ready.read);
+  EXPECT_EQ(SocketRecvFrom(second, buffer, sizeof buffer), 16);
+  EXPECT_STREQ(buffer, query);
+  EXPECT_EQ(SocketSendTo(second, "answer", 6, 0, 0), 6);
+  EXPECT_EQ(SocketRecvFrom(first, buffer, sizeof buffer), 6);
+
+  // A datagram longer than the buffer is consumed and refused, as on a UDP socket.
+  const std::string longer(100, 'x');
+  EXPECT_EQ(SocketSendTo(first, longer.data(), 100, 0, 0), 100);
+  EXPECT_EQ(SocketRecvFrom(second, buffer, sizeof buffer), -1);
+  EXPECT_EQ(SocketRecvFrom(second, buffer, sizeof buffer), -1);
+  EXPECT_EQ(SocketLastFailure(), SocketFailure::kWouldBlock);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "upgrade/preflight.h"
+#include "wizard/upgrade_start.h"
 
 #include <gtest/gtest.h>
 

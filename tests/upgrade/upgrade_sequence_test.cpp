@@ -11,6 +11,7 @@
 #include "discovery/device_probe.h"
 #include "platform/sleep_inhibitor.h"
 #include "tests/upgrade/upgrade_test_support.h"
+#include "upgrade/preflight.h"
 #include "upgrade/upgrade_texts.h"
 
 using namespace upgradetest;
@@ -386,8 +387,7 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   }
   if (row.reached == Reached::kFromList) {
     SearchAndChoose(0);
-    g_upgradeDevice = &g_devices[0];
-    g_upgradeAddress = g_devices[0].address;
+    SetUpgradeTarget(g_devices[0].address, &g_devices[0], 0);
   } else {
     // The record the pre-flight leaves for a typed address, as the device's page gives it.
     g_manualDevice.address = DeviceAddress(2);
@@ -396,8 +396,7 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
       (void)ExtractBannerVersion(row.device.banner->c_str(), g_manualDevice.versionText);
     }
     ClassifyDevice(window_, &g_manualDevice, -1);
-    g_upgradeDevice = &g_manualDevice;
-    g_upgradeAddress = DeviceAddress(2);
+    SetUpgradeTarget(DeviceAddress(2), &g_manualDevice, -1);
     window_.Clear();
     emulator_.ClearRecords();
   }
@@ -545,8 +544,7 @@ TEST_F(UpgradeTest, ARunWithoutALoginManagerDoesNotWaitForOne) {
   g_manualDevice.address = DeviceAddress(2);
   ClassifyDevice(window_, &g_manualDevice, -1);
   ASSERT_EQ(g_manualDevice.needsUpgradeMode, 1);
-  g_upgradeDevice = &g_manualDevice;
-  g_upgradeAddress = DeviceAddress(2);
+  SetUpgradeTarget(DeviceAddress(2), &g_manualDevice, -1);
   SetClockRate(1);
 
   g_upgradeRunning = 1;

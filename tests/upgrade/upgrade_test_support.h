@@ -29,9 +29,12 @@
 #include "platform/thread.h"
 #include "tests/platform/platform_test_support.h"
 #include "tools/emulator/emulator.h"
+#include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/navigation.h"
+#include "wizard/upgrade_start.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_workers.h"
 
 namespace upgradetest {
 
@@ -124,8 +127,7 @@ class UpgradeTest : public ::testing::Test {
     g_currentPage = LocatePage;
     g_busy = 0;
     ClearDeviceRecord(&g_manualDevice);
-    g_upgradeDevice = nullptr;
-    g_upgradeAddress = 0;
+    SetUpgradeTarget(0, nullptr, -1);
     g_upgradeRunning = 0;
     std::memset(g_password, 0, sizeof g_password);
     ForgetSearchAnswers();

@@ -1,4 +1,4 @@
-#include "discovery/device_search.h"
+#include "wizard/wizard_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/discovery/discovery_test_support.h"
+#include "discovery/device_search.h"
 #include "wizard/wizard_pages.h"
 
 using namespace discoverytest;

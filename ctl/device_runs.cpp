@@ -1,0 +1,385 @@
+#include "ctl/device_runs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "ctl/ctl_texts.h"
+#include "ctl/password_source.h"
+#include "ctl/tool_window.h"
+#include "discovery/discovery_protocol.h"
+#include "link/run_journal.h"
+#include "platform/child_process.h"
+#include "platform/message_box.h"
+#include "platform/sleep_inhibitor.h"
+#include "platform/socket.h"
+#include "upgrade/password_login.h"
+#include "upgrade/preflight.h"
+#include "upgrade/upgrade_sequence.h"
+#include "upgrade/upgrade_texts.h"
+
+namespace {
+
+using nlohmann::json;
+
+// ---- The child's side: one device's run, its events written as JSON lines.
+
+int g_eventsOut = -1;
+
+void WriteEvent(const json& event) {
+  const std::string line = event.dump() + "\n";
+  // When the parent has gone the run goes on all the same: stopping it halfway could leave the
+  // device unusable.
+  (void)WritePipe(g_eventsOut, line.data(), static_cast<int>(line.size()));
+}
+
+void StepObserved(UpgradeStep step) {
+  WriteEvent({{"e", "step"}, {"v", UpgradeStepName(step)}});
+}
+
+const char* EndName(UpgradeStep step) {
+  switch (step) {
+    case UpgradeStep::kSucceeded:
+      return "succeeded";
+    case UpgradeStep::kUnconfirmed:
+      return "unconfirmed";
+    default:
+      return "failed";
+  }
+}
+
+std::string ShownVersion(const char* versionText) {
+  const VersionParts parts = ReadVersion(versionText, 1);
+  if (IsUnknownVersion(parts)) return {};
+  char text[48] = {};
+  FormatVersion(parts, text, sizeof text);
+  return text;
+}
+
+// Returns only to end the child.
+void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* password) {
+  g_eventsOut = events;
+  g_discoverySocket = relay;
+
+  // The prompt takes the password; this process's copy of the parent's goes at once.
+  ToolWindow window;
+  const bool passwordGiven = password != nullptr && !password->Empty();
+  if (passwordGiven && job.record.passwordRequired != 0) {
+    window.HoldPassword(password->Text());
+  }
+  if (password != nullptr) password->Wipe();
+  window.onStatus = [](const std::string& text) { WriteEvent({{"e", "status"}, {"v", text}}); };
+  window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
+  window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
+  SetMessageBoxOwner(&window);
+  const auto end = [&](const char* outcome, const std::string& version) {
+    WriteEvent({{"e", "end"}, {"outcome", outcome}, {"version", version}});
+    SetMessageBoxOwner(nullptr);
+  };
+
+  JournalStart("Upgrade of a VQ7310");
+  DeviceRecord* record = nullptr;
+  std::int32_t row = -1;
+  if (job.listed) {
+    std::memset(g_devices, 0, sizeof g_devices);
+    g_devices[0] = job.record;
+    g_deviceCount = 1;
+    record = &g_devices[0];
+    row = 0;
+  } else {
+    g_manualDevice = job.record;
+    record = &g_manualDevice;
+  }
+  JournalDevice(job.listed ? "listed" : "typed", job.address, *record);
+
+  WriteEvent({{"e", "step"}, {"v", "Connect"}});
+  window.SetText(Control::StatusLine, kConnectingStatusText);
+  // Before the password or the firmware goes to a listed address, the device there must be
+  // the one the search listed.
+  if (job.listed) {
+    const std::string refusal = OtherDeviceRefusal(job.address, *record);
+    if (!refusal.empty()) {
+      window.MessageBox(refusal.c_str(), MessageButtons::kOk);
+      return end("refused", ShownVersion(job.record.versionText));
+    }
+  }
+  if (record->passwordRequired != 0) {
+    if (!passwordGiven) {
+      window.MessageBox(kNoPasswordGivenText, MessageButtons::kOk);
+      return end("failed", ShownVersion(job.record.versionText));
+    }
+    WriteEvent({{"e", "step"}, {"v", "Login"}});
+    if (ConnectToDevice(HostToNet32(job.address)) != 0) {
+      return end("failed", ShownVersion(job.record.versionText));
+    }
+  }
+
+  SetUpgradeTarget(job.address, record, row);
+  g_upgradeStepObserver = StepObserved;
+  const UpgradeStep ended = RunUpgrade(window);
+  end(EndName(ended), ShownVersion(record->versionText));
+}
+
+// ---- The parent's side.
+
+JobOutcome OutcomeFromName(const std::string& name) {
+  if (name == "succeeded") return JobOutcome::kSucceeded;
+  if (name == "unconfirmed") return JobOutcome::kUnconfirmed;
+  if (name == "refused") return JobOutcome::kRefused;
+  return JobOutcome::kFailed;
+}
+
+void CloseParentSide(DeviceJob& job) {
+  ClosePipeEnd(job.events);
+  SocketClose(job.relay);
+  job.events = -1;
+  job.relay = -1;
+}
+
+class Runner {
+ public:
+  Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
+      : jobs_(jobs), settings_(settings), parallel_(std::max(1, settings.parallel)),
+        listener_(listener) {}
+
+  void Run() {
+    // The computer must not suspend while any device is in the middle of its upgrade.
+    SleepInhibitorGuard stayAwake;
+    std::size_t next = 0;
+    for (;;) {
+      while (!stopping_ && running_ < parallel_ && next < jobs_.size()) {
+        Start(jobs_[next++]);
+      }
+      if (stopping_ || next >= jobs_.size()) {
+        // No child will be forked any more: the password is not needed here now.
+        WipePassword();
+      }
+      if (running_ == 0) break;
+      Wait();
+    }
+    for (; next < jobs_.size(); ++next) {
+      jobs_[next].outcome = JobOutcome::kNotStarted;
+      listener_.Finished(jobs_[next]);
+    }
+  }
+
+ private:
+  void WipePassword() {
+    if (settings_.password != nullptr) settings_.password->Wipe();
+  }
+
+  void Start(DeviceJob& job) {
+    PipeEnds events;
+    SocketHandle parentEnd = kInvalidSocket;
+    SocketHandle childEnd = kInvalidSocket;
+    if (CreatePipe(&events) != 0) {
+      return StartFailed(job);
+    }
+    if (SocketCreateLocalPair(&parentEnd, &childEnd) != 0) {
+      ClosePipeEnd(events.readEnd);
+      ClosePipeEnd(events.writeEnd);
+      return StartFailed(job);
+    }
+    // The child keeps only its own ends: the real discovery socket and every other run's ends
+    // stay here.
+    std::vector<int> notTheChilds = {events.readEnd, parentEnd, g_discoverySocket,
+                                     interrupts_.Handle()};
+    for (const DeviceJob& other : jobs_) {
+      notTheChilds.push_back(other.events);
+      notTheChilds.push_back(other.relay);
+    }
+    const int child = StartChildProcess(notTheChilds, [&] {
+      RunChild(job, childEnd, events.writeEnd, settings_.password);
+    });
+    ClosePipeEnd(events.writeEnd);
+    SocketClose(childEnd);
+    if (child < 0) {
+      ClosePipeEnd(events.readEnd);
+      SocketClose(parentEnd);
+      return StartFailed(job);
+    }
+    job.pid = child;
+    job.events = events.readEnd;
+    job.relay = parentEnd;
+    job.outcome = JobOutcome::kRunning;
+    ++running_;
+    listener_.Changed(job);
+  }
+
+  void StartFailed(DeviceJob& job) {
+    job.outcome = JobOutcome::kFailed;
+    job.messages.emplace_back(kChildStartFailedText);
+    listener_.Said(job, kChildStartFailedText);
+    listener_.Finished(job);
+  }
+
+  void Wait() {
+    std::vector<int> handles = {interrupts_.Handle(), g_discoverySocket};
+    std::vector<DeviceJob*> owners = {nullptr, nullptr};
+    for (DeviceJob& job : jobs_) {
+      if (job.events < 0) continue;
+      handles.push_back(job.events);
+      owners.push_back(&job);
+      handles.push_back(job.relay);
+      owners.push_back(&job);
+    }
+    std::vector<bool> ready;
+    if (WaitForReadable(handles, &ready) != 0) {
+      return;
+    }
+    if (ready[0]) TakeInterrupts();
+    if (ready[1]) PassAnswersOn();
+    for (std::size_t i = 2; i < handles.size(); ++i) {
+      if (!ready[i]) continue;
+      DeviceJob& job = *owners[i];
+      if (handles[i] == job.relay) {
+        SendQueryFor(job);
+      } else if (handles[i] == job.events) {
+        ReadEvents(job);
+      }
+    }
+  }
+
+  void TakeInterrupts() {
+    for (int n = interrupts_.Take(); n > 0; --n) {
+      ++interruptsSeen_;
+      if (interruptsSeen_ == 1) {
+        stopping_ = true;
+        listener_.Note(kFirstInterruptText);
+      } else if (interruptsSeen_ == 2) {
+        for (DeviceJob& job : jobs_) KillChildProcess(job.pid);
+        killed_ = true;
+        listener_.Note(kSecondInterruptText);
+      }
+    }
+  }
+
+  // Every answer waiting on the real socket goes to the runs whose device it names.
+  void PassAnswersOn() {
+    unsigned char datagram[kDiscoveryBufferSize];
+    for (int i = 0; i < 4096; ++i) {
+      const int received = SocketRecvFrom(g_discoverySocket, datagram, sizeof datagram);
+      if (received < 0) {
+        if (SocketLastFailure() == SocketFailure::kWouldBlock) return;
+        continue;
+      }
+      if (received < kMinReplyLength) continue;
+      for (DeviceJob& job : jobs_) {
+        if (job.relay >= 0 && std::memcmp(datagram + 16, job.record.mac, kMacLength) == 0) {
+          (void)SocketSendTo(job.relay, datagram, received, 0, 0);
+        }
+      }
+    }
+  }
+
+  // A run sent its query: the same query goes out on the real socket.
+  void SendQueryFor(DeviceJob& job) {
+    unsigned char datagram[kDiscoveryBufferSize];
+    while (SocketRecvFrom(job.relay, datagram, sizeof datagram) >= 0) {
+      SendDiscoveryQuery();
+    }
+  }
+
+  void ReadEvents(DeviceJob& job) {
+    char buffer[4096];
+    const int n = ReadPipe(job.events, buffer, sizeof buffer);
+    if (n > 0) {
+      job.pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t newline = 0;
+      while ((newline = job.pending.find('\n')) != std::string::npos) {
+        const std::string line = job.pending.substr(0, newline);
+        job.pending.erase(0, newline + 1);
+        TakeEvent(job, line);
+      }
+      return;
+    }
+    // The child has closed its end: it has ended.
+    Reap(job);
+  }
+
+  void TakeEvent(DeviceJob& job, const std::string& line) {
+    const json event = json::parse(line, nullptr, false);
+    if (!event.is_object() || !event.contains("e")) return;
+    const std::string kind = event.value("e", "");
+    if (kind == "step") {
+      job.step = event.value("v", "");
+      listener_.Changed(job);
+    } else if (kind == "status") {
+      job.status = event.value("v", "");
+      listener_.Changed(job);
+    } else if (kind == "progress") {
+      job.progress = event.value("v", 0);
+      listener_.Changed(job);
+    } else if (kind == "message") {
+      job.messages.push_back(event.value("v", ""));
+      listener_.Said(job, job.messages.back());
+    } else if (kind == "end") {
+      ended_[&job] = true;
+      job.outcome = OutcomeFromName(event.value("outcome", ""));
+      job.versionAfter = event.value("version", "");
+    }
+  }
+
+  void Reap(DeviceJob& job) {
+    std::string how;
+    (void)ReapChildProcess(job.pid, &how);
+    CloseParentSide(job);
+    job.pid = -1;
+    --running_;
+    if (!ended_[&job]) {
+      if (killed_) {
+        job.outcome = JobOutcome::kInterrupted;
+      } else {
+        char message[512] = {};
+        std::snprintf(message, sizeof message, kRunEndedUnexpectedlyFormat,
+                      how.empty() ? "no outcome reported" : how.c_str());
+        job.outcome = JobOutcome::kFailed;
+        job.messages.emplace_back(message);
+        listener_.Said(job, message);
+      }
+    }
+    listener_.Finished(job);
+  }
+
+  std::vector<DeviceJob>& jobs_;
+  const JobSettings& settings_;
+  int parallel_;
+  JobListener& listener_;
+  InterruptCounter interrupts_;
+  int running_ = 0;
+  int interruptsSeen_ = 0;
+  bool stopping_ = false;
+  bool killed_ = false;
+  std::map<const DeviceJob*, bool> ended_;
+};
+
+}  // namespace
+
+const char* JobOutcomeName(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::kWaiting:
+      return "waiting";
+    case JobOutcome::kRunning:
+      return "running";
+    case JobOutcome::kSucceeded:
+      return "succeeded";
+    case JobOutcome::kFailed:
+      return "failed";
+    case JobOutcome::kUnconfirmed:
+      return "unconfirmed";
+    case JobOutcome::kRefused:
+      return "refused";
+    case JobOutcome::kNotStarted:
+      return "not started";
+    case JobOutcome::kInterrupted:
+      return "interrupted";
+  }
+  return "?";
+}
+
+void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+                   JobListener& listener) {
+  Runner(jobs, settings, listener).Run();
+}

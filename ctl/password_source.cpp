@@ -1,0 +1,89 @@
+#include "ctl/password_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "link/http_connection.h"
+
+void Password::Wipe() {
+  WipeBytes(text_, sizeof text_);
+}
+
+bool Password::ReadLine(int fd) {
+  Wipe();
+  std::size_t length = 0;
+  bool tooLong = false;
+  char c = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    if (length < sizeof text_ - 1) {
+      text_[length++] = c;
+    } else if (c != '\r') {
+      tooLong = true;
+    }
+  }
+  WipeBytes(&c, 1);
+  if (length > 0 && text_[length - 1] == '\r') text_[--length] = '\0';
+  if (tooLong) Wipe();
+  return !tooLong;
+}
+
+bool ReadPasswordFile(const std::string& path, Password* password, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = "cannot read the password file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *error = "the password file " + path + " is not a regular file";
+    return false;
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    ::close(fd);
+    char mode[8] = {};
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    *error = "the password file " + path + " may be read or written by others (mode " + mode +
+             "); make it private with: chmod 600 " + path;
+    return false;
+  }
+  const bool fits = password->ReadLine(fd);
+  ::close(fd);
+  if (!fits) {
+    *error = "the password in " + path + " is longer than 100 characters";
+    return false;
+  }
+  if (password->Empty()) {
+    *error = "the password file " + path + " holds no password on its first line";
+    return false;
+  }
+  return true;
+}
+
+bool AskPassword(const char* prompt, Password* password) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    ::close(fd);
+    return false;
+  }
+  (void)!::write(fd, prompt, std::strlen(prompt));
+  termios quiet = saved;
+  quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  quiet.c_lflag |= ECHONL;
+  (void)::tcsetattr(fd, TCSAFLUSH, &quiet);
+  const bool fits = password->ReadLine(fd);
+  (void)::tcsetattr(fd, TCSAFLUSH, &saved);
+  ::close(fd);
+  return fits && !password->Empty();
+}

@@ -1,0 +1,2 @@
+#include "wizard/navigation.h"
+#include <QtCore/QObject>

@@ -1,0 +1,2 @@
+#include "discovery/device_record.h"
+#include "wizard/wizard_pages.h"

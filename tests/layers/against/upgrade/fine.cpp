@@ -1,0 +1,2 @@
+#include "link/run_journal.h"
+#include <string>

@@ -1,0 +1,21 @@
+// The bodies of the wizard's two workers. Each holds the page still while its run goes on and
+// gives the window back when the run returns, whichever way it ended.
+#pragma once
+
+#include "platform/window_ops.h"
+
+// The search worker; `window` is the WindowOps of the main window. The searching view with the
+// busy cursor (as Start Search has already set it), the search, then EndSearchView. Ends by
+// returning, after which g_searchRunning is 0.
+void SearchThread(void* window);
+// The locate page as every search leaves it: the bar back at 0 and hidden with the status line,
+// the list shown, the option buttons, Start Search and Back usable again, Next left disabled
+// until a row is chosen or the address boxes are completed again, and the arrow cursor.
+void EndSearchView(WindowOps& window);
+
+// The upgrade worker; `window` is the WindowOps of the main window. The run, with the computer
+// kept from suspending, then FinishUpgradeUi. Ends the thread by returning.
+void UpgradeThread(void* window);
+// Hides the bar, enables Back, releases the wait cursor, repaints, asks for the user's
+// attention, and clears g_upgradeRunning.
+void FinishUpgradeUi(WindowOps& window);
