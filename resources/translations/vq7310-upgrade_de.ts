@@ -391,7 +391,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="12"/>
+        <location filename="../../discovery/device_search.h" line="13"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -400,7 +400,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="20"/>
+        <location filename="../../discovery/device_search.h" line="21"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -409,7 +409,7 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="25"/>
+        <location filename="../../discovery/device_search.h" line="26"/>
         <source>This computer&apos;s firewall (ufw) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
@@ -418,7 +418,7 @@ sudo ufw allow 5200/udp</source>
 sudo ufw allow 5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="29"/>
+        <location filename="../../discovery/device_search.h" line="30"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
     </message>
