@@ -18,26 +18,13 @@ shots=(adapter-page locate-page confirmation upgrade-in-progress upgrade-success
 
 start_virtual_display 1024x768
 
-$sudo env DISPLAY="$display" QT_QPA_PLATFORM=xcb VQ7310_SCREENSHOT_DIR="$scratch" \
-  tests/run_in_netns.sh "$test_program" \
-  --gtest_filter=WizardEndToEnd.TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen \
-  >"$scratch/test.log" 2>&1 || {
-  cat "$scratch/test.log" >&2
-  echo "The end-to-end run failed; no picture was changed." >&2
-  exit 1
-}
-
+draw_pages "$test_program" \
+  WizardEndToEnd.TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen "$scratch" \
+  "end-to-end run"
 # The German run, in a folder of its own: its pages have the same names.
-mkdir -p "$scratch/de"
-chmod 777 "$scratch/de"
-$sudo env DISPLAY="$display" QT_QPA_PLATFORM=xcb VQ7310_SCREENSHOT_DIR="$scratch/de" \
-  tests/run_in_netns.sh "$german_program" \
-  --gtest_filter=GermanEndToEnd.TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome \
-  >"$scratch/test-de.log" 2>&1 || {
-  cat "$scratch/test-de.log" >&2
-  echo "The German end-to-end run failed; no picture was changed." >&2
-  exit 1
-}
+draw_pages "$german_program" \
+  GermanEndToEnd.TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome "$scratch/de" \
+  "German end-to-end run"
 
 mkdir -p "$output"
 for shot in "${shots[@]}" de/locate-page; do

@@ -42,6 +42,23 @@ cleanup_virtual_display() {
 trap cleanup_virtual_display EXIT
 trap 'exit 130' INT TERM
 
+# draw_pages PROGRAM TEST FOLDER WHAT [NAME=VALUE...]: runs one end-to-end test on the display,
+# inside its own network namespace, with its pictures going to FOLDER (made here, writable by
+# the test) and the variables given; on failure shows its output and ends the script, naming
+# WHAT ran.
+draw_pages() {
+  local program=$1 test=$2 folder=$3 what=$4
+  shift 4
+  mkdir -p "$folder"
+  chmod 777 "$folder"
+  $sudo env DISPLAY="$display" QT_QPA_PLATFORM=xcb VQ7310_SCREENSHOT_DIR="$folder" "$@" \
+    tests/run_in_netns.sh "$program" --gtest_filter="$test" >"$folder/test.log" 2>&1 || {
+    cat "$folder/test.log" >&2
+    echo "The $what failed; no picture was changed." >&2
+    exit 1
+  }
+}
+
 # start_virtual_display WIDTHxHEIGHT: Xvfb on a display number nobody uses, back once it answers.
 start_virtual_display() {
   local n display_number=

@@ -95,6 +95,19 @@ inline bool AcceptNewConnections(const std::string& address) {
   return Run("ip rule del pref 50 to " + address + " prohibit");
 }
 
+// The demo's device of that role (emu::Inventory), at the first device address.
+inline emu::DeviceScenario InventoryDevice(const std::string& role) {
+  for (const emu::InventoryDevice& device : emu::Inventory(kFirstDeviceAddress)) {
+    if (device.role == role) {
+      emu::DeviceScenario scenario = device.scenario;
+      scenario.address = kFirstDeviceAddress;
+      return scenario;
+    }
+  }
+  ADD_FAILURE() << "no inventory device " << role;
+  return {};
+}
+
 // What a password prompt gets: the keys typed into its field, then OK or Cancel.
 struct PromptAnswer {
   std::string typed;

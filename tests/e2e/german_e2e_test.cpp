@@ -137,18 +137,6 @@ class GermanEndToEnd : public WizardEndToEnd {
   std::vector<std::string> english_ = EnglishPieces();
 };
 
-emu::DeviceScenario Device(const std::string& role) {
-  for (const emu::InventoryDevice& device : emu::Inventory(kFirstDeviceAddress)) {
-    if (device.role == role) {
-      emu::DeviceScenario scenario = device.scenario;
-      scenario.address = kFirstDeviceAddress;
-      return scenario;
-    }
-  }
-  ADD_FAILURE() << "no inventory device " << role;
-  return {};
-}
-
 TEST_F(GermanEndToEnd, TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome) {
   ASSERT_FALSE(english_.empty());
   const std::vector<emu::InventoryDevice> inventory = emu::Inventory(kFirstDeviceAddress);
@@ -269,7 +257,7 @@ class GermanFailures : public GermanEndToEnd, public testing::WithParamInterface
 
 TEST_P(GermanFailures, TheRunEndsWithItsMessageInGerman) {
   const FailureCase& c = GetParam();
-  emu::DeviceScenario device = Device(c.role);
+  emu::DeviceScenario device = InventoryDevice(c.role);
   if (c.change) {
     c.change(device);
   }
@@ -417,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GermanEndToEnd, ASearchThatFindsNothingSaysSoInGerman) {
-  emu::DeviceScenario silent = Device("older");
+  emu::DeviceScenario silent = InventoryDevice("older");
   silent.discoveryFault = emu::DiscoveryFault::kNever;
   ASSERT_NO_FATAL_FAILURE(StartDevices({silent}));
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
