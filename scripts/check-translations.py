@@ -6,7 +6,9 @@ over the code into a copy of the catalog, as `update_translations` would, and re
 every text of the code must be there, translated and finished, and the catalog must hold no
 text the code no longer has. A translation keeps its source's printf conversions (%s, %d,
 %ld ... in the same order: a wrong one would make the program read past its arguments), its
-line breaks and its keyboard mnemonic (&). Each language also needs its help pages (with the
+line breaks and its keyboard mnemonic (&), and is not the English of another text that reads
+otherwise (the window, which looks up what it is given, would translate it a second time).
+Each language also needs its help pages (with the
 same placeholders as the English ones), its Name, GenericName and Comment in the desktop entry,
 and its manual page.
 
@@ -99,6 +101,11 @@ def check_catalog(args, catalog, context, problems):
                 continue
             check_message(source, translation, problems, where)
             translations[source] = translation
+    for source, translation in translations.items():
+        other = translations.get(translation)
+        if other is not None and other != translation and translation != source:
+            problems.append(f"{where}: the translation of {shown(source)} is the English of "
+                            f"another text, which the window would show as {shown(other)}")
     return translations
 
 

@@ -24,6 +24,7 @@ expected=(
   "conversions ['%d'] instead of ['%s']: \"Your computer's IP Address: %s\""
   "0 line breaks instead of 2: 'Upgrade Failed!\\n\\nError: no device'"
   "the keyboard mnemonic (&) is not kept: '&Close'"
+  "the translation of 'Onward' is the English of another text, which the window would show as 'Weiter >'"
   "in the context 'Wizard', not 'VQ7310', so the program never finds it: 'Help'"
   "resources/help/de/page.html: placeholders ['\$\$HARDWARE\$\$'] instead of"
   "resources/vq7310-upgrade.desktop: no GenericName[de]"
