@@ -17,7 +17,8 @@ inline constexpr char kGeneralHelpPath[] = ":/help/help140.html";
 inline constexpr char kColumnHelpPath[] = ":/help/help171.html";
 
 // The program's name as the desktop shows it: the Name= of the desktop entry
-// (resources/vq7310-upgrade.desktop), and the title of every message box.
+// (resources/vq7310-upgrade.desktop, its translation the entry's Name[<language>]), and the
+// title of every message box.
 inline constexpr char kProgramDisplayName[] = USER_TEXT("VQ7310", "VQ7310 Firmware Upgrade");
 
 // The main window.
