@@ -4,48 +4,48 @@
 <context>
     <name>VQ7310</name>
     <message>
-        <location filename="../../app/app_texts.h" line="21"/>
+        <location filename="../../app/app_texts.h" line="22"/>
         <source>VQ7310 Firmware Upgrade</source>
         <translation>VQ7310-Firmware-Upgrade</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="24"/>
-        <location filename="../../app/app_texts.h" line="92"/>
+        <location filename="../../app/app_texts.h" line="25"/>
+        <location filename="../../app/app_texts.h" line="93"/>
         <source>Zel Firmware Upgrade Tovian</source>
         <translation>Zel Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="25"/>
+        <location filename="../../app/app_texts.h" line="26"/>
         <source>Meridel VQ7310 Upgrade Tovian</source>
         <translation>Meridel VQ7310 Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="26"/>
+        <location filename="../../app/app_texts.h" line="27"/>
         <source>&amp;About Zel Firmware Upgrade Tovian</source>
         <translation>Ü&amp;ber Zel Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="28"/>
+        <location filename="../../app/app_texts.h" line="29"/>
         <source>Mi&amp;nimize</source>
         <translation>Mi&amp;nimieren</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="29"/>
+        <location filename="../../app/app_texts.h" line="30"/>
         <source>&amp;Close</source>
         <translation>&amp;Schließen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="32"/>
+        <location filename="../../app/app_texts.h" line="33"/>
         <source>Automatically search network for VQ7310 devices</source>
         <translation>Netzwerk automatisch nach VQ7310-Geräten durchsuchen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="34"/>
+        <location filename="../../app/app_texts.h" line="35"/>
         <source>Manually specify the IP address of your VQ7310 :</source>
         <translation>IP-Adresse Ihres VQ7310 von Hand angeben:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="35"/>
+        <location filename="../../app/app_texts.h" line="36"/>
         <source>Welcome to the Meridel VQ7310 Firmware Upgrade Tovian
 
 Please make sure your VQ7310 is powered on, and is connected
@@ -56,134 +56,134 @@ Bitte sorgen Sie dafür, dass Ihr VQ7310 eingeschaltet ist und
 im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="40"/>
+        <location filename="../../app/app_texts.h" line="41"/>
         <source>Select which network adapter is connected to the same network as the VQ7310</source>
         <translation>Wählen Sie den Netzwerkadapter, der im Netzwerk des VQ7310 ist</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="43"/>
+        <location filename="../../app/app_texts.h" line="44"/>
         <source>Application Version: %ld.%ld.%ld.%ld</source>
         <translation>Programmversion: %ld.%ld.%ld.%ld</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="44"/>
+        <location filename="../../app/app_texts.h" line="45"/>
         <source>Firmware Version: %s</source>
         <translation>Firmware-Version: %s</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="47"/>
+        <location filename="../../app/app_texts.h" line="48"/>
         <source>MAC Address</source>
         <translation>MAC-Adresse</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="48"/>
-        <location filename="../../app/app_texts.h" line="55"/>
+        <location filename="../../app/app_texts.h" line="49"/>
+        <location filename="../../app/app_texts.h" line="56"/>
         <source>IP Address</source>
         <translation>IP-Adresse</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="49"/>
+        <location filename="../../app/app_texts.h" line="50"/>
         <source>Version</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="56"/>
+        <location filename="../../app/app_texts.h" line="57"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="61"/>
+        <location filename="../../app/app_texts.h" line="62"/>
         <source>Unknown version</source>
         <translation>Unbekannte Version</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="61"/>
+        <location filename="../../app/app_texts.h" line="62"/>
         <source>Needs the upgrade</source>
         <translation>Braucht das Upgrade</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="62"/>
+        <location filename="../../app/app_texts.h" line="63"/>
         <source>Up to date</source>
         <translation>Aktuell</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="62"/>
+        <location filename="../../app/app_texts.h" line="63"/>
         <source>Newer than this program&apos;s image</source>
         <translation>Neuer als die Firmware dieses Programms</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="67"/>
+        <location filename="../../app/app_texts.h" line="68"/>
         <source>Zel Firmware Upgrade Tovian Help</source>
         <translation>Hilfe zum Zel Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="68"/>
+        <location filename="../../app/app_texts.h" line="69"/>
         <source>Help text</source>
         <translation>Hilfetext</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="71"/>
+        <location filename="../../app/app_texts.h" line="72"/>
         <source>Error loading help resource! FindResource() failed</source>
         <translation>Fehler beim Laden der Hilferessource! FindResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="72"/>
+        <location filename="../../app/app_texts.h" line="73"/>
         <source>Invalid help filesize!</source>
         <translation>Ungültige Größe der Hilfedatei!</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="74"/>
+        <location filename="../../app/app_texts.h" line="75"/>
         <source>Error loading help resource! LoadResource() failed</source>
         <translation>Fehler beim Laden der Hilferessource! LoadResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="76"/>
+        <location filename="../../app/app_texts.h" line="77"/>
         <source>Error locking help resource! LockResource() failed</source>
         <translation>Fehler beim Sperren der Hilferessource! LockResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="87"/>
+        <location filename="../../app/app_texts.h" line="88"/>
         <source>0016E3 or 0011F5 or 009096 or 001B9E</source>
         <translation>0016E3 oder 0011F5 oder 009096 oder 001B9E</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="94"/>
+        <location filename="../../app/app_texts.h" line="95"/>
         <source>Meridel VQ7310 Firmware Upgrade Tovian</source>
         <translation>Meridel VQ7310 Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="96"/>
+        <location filename="../../app/app_texts.h" line="97"/>
         <source>Firmware Version: %s for VQ7310</source>
         <translation>Firmware-Version: %s für VQ7310</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="97"/>
+        <location filename="../../app/app_texts.h" line="98"/>
         <source>Provided without warranty.</source>
         <translation>Ohne Gewähr bereitgestellt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="98"/>
-        <location filename="../../app/app_texts.h" line="139"/>
+        <location filename="../../app/app_texts.h" line="99"/>
+        <location filename="../../app/app_texts.h" line="140"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="100"/>
+        <location filename="../../app/app_texts.h" line="101"/>
         <source>Firmware Upgrade Tovian</source>
         <translation>Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="101"/>
+        <location filename="../../app/app_texts.h" line="102"/>
         <source>Application Version:</source>
         <translation>Programmversion:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="103"/>
+        <location filename="../../app/app_texts.h" line="104"/>
         <source>Firmware Version:</source>
         <translation>Firmware-Version:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="106"/>
+        <location filename="../../app/app_texts.h" line="107"/>
         <source>Usage: %s [--help | --version]
 
 A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and
@@ -210,55 +210,55 @@ Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="120"/>
+        <location filename="../../app/app_texts.h" line="121"/>
         <source>%s (version unknown)
 </source>
         <translation>%s (Version unbekannt)
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="124"/>
+        <location filename="../../app/app_texts.h" line="125"/>
         <source>%s: this program needs a graphical display, and none could be opened.
 </source>
         <translation>%s: Dieses Programm braucht eine grafische Anzeige, und es konnte keine geöffnet werden.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="127"/>
+        <location filename="../../app/app_texts.h" line="128"/>
         <source>%s: a Wayland session was found, but Qt&apos;s Wayland support is missing. Install the package qt6-wayland, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, aber die Wayland-Unterstützung von Qt fehlt. Installieren Sie das Paket qt6-wayland, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="131"/>
+        <location filename="../../app/app_texts.h" line="132"/>
         <source>%s: a Wayland session was found, but it could not be opened. Check that its compositor runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, konnte aber nicht geöffnet werden. Prüfen Sie, ob ihr Compositor läuft und WAYLAND_DISPLAY ihn nennt, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="138"/>
+        <location filename="../../app/app_texts.h" line="139"/>
         <source>Enter Password</source>
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="140"/>
+        <location filename="../../app/app_texts.h" line="141"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="142"/>
+        <location filename="../../app/app_texts.h" line="143"/>
         <source>This device is password protected.</source>
         <translation>Das Gerät ist passwortgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="144"/>
+        <location filename="../../app/app_texts.h" line="145"/>
         <source>Please enter the correct password to access the device</source>
         <translation>Bitte geben Sie das Passwort des Geräts ein</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="145"/>
+        <location filename="../../app/app_texts.h" line="146"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
