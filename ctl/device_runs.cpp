@@ -1,22 +1,17 @@
 #include "ctl/device_runs.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "ctl/ctl_texts.h"
+#include "ctl/password_source.h"
 #include "ctl/tool_window.h"
 #include "discovery/discovery_protocol.h"
 #include "link/run_journal.h"
+#include "platform/child_process.h"
 #include "platform/message_box.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
@@ -35,15 +30,9 @@ int g_eventsOut = -1;
 
 void WriteEvent(const json& event) {
   const std::string line = event.dump() + "\n";
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = ::write(g_eventsOut, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    // The parent has gone: the run goes on all the same, since stopping it halfway could leave
-    // the device unusable.
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
+  // When the parent has gone the run goes on all the same: stopping it halfway could leave the
+  // device unusable.
+  (void)WritePipe(g_eventsOut, line.data(), static_cast<int>(line.size()));
 }
 
 void StepObserved(UpgradeStep step) {
@@ -69,14 +58,18 @@ std::string ShownVersion(const char* versionText) {
   return text;
 }
 
-[[noreturn]] void RunChild(const DeviceJob& job, SocketHandle relay, int events,
-                           const std::optional<std::string>& password) {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGINT, SIG_DFL);
+// Returns only to end the child.
+void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* password) {
   g_eventsOut = events;
   g_discoverySocket = relay;
 
+  // The prompt takes the password; this process's copy of the parent's goes at once.
   ToolWindow window;
+  const bool passwordGiven = password != nullptr && !password->Empty();
+  if (passwordGiven && job.record.passwordRequired != 0) {
+    window.HoldPassword(password->Text());
+  }
+  if (password != nullptr) password->Wipe();
   window.onStatus = [](const std::string& text) { WriteEvent({{"e", "status"}, {"v", text}}); };
   window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
   window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
@@ -84,7 +77,6 @@ std::string ShownVersion(const char* versionText) {
   const auto end = [&](const char* outcome, const std::string& version) {
     WriteEvent({{"e", "end"}, {"outcome", outcome}, {"version", version}});
     SetMessageBoxOwner(nullptr);
-    ::_exit(0);
   };
 
   JournalStart("Upgrade of a VQ7310");
@@ -110,18 +102,17 @@ std::string ShownVersion(const char* versionText) {
     const std::string refusal = OtherDeviceRefusal(job.address, *record);
     if (!refusal.empty()) {
       window.MessageBox(refusal.c_str(), MessageButtons::kOk);
-      end("refused", ShownVersion(job.record.versionText));
+      return end("refused", ShownVersion(job.record.versionText));
     }
   }
   if (record->passwordRequired != 0) {
-    if (!password) {
+    if (!passwordGiven) {
       window.MessageBox(kNoPasswordGivenText, MessageButtons::kOk);
-      end("failed", ShownVersion(job.record.versionText));
+      return end("failed", ShownVersion(job.record.versionText));
     }
     WriteEvent({{"e", "step"}, {"v", "Login"}});
-    window.HoldPassword(*password);
     if (ConnectToDevice(HostToNet32(job.address)) != 0) {
-      end("failed", ShownVersion(job.record.versionText));
+      return end("failed", ShownVersion(job.record.versionText));
     }
   }
 
@@ -129,19 +120,9 @@ std::string ShownVersion(const char* versionText) {
   g_upgradeStepObserver = StepObserved;
   const UpgradeStep ended = RunUpgrade(window);
   end(EndName(ended), ShownVersion(record->versionText));
-  ::_exit(0);
 }
 
 // ---- The parent's side.
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnInterrupt(int) {
-  const int saved = errno;
-  const char byte = 1;
-  (void)!::write(g_signalPipe[1], &byte, 1);
-  errno = saved;
-}
 
 JobOutcome OutcomeFromName(const std::string& name) {
   if (name == "succeeded") return JobOutcome::kSucceeded;
@@ -151,24 +132,24 @@ JobOutcome OutcomeFromName(const std::string& name) {
 }
 
 void CloseParentSide(DeviceJob& job) {
-  if (job.events >= 0) ::close(job.events);
-  if (job.relay >= 0) SocketClose(job.relay);
+  ClosePipeEnd(job.events);
+  SocketClose(job.relay);
   job.events = -1;
   job.relay = -1;
 }
 
 class Runner {
  public:
-  Runner(std::vector<DeviceJob>& jobs, JobSettings settings, JobListener& listener)
-      : jobs_(jobs), settings_(std::move(settings)), listener_(listener) {}
+  Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
+      : jobs_(jobs), settings_(settings), parallel_(std::max(1, settings.parallel)),
+        listener_(listener) {}
 
   void Run() {
-    if (settings_.parallel < 1) settings_.parallel = 1;
     // The computer must not suspend while any device is in the middle of its upgrade.
     SleepInhibitorGuard stayAwake;
     std::size_t next = 0;
     for (;;) {
-      while (!stopping_ && running_ < settings_.parallel && next < jobs_.size()) {
+      while (!stopping_ && running_ < parallel_ && next < jobs_.size()) {
         Start(jobs_[next++]);
       }
       if (stopping_ || next >= jobs_.size()) {
@@ -186,51 +167,41 @@ class Runner {
 
  private:
   void WipePassword() {
-    if (settings_.password) {
-      std::fill(settings_.password->begin(), settings_.password->end(), '\0');
-      settings_.password.reset();
-    }
+    if (settings_.password != nullptr) settings_.password->Wipe();
   }
 
   void Start(DeviceJob& job) {
-    int pipeEnds[2] = {-1, -1};
+    PipeEnds events;
     SocketHandle parentEnd = kInvalidSocket;
     SocketHandle childEnd = kInvalidSocket;
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    if (CreatePipe(&events) != 0) {
       return StartFailed(job);
     }
     if (SocketCreateLocalPair(&parentEnd, &childEnd) != 0) {
-      ::close(pipeEnds[0]);
-      ::close(pipeEnds[1]);
+      ClosePipeEnd(events.readEnd);
+      ClosePipeEnd(events.writeEnd);
       return StartFailed(job);
     }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // Its own process group: Ctrl+C on the terminal reaches this process only, which decides.
-      (void)::setpgid(0, 0);
-      ::close(pipeEnds[0]);
-      SocketClose(parentEnd);
-      SocketClose(g_discoverySocket);
-      ::close(g_signalPipe[0]);
-      ::close(g_signalPipe[1]);
-      for (const DeviceJob& other : jobs_) {
-        if (other.events >= 0) ::close(other.events);
-        if (other.relay >= 0) SocketClose(other.relay);
-      }
-      (void)SocketSetNonBlocking(childEnd, true);
-      RunChild(job, childEnd, pipeEnds[1], settings_.password);
+    // The child keeps only its own ends: the real discovery socket and every other run's ends
+    // stay here.
+    std::vector<int> notTheChilds = {events.readEnd, parentEnd, g_discoverySocket,
+                                     interrupts_.Handle()};
+    for (const DeviceJob& other : jobs_) {
+      notTheChilds.push_back(other.events);
+      notTheChilds.push_back(other.relay);
     }
-    ::close(pipeEnds[1]);
+    const int child = StartChildProcess(notTheChilds, [&] {
+      RunChild(job, childEnd, events.writeEnd, settings_.password);
+    });
+    ClosePipeEnd(events.writeEnd);
     SocketClose(childEnd);
-    if (pid < 0) {
-      ::close(pipeEnds[0]);
+    if (child < 0) {
+      ClosePipeEnd(events.readEnd);
       SocketClose(parentEnd);
       return StartFailed(job);
     }
-    (void)::setpgid(pid, pid);
-    job.pid = pid;
-    job.events = pipeEnds[0];
+    job.pid = child;
+    job.events = events.readEnd;
     job.relay = parentEnd;
     job.outcome = JobOutcome::kRunning;
     ++running_;
@@ -245,47 +216,40 @@ class Runner {
   }
 
   void Wait() {
-    std::vector<pollfd> fds;
-    std::vector<DeviceJob*> owners;
-    fds.push_back({g_signalPipe[0], POLLIN, 0});
-    owners.push_back(nullptr);
-    fds.push_back({g_discoverySocket, POLLIN, 0});
-    owners.push_back(nullptr);
+    std::vector<int> handles = {interrupts_.Handle(), g_discoverySocket};
+    std::vector<DeviceJob*> owners = {nullptr, nullptr};
     for (DeviceJob& job : jobs_) {
       if (job.events < 0) continue;
-      fds.push_back({job.events, POLLIN, 0});
+      handles.push_back(job.events);
       owners.push_back(&job);
-      fds.push_back({job.relay, POLLIN, 0});
+      handles.push_back(job.relay);
       owners.push_back(&job);
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      return;  // interrupted by a signal: its byte waits in the pipe
+    std::vector<bool> ready;
+    if (WaitForReadable(handles, &ready) != 0) {
+      return;
     }
-    if ((fds[0].revents & POLLIN) != 0) TakeInterrupts();
-    if ((fds[1].revents & POLLIN) != 0) PassAnswersOn();
-    for (std::size_t i = 2; i < fds.size(); ++i) {
-      if (fds[i].revents == 0) continue;
+    if (ready[0]) TakeInterrupts();
+    if (ready[1]) PassAnswersOn();
+    for (std::size_t i = 2; i < handles.size(); ++i) {
+      if (!ready[i]) continue;
       DeviceJob& job = *owners[i];
-      if (fds[i].fd == job.relay) {
+      if (handles[i] == job.relay) {
         SendQueryFor(job);
-      } else if (fds[i].fd == job.events) {
+      } else if (handles[i] == job.events) {
         ReadEvents(job);
       }
     }
   }
 
   void TakeInterrupts() {
-    char bytes[16];
-    const ssize_t n = ::read(g_signalPipe[0], bytes, sizeof bytes);
-    for (ssize_t i = 0; i < n; ++i) {
-      ++interrupts_;
-      if (interrupts_ == 1) {
+    for (int n = interrupts_.Take(); n > 0; --n) {
+      ++interruptsSeen_;
+      if (interruptsSeen_ == 1) {
         stopping_ = true;
         listener_.Note(kFirstInterruptText);
-      } else if (interrupts_ == 2) {
-        for (DeviceJob& job : jobs_) {
-          if (job.pid > 0) (void)::kill(job.pid, SIGKILL);
-        }
+      } else if (interruptsSeen_ == 2) {
+        for (DeviceJob& job : jobs_) KillChildProcess(job.pid);
         killed_ = true;
         listener_.Note(kSecondInterruptText);
       }
@@ -320,8 +284,7 @@ class Runner {
 
   void ReadEvents(DeviceJob& job) {
     char buffer[4096];
-    const ssize_t n = ::read(job.events, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    const int n = ReadPipe(job.events, buffer, sizeof buffer);
     if (n > 0) {
       job.pending.append(buffer, static_cast<std::size_t>(n));
       std::size_t newline = 0;
@@ -360,9 +323,8 @@ class Runner {
   }
 
   void Reap(DeviceJob& job) {
-    int status = 0;
-    while (::waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    std::string how;
+    (void)ReapChildProcess(job.pid, &how);
     CloseParentSide(job);
     job.pid = -1;
     --running_;
@@ -370,14 +332,9 @@ class Runner {
       if (killed_) {
         job.outcome = JobOutcome::kInterrupted;
       } else {
-        char how[64] = {};
-        if (WIFSIGNALED(status)) {
-          std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
-        } else {
-          std::snprintf(how, sizeof how, "exit status %d", WEXITSTATUS(status));
-        }
         char message[512] = {};
-        std::snprintf(message, sizeof message, kRunEndedUnexpectedlyFormat, how);
+        std::snprintf(message, sizeof message, kRunEndedUnexpectedlyFormat,
+                      how.empty() ? "no outcome reported" : how.c_str());
         job.outcome = JobOutcome::kFailed;
         job.messages.emplace_back(message);
         listener_.Said(job, message);
@@ -387,10 +344,12 @@ class Runner {
   }
 
   std::vector<DeviceJob>& jobs_;
-  JobSettings settings_;
+  const JobSettings& settings_;
+  int parallel_;
   JobListener& listener_;
+  InterruptCounter interrupts_;
   int running_ = 0;
-  int interrupts_ = 0;
+  int interruptsSeen_ = 0;
   bool stopping_ = false;
   bool killed_ = false;
   std::map<const DeviceJob*, bool> ended_;
@@ -420,18 +379,7 @@ const char* JobOutcomeName(JobOutcome outcome) {
   return "?";
 }
 
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, JobSettings settings, JobListener& listener) {
-  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_signalPipe[0] = g_signalPipe[1] = -1;
-  }
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  struct sigaction previous {};
-  ::sigaction(SIGINT, &action, &previous);
-  Runner(jobs, std::move(settings), listener).Run();
-  ::sigaction(SIGINT, &previous, nullptr);
-  ::close(g_signalPipe[0]);
-  ::close(g_signalPipe[1]);
-  g_signalPipe[0] = g_signalPipe[1] = -1;
+void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+                   JobListener& listener) {
+  Runner(jobs, settings, listener).Run();
 }

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,13 +58,17 @@ class JobListener {
   virtual void Note(const std::string& text) = 0;        // about the whole run
 };
 
+class Password;
+
 struct JobSettings {
   int parallel = 8;
-  // The password for every device that asks for one; none: such a device fails.
-  std::optional<std::string> password;
+  // The password for every device that asks for one; null: such a device fails. It is wiped
+  // once the last child has been started.
+  Password* password = nullptr;
 };
 
 // Runs every job and returns when all have finished. The discovery socket must be open (the
 // children's targeted searches go through it). The first SIGINT stops starting new devices and
 // lets the running ones finish; a second ends the running ones at once.
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, JobSettings settings, JobListener& listener);
+void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+                   JobListener& listener);

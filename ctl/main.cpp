@@ -265,6 +265,16 @@ int Upgrade(const Options& options) {
       addresses.push_back(*address);
     }
   }
+  // A password file that will not do is refused before anything is asked of the network.
+  Password password;
+  const bool passwordFromFile = !options.passwordFile.empty();
+  if (passwordFromFile) {
+    std::string error;
+    if (!ReadPasswordFile(options.passwordFile, &password, &error)) {
+      std::fprintf(stderr, "vq7310ctl: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
 
   std::vector<DeviceJob> jobs;
@@ -351,22 +361,15 @@ int Upgrade(const Options& options) {
 
   JobSettings settings;
   settings.parallel = options.jobs;
-  if (needsPassword) {
-    if (!options.passwordFile.empty()) {
-      std::string error;
-      settings.password = ReadPasswordFile(options.passwordFile, &error);
-      if (!settings.password) {
-        std::fprintf(stderr, "vq7310ctl: %s\n", error.c_str());
-        return kExitUsage;
-      }
-    } else {
-      settings.password = AskPassword("Password of the VQ7310s that ask for one: ");
-    }
+  if (passwordFromFile) {
+    settings.password = &password;
+  } else if (needsPassword && AskPassword("Password of the VQ7310s that ask for one: ", &password)) {
+    settings.password = &password;
   }
 
   for (const DeviceJob& job : refused) report->Finished(job);
   report->Begin(jobs);
-  RunDeviceJobs(jobs, std::move(settings), *report);
+  RunDeviceJobs(jobs, settings, *report);
 
   std::vector<DeviceJob> all = refused;
   all.insert(all.end(), jobs.begin(), jobs.end());
@@ -379,6 +382,10 @@ int Upgrade(const Options& options) {
 }
 
 std::string VersionLine() {
+  if (g_primaryImageVersion[0] == '\0') {
+    SetMessageBoxOwner(&CheckWindow());
+    (void)LoadFirmwareImages();
+  }
   std::uint16_t parts[4] = {};
   char line[128] = {};
   if (ProgramVersion(parts) == 0) {
@@ -404,13 +411,15 @@ int main(int argc, char** argv) {
   list->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* show = app.add_subcommand("show", "Check one VQ7310 at its address, without a search");
-  show->add_option("address", options.addresses, "the device's IPv4 address")->required()->expected(1);
+  show->add_option("ADDRESS", options.addresses, "the device's IPv4 address")
+      ->required()
+      ->expected(1);
   show->add_option("--adapter", options.adapter, "the adapter to reach it from, by name or address");
   show->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* upgrade = app.add_subcommand("upgrade", "Upgrade VQ7310s to the firmware carried");
   CLI::Option* addresses =
-      upgrade->add_option("address", options.addresses, "the devices' IPv4 addresses");
+      upgrade->add_option("ADDRESS", options.addresses, "the devices' IPv4 addresses");
   CLI::Option* all = upgrade->add_flag("--all", options.all,
                                        "every device a search finds that runs older firmware");
   addresses->excludes(all);

@@ -9,49 +9,44 @@
 #include <cstdio>
 #include <cstring>
 
-#include "link/device_requests.h"
 #include "link/http_connection.h"
 
-namespace {
+void Password::Wipe() {
+  WipeBytes(text_, sizeof text_);
+}
 
-// Reads one line from the descriptor, a byte at a time so nothing past it is taken.
-std::string ReadLine(int fd, bool* tooLong) {
-  std::string line;
-  *tooLong = false;
+bool Password::ReadLine(int fd) {
+  Wipe();
+  std::size_t length = 0;
+  bool tooLong = false;
   char c = 0;
   for (;;) {
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == '\n') break;
-    if (line.size() >= static_cast<std::size_t>(kPasswordMaxLength) + 1) {
-      *tooLong = true;
-      continue;
+    if (length < sizeof text_ - 1) {
+      text_[length++] = c;
+    } else if (c != '\r') {
+      tooLong = true;
     }
-    line += c;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > static_cast<std::size_t>(kPasswordMaxLength)) *tooLong = true;
-  return line;
+  WipeBytes(&c, 1);
+  if (length > 0 && text_[length - 1] == '\r') text_[--length] = '\0';
+  if (tooLong) Wipe();
+  return !tooLong;
 }
 
-}  // namespace
-
-void WipeString(std::string* text) {
-  if (!text->empty()) WipeBytes(text->data(), static_cast<int>(text->size()));
-  text->clear();
-}
-
-std::optional<std::string> ReadPasswordFile(const std::string& path, std::string* error) {
+bool ReadPasswordFile(const std::string& path, Password* password, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *error = "cannot read the password file " + path + ": " + std::strerror(errno);
-    return std::nullopt;
+    return false;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     *error = "the password file " + path + " is not a regular file";
-    return std::nullopt;
+    return false;
   }
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     ::close(fd);
@@ -59,44 +54,36 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::string
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
     *error = "the password file " + path + " may be read or written by others (mode " + mode +
              "); make it private with: chmod 600 " + path;
-    return std::nullopt;
+    return false;
   }
-  bool tooLong = false;
-  std::string password = ReadLine(fd, &tooLong);
+  const bool fits = password->ReadLine(fd);
   ::close(fd);
-  if (tooLong) {
-    WipeString(&password);
+  if (!fits) {
     *error = "the password in " + path + " is longer than 100 characters";
-    return std::nullopt;
+    return false;
   }
-  if (password.empty()) {
+  if (password->Empty()) {
     *error = "the password file " + path + " holds no password on its first line";
-    return std::nullopt;
+    return false;
   }
-  return password;
+  return true;
 }
 
-std::optional<std::string> AskPassword(const char* prompt) {
+bool AskPassword(const char* prompt, Password* password) {
   const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return false;
   termios saved{};
-  const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
-  if (!isTerminal) {
+  if (::tcgetattr(fd, &saved) != 0) {
     ::close(fd);
-    return std::nullopt;
+    return false;
   }
   (void)!::write(fd, prompt, std::strlen(prompt));
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
   quiet.c_lflag |= ECHONL;
   (void)::tcsetattr(fd, TCSAFLUSH, &quiet);
-  bool tooLong = false;
-  std::string password = ReadLine(fd, &tooLong);
+  const bool fits = password->ReadLine(fd);
   (void)::tcsetattr(fd, TCSAFLUSH, &saved);
   ::close(fd);
-  if (password.empty() || tooLong) {
-    WipeString(&password);
-    return std::nullopt;
-  }
-  return password;
+  return fits && !password->Empty();
 }

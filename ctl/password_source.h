@@ -2,17 +2,34 @@
 // may read, or the terminal with the typing not shown.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "link/device_requests.h"
+
+// A password held in one fixed place, never copied, and overwritten when it goes.
+class Password {
+ public:
+  Password() = default;
+  Password(const Password&) = delete;
+  Password& operator=(const Password&) = delete;
+  ~Password() { Wipe(); }
+
+  [[nodiscard]] const char* Text() const { return text_; }
+  [[nodiscard]] bool Empty() const { return text_[0] == '\0'; }
+  void Wipe();
+  // Reads one line from the descriptor, a byte at a time so nothing past it is taken; false
+  // when it holds more than kPasswordMaxLength characters (nothing is kept then).
+  bool ReadLine(int fd);
+
+ private:
+  char text_[kPasswordMaxLength + 1] = {};
+};
 
 // The file's first line, without its line end. Refused, with the reason in `error`, when the
 // file cannot be read, is not a regular file, may be read or written by others than its owner
 // (as ssh refuses such a key), is empty, or holds more than the 100 characters a password can.
-[[nodiscard]] std::optional<std::string> ReadPasswordFile(const std::string& path,
-                                                          std::string* error);
+[[nodiscard]] bool ReadPasswordFile(const std::string& path, Password* password,
+                                    std::string* error);
 
-// Asks on the terminal with echo off; none when there is no terminal or nothing was typed.
-[[nodiscard]] std::optional<std::string> AskPassword(const char* prompt);
-
-// Overwrites the text before it goes.
-void WipeString(std::string* text);
+// Asks on the terminal with echo off; false when there is no terminal or nothing was typed.
+[[nodiscard]] bool AskPassword(const char* prompt, Password* password);

@@ -201,7 +201,9 @@ class LiveReport : public Report {
         if (shown >= room) continue;
         char percent[8] = {};
         std::snprintf(percent, sizeof percent, "%3d%%", job.progress);
-        std::string line = Label(job) + "  " + percent + "  " +
+        std::string label = Label(job);
+        label.resize(std::max<std::size_t>(label.size(), 15), ' ');
+        std::string line = label + " " + percent + "  " +
                            (job.status.empty() ? job.step : job.status);
         if (static_cast<int>(line.size()) >= width) line.resize(static_cast<std::size_t>(width - 1));
         std::fprintf(out_, "%s\n", line.c_str());

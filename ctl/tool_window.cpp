@@ -9,9 +9,9 @@ ToolWindow::~ToolWindow() {
   WipePassword();
 }
 
-void ToolWindow::HoldPassword(const std::string& password) {
+void ToolWindow::HoldPassword(const char* password) {
   WipePassword();
-  std::strncpy(password_, password.c_str(), kPasswordMaxLength);
+  std::strncpy(password_, password, kPasswordMaxLength);
   holdsPassword_ = true;
 }
 

@@ -22,7 +22,7 @@ class ToolWindow final : public WindowOps {
 
   // The password the next prompt answers with; wiped from here once the prompt has passed it
   // on. Without one, the prompt is cancelled.
-  void HoldPassword(const std::string& password);
+  void HoldPassword(const char* password);
 
   void SetText(Control control, const char* text) override;
   void Show(Control, bool) override {}
