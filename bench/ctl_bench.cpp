@@ -382,6 +382,10 @@ int main() {
               Median(many), Median(many) / kManyDevices, Median(ones));
   std::printf("  one after another (--jobs 1): %.2f s a device\n",
               sequential.wallSeconds / kSequentialDevices);
+  // Beyond the first device, whose run carries the search: what each further one adds.
+  std::printf("  each device beyond the first adds: one after another %.2f s, at once %.1f ms\n",
+              (sequential.wallSeconds - Median(ones)) / (kSequentialDevices - 1),
+              1000 * (Median(many) - Median(ones)) / (kManyDevices - 1));
   std::printf("  CPU time (user+sys, with the children): 64 devices %.0f ms (%.1f ms a device), "
               "one device %.0f ms\n",
               1000 * Median(manyCpu), 1000 * Median(manyCpu) / kManyDevices,
