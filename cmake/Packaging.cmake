@@ -1,7 +1,11 @@
-# Installing the wizard (program, desktop entry, icon, manual page) and its Debian package
-# (cpack) with the copyright file and changelog that Debian's checker asks for.
+# Installing the wizard (program, desktop entry, icon, manual page), vq7310ctl's manual page and
+# bash completion (the program itself is installed by ctl/), and their Debian package (cpack)
+# with the copyright file and changelog that Debian's checker asks for.
 # Included at the end of the top-level CMakeLists, once every target exists.
 include(GNUInstallDirs)
+
+# Each manual page with the component it goes with.
+set(vq7310_manual_pages vq7310ctl.1 ctl)
 
 if(TARGET vq7310-upgrade)
   install(TARGETS vq7310-upgrade RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT wizard)
@@ -14,52 +18,66 @@ if(TARGET vq7310-upgrade)
     DESTINATION ${vq7310_icon_dir}/256x256/apps RENAME vq7310-upgrade.png COMPONENT wizard)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/pictures/icon-48.png
     DESTINATION ${vq7310_icon_dir}/48x48/apps RENAME vq7310-upgrade.png COMPONENT wizard)
-
-  # The manual page and the changelog go in compressed, without a time stamp in the gzip
-  # header, so the same sources give the same package.
-  set(vq7310_packaging_dir ${PROJECT_BINARY_DIR}/packaging)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/vq7310-upgrade.1
-    ${vq7310_packaging_dir}/vq7310-upgrade.1 @ONLY)
-  file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog vq7310_changelog_top LIMIT_COUNT 1)
-  if(NOT vq7310_changelog_top MATCHES "^vq7310-upgrade \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/changelog: its first entry is not for version "
-                        "${PROJECT_VERSION}: ${vq7310_changelog_top}")
-  endif()
-  set(vq7310_compressed_docs)
-  foreach(vq7310_doc
-      ${vq7310_packaging_dir}/vq7310-upgrade.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
-    get_filename_component(vq7310_doc_name ${vq7310_doc} NAME)
-    set(vq7310_compressed ${vq7310_packaging_dir}/${vq7310_doc_name}.gz)
-    add_custom_command(OUTPUT ${vq7310_compressed}
-      COMMAND gzip -9 -n -c ${vq7310_doc} > ${vq7310_compressed}
-      DEPENDS ${vq7310_doc}
-      COMMENT "Compressing ${vq7310_doc_name} for the package")
-    list(APPEND vq7310_compressed_docs ${vq7310_compressed})
-  endforeach()
-  add_custom_target(vq7310_package_docs ALL DEPENDS ${vq7310_compressed_docs})
-
-  install(FILES ${vq7310_packaging_dir}/vq7310-upgrade.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT wizard)
-  set(vq7310_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vq7310-upgrade)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${vq7310_packaging_dir}/changelog.gz
-    DESTINATION ${vq7310_doc_dir} COMPONENT wizard)
+  list(APPEND vq7310_manual_pages vq7310-upgrade.1 wizard)
 endif()
+
+# bash loads a completion from here the first time the command is completed.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/vq7310ctl.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vq7310ctl
+  COMPONENT ctl)
+
+# The manual pages and the changelog go in compressed, without a time stamp in the gzip
+# header, so the same sources give the same package.
+set(vq7310_packaging_dir ${PROJECT_BINARY_DIR}/packaging)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog vq7310_changelog_top LIMIT_COUNT 1)
+if(NOT vq7310_changelog_top MATCHES "^vq7310-upgrade \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog: its first entry is not for version "
+                      "${PROJECT_VERSION}: ${vq7310_changelog_top}")
+endif()
+set(vq7310_compressed_docs)
+function(vq7310_compress source)
+  get_filename_component(name ${source} NAME)
+  set(compressed ${vq7310_packaging_dir}/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND gzip -9 -n -c ${source} > ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name} for the package")
+  set(vq7310_compressed_docs ${vq7310_compressed_docs} ${compressed} PARENT_SCOPE)
+endfunction()
+
+while(vq7310_manual_pages)
+  list(POP_FRONT vq7310_manual_pages vq7310_page vq7310_component)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${vq7310_page}
+    ${vq7310_packaging_dir}/${vq7310_page} @ONLY)
+  vq7310_compress(${vq7310_packaging_dir}/${vq7310_page})
+  install(FILES ${vq7310_packaging_dir}/${vq7310_page}.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${vq7310_component})
+endwhile()
+vq7310_compress(${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(vq7310_package_docs ALL DEPENDS ${vq7310_compressed_docs})
+
+# The package's own documents, whichever programs it holds.
+set(vq7310_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vq7310-upgrade)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${vq7310_packaging_dir}/changelog.gz
+  DESTINATION ${vq7310_doc_dir} COMPONENT wizard)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vq7310-upgrade)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware upgrade wizard for the Meridel VQ7310")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Firmware upgrade wizard and tool for the Meridel VQ7310")
 # Debian's description lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION "Finds a VQ7310 VoIP device on the local network, compares its firmware with\n\
 the one image the program carries and, after confirmation, upgrades the\n\
-device over HTTP. It uses UDP port 4444 (out) and 5200 (in) for the device\n\
-search and TCP port 80 (out) for the device's web pages.")
+device over HTTP. The command vq7310ctl lists, checks and upgrades many\n\
+VQ7310s at once from a terminal, with the same image and the same steps.\n\
+Both use UDP port 4444 (out) and 5200 (in) for the device search and TCP\n\
+port 80 (out) for the device's web pages.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-# Only the wizard goes into the package, whatever else the tree installs.
+# Only the wizard and vq7310ctl go into the package, whatever else the tree installs.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL wizard)
+set(CPACK_COMPONENTS_ALL wizard ctl)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
