@@ -74,8 +74,7 @@ class EmulatorProcess {
         pid_ = -1;
         return false;
       }
-      usleep(static_cast<useconds_t>(
-          std::chrono::microseconds(kEmulatorLogPollInterval).count()));
+      usleep(static_cast<useconds_t>(std::chrono::microseconds(kEmulatorLogPollInterval).count()));
     }
     return false;
   }

@@ -27,8 +27,8 @@
 #include <net/if.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,10 +263,9 @@ CtlRun RunCtl(int devices, int jobs) {
                        nullptr};
   pid_t pid = -1;
   const SteadyClock::time_point start = SteadyClock::now();
-  const int spawned =
-      out < 0 || err < 0
-          ? -1
-          : posix_spawn(&pid, VQ7310_CTL_PROGRAM, &actions, nullptr, arguments, environ);
+  const int spawned = out < 0 || err < 0 ? -1
+                                         : posix_spawn(&pid, VQ7310_CTL_PROGRAM, &actions, nullptr,
+                                                       arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
@@ -336,8 +335,7 @@ int main() {
       kSequentialDevices, sequential.wallSeconds, sequential.wallSeconds / kSequentialDevices,
       1000 * sequential.cpuSeconds, sequential.largestMiB, sequential.sumMiB);
 
-  std::vector<double> ratios, many, ones, manyCpu, oneCpu, manyLargest, oneLargest, manySum,
-      oneSum;
+  std::vector<double> ratios, many, ones, manyCpu, oneCpu, manyLargest, oneLargest, manySum, oneSum;
   for (int round = 1; round <= kMaxRounds; ++round) {
     const SteadyClock::duration spent = SteadyClock::now() - benchStart;
     if (round > kMinRounds &&
@@ -378,24 +376,26 @@ int main() {
 
   using bench::Median;
   std::printf("\nmedians over %zu rounds:\n", ratios.size());
-  std::printf("  wall time: 64 devices %.2f s (%.2f s a device), one device %.2f s\n",
-              Median(many), Median(many) / kManyDevices, Median(ones));
+  std::printf("  wall time: 64 devices %.2f s (%.2f s a device), one device %.2f s\n", Median(many),
+              Median(many) / kManyDevices, Median(ones));
   std::printf("  one after another (--jobs 1): %.2f s a device\n",
               sequential.wallSeconds / kSequentialDevices);
   // Beyond the first device, whose run carries the search: what each further one adds.
   std::printf("  each device beyond the first adds: one after another %.2f s, at once %.1f ms\n",
               (sequential.wallSeconds - Median(ones)) / (kSequentialDevices - 1),
               1000 * (Median(many) - Median(ones)) / (kManyDevices - 1));
-  std::printf("  CPU time (user+sys, with the children): 64 devices %.0f ms (%.1f ms a device), "
-              "one device %.0f ms\n",
-              1000 * Median(manyCpu), 1000 * Median(manyCpu) / kManyDevices,
-              1000 * Median(oneCpu));
-  std::printf("  peak memory, largest process (max RSS): 64 devices %.1f MiB, one device %.1f "
-              "MiB\n",
-              Median(manyLargest), Median(oneLargest));
-  std::printf("  peak memory, all processes together (PSS): 64 devices %.1f MiB, one device %.1f "
-              "MiB\n",
-              Median(manySum), Median(oneSum));
+  std::printf(
+      "  CPU time (user+sys, with the children): 64 devices %.0f ms (%.1f ms a device), "
+      "one device %.0f ms\n",
+      1000 * Median(manyCpu), 1000 * Median(manyCpu) / kManyDevices, 1000 * Median(oneCpu));
+  std::printf(
+      "  peak memory, largest process (max RSS): 64 devices %.1f MiB, one device %.1f "
+      "MiB\n",
+      Median(manyLargest), Median(oneLargest));
+  std::printf(
+      "  peak memory, all processes together (PSS): 64 devices %.1f MiB, one device %.1f "
+      "MiB\n",
+      Median(manySum), Median(oneSum));
   const double ratio = Median(ratios);
   std::printf("median ratio (64 devices/one device): %.2f (goal at most %.1f: %s)\n", ratio,
               kRatioGoal, Verdict(ratio <= kRatioGoal));
