@@ -102,17 +102,17 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
     const std::string refusal = OtherDeviceRefusal(job.address, *record);
     if (!refusal.empty()) {
       window.MessageBox(refusal.c_str(), MessageButtons::kOk);
-      return end("refused", ShownVersion(job.record.versionText));
+      return end("refused", {});
     }
   }
   if (record->passwordRequired != 0) {
     if (!passwordGiven) {
       window.MessageBox(kNoPasswordGivenText, MessageButtons::kOk);
-      return end("failed", ShownVersion(job.record.versionText));
+      return end("failed", {});
     }
     WriteEvent({{"e", "step"}, {"v", "Login"}});
     if (ConnectToDevice(HostToNet32(job.address)) != 0) {
-      return end("failed", ShownVersion(job.record.versionText));
+      return end("failed", {});
     }
   }
 

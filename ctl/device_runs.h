@@ -40,6 +40,7 @@ struct DeviceJob {
   int progress = 0;
   std::vector<std::string> messages;
   std::string versionAfter;   // what the device reported at the end; empty when not read
+                              // (also when nothing was sent to it)
 
   // The parent's side of the child; -1 when none.
   int pid = -1;

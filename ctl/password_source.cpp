@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "link/http_connection.h"
 
@@ -35,6 +37,26 @@ bool Password::ReadLine(int fd) {
   if (tooLong) Wipe();
   return !tooLong;
 }
+
+namespace {
+
+// The terminal's settings from before the password question, put back when a signal ends the
+// program in the middle of it: the user's shell would otherwise be left without echo.
+int g_askingTerminal = -1;
+termios g_terminalBefore{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+void RestoreTerminalAndEnd(int number) {
+  if (g_askingTerminal >= 0) {
+    (void)::tcsetattr(g_askingTerminal, TCSAFLUSH, &g_terminalBefore);
+    (void)!::write(g_askingTerminal, "\n", 1);
+  }
+  // Ends as the signal would have ended it, once this handler returns.
+  ::signal(number, SIG_DFL);
+  ::raise(number);
+}
+
+}  // namespace
 
 bool ReadPasswordFile(const std::string& path, Password* password, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -78,12 +100,25 @@ bool AskPassword(const char* prompt, Password* password) {
     return false;
   }
   (void)!::write(fd, prompt, std::strlen(prompt));
+  g_terminalBefore = saved;
+  g_askingTerminal = fd;
+  struct sigaction ending {};
+  ending.sa_handler = RestoreTerminalAndEnd;
+  sigemptyset(&ending.sa_mask);
+  struct sigaction before[std::size(kEndingSignals)] = {};
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    (void)::sigaction(kEndingSignals[i], &ending, &before[i]);
+  }
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
   quiet.c_lflag |= ECHONL;
   (void)::tcsetattr(fd, TCSAFLUSH, &quiet);
   const bool fits = password->ReadLine(fd);
   (void)::tcsetattr(fd, TCSAFLUSH, &saved);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    (void)::sigaction(kEndingSignals[i], &before[i], nullptr);
+  }
+  g_askingTerminal = -1;
   ::close(fd);
   return fits && !password->Empty();
 }

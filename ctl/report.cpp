@@ -28,6 +28,12 @@ std::string Quoted(const std::string& text) {
   return result;
 }
 
+// A device that never showed itself as a VQ7310 has no MAC address here.
+bool MacKnown(const DeviceRecord& record) {
+  static constexpr unsigned char kNoMac[kMacLength] = {};
+  return std::memcmp(record.mac, kNoMac, kMacLength) != 0;
+}
+
 std::string Label(const DeviceJob& job) {
   return AddressText(job.address);
 }
@@ -37,7 +43,8 @@ std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& 
       {"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
   for (const DeviceJob& job : jobs) {
     const std::string before = VersionShown(job.record);
-    rows.push_back({Label(job), MacText(job.record.mac), before.empty() ? "unknown" : before,
+    rows.push_back({Label(job), MacKnown(job.record) ? MacText(job.record.mac) : "-",
+                    before.empty() ? "unknown" : before,
                     job.versionAfter.empty() ? "-" : job.versionAfter,
                     JobOutcomeName(job.outcome)});
   }
@@ -56,7 +63,7 @@ std::string Reasons(const std::vector<DeviceJob>& jobs) {
 }
 
 // Each step of a run once, with the status text it set: a step is told when its status
-// arrives, or when the next step begins without one.
+// arrives, or alone when the next step begins before it set one.
 class Steps {
  public:
   // The line to tell now, if any: "Step: status", or "Step".
@@ -75,11 +82,11 @@ class Steps {
     }
     return std::nullopt;
   }
-  // A step still waiting for its status is told with the status it has.
+  // A step still waiting for its status is told without one.
   std::optional<std::string> Flush() {
     if (!pending_) return std::nullopt;
     pending_ = false;
-    return status_.empty() ? step_ : step_ + ": " + status_;
+    return step_;
   }
 
  private:
@@ -224,10 +231,8 @@ class LiveReport : public Report {
 // ---- One JSON object per line.
 
 json DeviceObject(const DeviceJob& job) {
-  static constexpr unsigned char kNoMac[kMacLength] = {};
-  const bool macKnown = std::memcmp(job.record.mac, kNoMac, kMacLength) != 0;
   return {{"address", Label(job)},
-          {"mac", macKnown ? json(MacText(job.record.mac)) : json(nullptr)}};
+          {"mac", MacKnown(job.record) ? json(MacText(job.record.mac)) : json(nullptr)}};
 }
 
 class JsonReport : public Report {

@@ -8,15 +8,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
+constexpr int kCountedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int g_interruptPipe[2] = {-1, -1};
-struct sigaction g_previousInterrupt {};
+struct sigaction g_previousHandling[std::size(kCountedSignals)] = {};
 
-void OnInterrupt(int) {
+void OnInterrupt(int number) {
   const int saved = errno;
-  const char byte = 1;
+  const char byte = number == SIGINT ? 1 : 2;
   (void)!::write(g_interruptPipe[1], &byte, 1);
   errno = saved;
 }
@@ -68,7 +70,7 @@ int StartChildProcess(const std::vector<int>& closeInChild, const std::function<
   }
   (void)::setpgid(0, 0);
   ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGINT, SIG_DFL);
+  for (int number : kCountedSignals) ::signal(number, SIG_DFL);
   for (int fd : closeInChild) {
     if (fd >= 0) ::close(fd);
   }
@@ -101,11 +103,15 @@ InterruptCounter::InterruptCounter() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, &g_previousInterrupt);
+  for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
+    ::sigaction(kCountedSignals[i], &action, &g_previousHandling[i]);
+  }
 }
 
 InterruptCounter::~InterruptCounter() {
-  ::sigaction(SIGINT, &g_previousInterrupt, nullptr);
+  for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
+    ::sigaction(kCountedSignals[i], &g_previousHandling[i], nullptr);
+  }
   ClosePipeEnd(g_interruptPipe[0]);
   ClosePipeEnd(g_interruptPipe[1]);
   g_interruptPipe[0] = g_interruptPipe[1] = -1;
@@ -117,7 +123,7 @@ int InterruptCounter::Take() {
   for (;;) {
     const ssize_t n = ::read(g_interruptPipe[0], bytes, sizeof bytes);
     if (n <= 0) return count;
-    count += static_cast<int>(n);
+    for (ssize_t i = 0; i < n; ++i) count += bytes[i];
   }
 }
 

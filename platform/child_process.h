@@ -38,7 +38,8 @@ bool ReapChildProcess(int child, std::string* how);
 void KillChildProcess(int child);
 
 // While one exists, each SIGINT is counted instead of ending the process, and wakes
-// WaitForReadable. The previous handling comes back when it goes.
+// WaitForReadable; SIGTERM and SIGHUP, which ask for the end at once, count as two. The
+// previous handling comes back when it goes.
 class InterruptCounter {
  public:
   InterruptCounter();

@@ -69,6 +69,9 @@ done
 
 echo "Emulated VQ7310 devices at 10.213.0.2 to 10.213.0.10; the wizard's computer side is" \
   "$pc_address. The password-protected device (10.213.0.6) takes the password demo7310."
+echo "To try vq7310ctl beside them, from another terminal: ${sudo:+sudo }ip netns exec $pc_ns" \
+  "$build/ctl/vq7310ctl show 10.213.0.2 (list and upgrade --all search, which needs UDP port" \
+  "5200: the wizard holds it past its first page)."
 $sudo ip netns exec "$dev_ns" "$emulator" --address "$dev_address" --inventory &
 emulator_pid=$!
 sleep 0.5

@@ -69,6 +69,9 @@ TEST(InterruptCounterTest, CountsEachInterruptAndWakesTheWait) {
     EXPECT_EQ(ready, (std::vector<bool>{false, false, true}));
     EXPECT_EQ(interrupts.Take(), 2);
     EXPECT_EQ(interrupts.Take(), 0);
+    // An end asked for by the system counts as both interrupts at once.
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_EQ(interrupts.Take(), 2);
   }
   // Afterwards SIGINT is handled as before (here: ignored, so the test goes on).
   struct sigaction ignore {};
