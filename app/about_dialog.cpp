@@ -10,6 +10,7 @@
 
 #include "app/dialog_units.h"
 #include "app/pictures.h"
+#include "app/translations.h"
 #include "link/firmware_images.h"
 
 char g_appVersionText[104] = {};
@@ -34,7 +35,7 @@ constexpr int kFirmwareVersionLineId = 1028;
 
 QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du, int id,
                 const char* objectName, const char* text) {
-  auto* line = new QLabel(QString::fromLatin1(text), parent);
+  auto* line = new QLabel(UiText(text), parent);
   line->setObjectName(QString::fromLatin1(objectName));
   line->setProperty("controlId", id);
   line->setTextFormat(Qt::PlainText);
@@ -46,7 +47,7 @@ QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QString::fromLatin1(kAboutCaption));
+  setWindowTitle(UiText(kAboutCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(ProgramIcon());
@@ -72,7 +73,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const int side = qMin(iconRect.width(), iconRect.height());
   icon->setPixmap(ProgramIcon().pixmap(QSize(side, side), devicePixelRatioF()));
 
-  auto* ok = new QPushButton(QString::fromLatin1(kAboutOkText), this);
+  auto* ok = new QPushButton(UiText(kAboutOkText), this);
   ok->setObjectName(QStringLiteral("OkButton"));
   ok->setProperty("controlId", kOkButtonId);
   ok->setGeometry(DuToPixels(units, kOkButtonDu));
@@ -84,11 +85,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
 void CAboutDlg::RefreshTexts() {
   // Read afresh every time: the box keeps nothing of its own.
-  appVersionLine_->setText(QString::fromLatin1(g_appVersionText));
-  titleLine_->setText(QString::fromLatin1(kAboutTitleText));
-  char firmwareLine[sizeof g_imageVersionText + sizeof kAboutFirmwareVersionFormat] = {};
-  std::snprintf(firmwareLine, sizeof firmwareLine, kAboutFirmwareVersionFormat, g_imageVersionText);
-  firmwareVersionLine_->setText(QString::fromLatin1(firmwareLine));
+  appVersionLine_->setText(QString::fromUtf8(g_appVersionText));
+  titleLine_->setText(UiText(kAboutTitleText));
+  // The format in the user's language, with room for a translation longer than the English.
+  char firmwareLine[sizeof g_imageVersionText + 4 * sizeof kAboutFirmwareVersionFormat] = {};
+  std::snprintf(firmwareLine, sizeof firmwareLine, Translate(kAboutFirmwareVersionFormat),
+                g_imageVersionText);
+  firmwareVersionLine_->setText(QString::fromUtf8(firmwareLine));
 }
 
 void CAboutDlg::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 
 #include "app/app_texts.h"
 #include "platform/program_info.h"
+#include "platform/translation.h"
 
 namespace {
 constexpr int kUsageErrorExitCode = 2;
@@ -29,7 +30,7 @@ int AnswerCommandLine(CommandLineAction action) {
     case CommandLineAction::kRunWizard:
       return 0;
     case CommandLineAction::kPrintHelp:
-      std::fprintf(stdout, kUsageFormat, ProgramName());
+      std::fprintf(stdout, Translate(kUsageFormat), ProgramName());
       break;
     case CommandLineAction::kPrintVersion: {
       std::uint16_t parts[4] = {};
@@ -38,12 +39,12 @@ int AnswerCommandLine(CommandLineAction action) {
                      static_cast<unsigned>(parts[1]), static_cast<unsigned>(parts[2]),
                      static_cast<unsigned>(parts[3]));
       } else {
-        std::fprintf(stdout, kVersionUnknownFormat, ProgramName());
+        std::fprintf(stdout, Translate(kVersionUnknownFormat), ProgramName());
       }
       break;
     }
     case CommandLineAction::kUsageError:
-      std::fprintf(stderr, kUsageFormat, ProgramName());
+      std::fprintf(stderr, Translate(kUsageFormat), ProgramName());
       std::fflush(nullptr);
       return kUsageErrorExitCode;
   }

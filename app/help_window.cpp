@@ -18,6 +18,7 @@
 
 #include "app/colour_contrast.h"
 #include "app/dialog_units.h"
+#include "app/translations.h"
 #include "platform/message_box.h"
 
 CHelp* g_helpWindow = nullptr;
@@ -56,7 +57,7 @@ int FailLoad(const char* message) {
 CHelp::CHelp(QWidget* owner) : QDialog(owner) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  setWindowTitle(QString::fromLatin1(kHelpCaption));
+  setWindowTitle(UiText(kHelpCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -67,7 +68,7 @@ CHelp::CHelp(QWidget* owner) : QDialog(owner) {
 
   auto* text = new QTextBrowser(this);
   text->setObjectName(QString::fromLatin1(kHelpTextObjectName));
-  text->setAccessibleName(QString::fromLatin1(kHelpTextAccessibleName));
+  text->setAccessibleName(UiText(kHelpTextAccessibleName));
   text->setProperty("controlId", kHelpTextControlId);
   text->setReadOnly(true);
   text->setUndoRedoEnabled(false);
@@ -154,7 +155,8 @@ int LoadHelpText(QTextEdit* control, int topic) {
   if (path == nullptr) {
     return FailLoad(kHelpFindFailedText);
   }
-  const QResource resource(QString::fromLatin1(path));
+  // The page written in the user's language, where there is one.
+  const QResource resource(LocalizedHelpPath(path));
   if (!resource.isValid()) {
     return FailLoad(kHelpFindFailedText);
   }
@@ -195,7 +197,7 @@ int LoadHelpText(QTextEdit* control, int topic) {
 void ReplaceHelpPlaceholders(QTextDocument* document) {
   for (const HelpPlaceholder& entry : kHelpPlaceholders) {
     const QString placeholder = QString::fromLatin1(entry.placeholder);
-    const QString replacement = QString::fromLatin1(entry.replacement);
+    const QString replacement = UiText(entry.replacement);
     // Each search goes on after the last replacement, so a replacement is never searched again.
     QTextCursor from(document);
     for (;;) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/controls.h"
+#include "platform/translation.h"
 
 enum class ControlKind {
   kPushButton,
@@ -35,9 +36,9 @@ inline constexpr int kBottomMarginPx = 10;
 
 inline constexpr TemplateControl kMainWindowTemplate[] = {
     {Control::SearchButton, "SearchButton", ControlKind::kPushButton, 247, 19, 99, 15,
-     TextAlign::kCentre, true, "Start Search"},
+     TextAlign::kCentre, true, USER_TEXT("VQ7310", "Start Search")},
     {Control::NextButton, "NextButton", ControlKind::kPushButton, 247, 109, 48, 15,
-     TextAlign::kCentre, true, "Upgrade >"},
+     TextAlign::kCentre, true, USER_TEXT("VQ7310", "Upgrade >")},
     {Control::AddressBox1, "AddressBox1", ControlKind::kEdit, 247, 36, 18, 12, TextAlign::kLeft,
      true, ""},
     {Control::AddressBox2, "AddressBox2", ControlKind::kEdit, 274, 36, 18, 12, TextAlign::kLeft,
@@ -51,22 +52,24 @@ inline constexpr TemplateControl kMainWindowTemplate[] = {
     {Control::DeviceList, "DeviceList", ControlKind::kListView, 8, 52, 340, 56, TextAlign::kLeft,
      true, ""},
     {Control::HelpButton, "HelpButton", ControlKind::kPushButton, 298, 109, 50, 15,
-     TextAlign::kCentre, true, "Help"},
+     TextAlign::kCentre, true, USER_TEXT("VQ7310", "Help")},
     {Control::WelcomeText, "WelcomeText", ControlKind::kLabel, 1, 128, 355, 35, TextAlign::kCentre,
      false,
-     "Welcome to the Zel HARDWARE Firmware Upgrade Tovian\n\nPlease make sure your HARDWARE "
-     "device is powered on, and is connected\nto the same network as the computer being used to "
-     "run this tovian application."},
+     USER_TEXT(
+         "VQ7310",
+         "Welcome to the Zel HARDWARE Firmware Upgrade Tovian\n\nPlease make sure your HARDWARE "
+         "device is powered on, and is connected\nto the same network as the computer being used "
+         "to run this tovian application.")},
     {Control::StatusLine, "StatusLine", ControlKind::kLabel, 21, 59, 315, 8, TextAlign::kCentre,
-     false, "Searching network ..."},
+     false, USER_TEXT("VQ7310", "Searching network ...")},
     {Control::BackButton, "BackButton", ControlKind::kPushButton, 8, 109, 47, 15,
-     TextAlign::kCentre, true, "< Back"},
+     TextAlign::kCentre, true, USER_TEXT("VQ7310", "< Back")},
     {Control::PageTitle, "PageTitle", ControlKind::kLabel, 8, 6, 335, 8, TextAlign::kLeft, false,
-     "Locate Zel hardware"},
+     USER_TEXT("VQ7310", "Locate Zel hardware")},
     {Control::AutoSearchOption, "AutoSearchOption", ControlKind::kRadioButton, 20, 22, 225, 10,
-     TextAlign::kLeft, true, "Automatically search network for device"},
+     TextAlign::kLeft, true, USER_TEXT("VQ7310", "Automatically search network for device")},
     {Control::ManualAddressOption, "ManualAddressOption", ControlKind::kRadioButton, 20, 37, 215,
-     10, TextAlign::kLeft, true, "Manually specify IP address of device :"},
+     10, TextAlign::kLeft, true, USER_TEXT("VQ7310", "Manually specify IP address of device :")},
     {Control::AddressDot1, "AddressDot1", ControlKind::kStatic, 266, 40, 8, 8, TextAlign::kLeft,
      false, "."},
     {Control::AddressDot2, "AddressDot2", ControlKind::kStatic, 293, 40, 8, 8, TextAlign::kLeft,
@@ -77,9 +80,10 @@ inline constexpr TemplateControl kMainWindowTemplate[] = {
      true, ""},
     {Control::AdapterPrompt, "AdapterPrompt", ControlKind::kStatic, 8, 175, 337, 10,
      TextAlign::kLeft, false,
-     "Select which network adapter is connected to the same network as the Zel device"},
+     USER_TEXT("VQ7310",
+               "Select which network adapter is connected to the same network as the Zel device")},
     {Control::ImageVersionLine, "ImageVersionLine", ControlKind::kStatic, 10, 112, 203, 8,
-     TextAlign::kLeft, false, "Password :"},
+     TextAlign::kLeft, false, USER_TEXT("VQ7310", "Password :")},
     {Control::LocalAddressLine, "LocalAddressLine", ControlKind::kLabel, 97, 188, 163, 10,
      TextAlign::kCentre, false, ""},
 };

@@ -8,6 +8,7 @@
 
 #include "app/app_texts.h"
 #include "app/dialog_units.h"
+#include "app/translations.h"
 #include "link/device_requests.h"
 #include "link/http_connection.h"
 
@@ -25,7 +26,7 @@ constexpr int kFieldId = 1028;
 
 QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
                 const char* objectName, const char* text, Qt::Alignment align) {
-  auto* line = new QLabel(QString::fromUtf8(text), parent);
+  auto* line = new QLabel(UiText(text), parent);
   line->setObjectName(QString::fromLatin1(objectName));
   line->setTextFormat(Qt::PlainText);
   line->setAlignment(align | Qt::AlignTop);
@@ -57,7 +58,7 @@ void CopyToPassword(const QString& text) {
 
 CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("PasswordPrompt"));
-  setWindowTitle(QString::fromUtf8(kPasswordCaption));
+  setWindowTitle(UiText(kPasswordCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setModal(true);
@@ -65,11 +66,11 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   setFixedSize(FitOnScreen(
       *this, QSize(DuToPixelsX(units, kPromptWidthDu), DuToPixelsY(units, kPromptHeightDu))));
 
-  auto* ok = new QPushButton(QString::fromUtf8(kOkButtonText), this);
+  auto* ok = new QPushButton(UiText(kOkButtonText), this);
   ok->setObjectName(QStringLiteral("OkButton"));
   ok->setGeometry(DuToPixels(units, kOkButtonDu));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QString::fromUtf8(kCancelButtonText), this);
+  auto* cancel = new QPushButton(UiText(kCancelButtonText), this);
   cancel->setObjectName(QStringLiteral("CancelButton"));
   cancel->setGeometry(DuToPixels(units, kCancelButtonDu));
   cancel->setAutoDefault(false);
@@ -78,7 +79,7 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("PasswordField"));
   field_->setProperty("controlId", kFieldId);
-  field_->setAccessibleName(QString::fromUtf8(kPasswordFieldName));
+  field_->setAccessibleName(UiText(kPasswordFieldName));
   field_->setEchoMode(QLineEdit::Password);
   field_->setMaxLength(kPasswordMaxLength);
   field_->setGeometry(DuToPixels(units, kFieldDu));

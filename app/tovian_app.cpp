@@ -11,8 +11,10 @@
 #include "app/app_texts.h"
 #include "app/single_instance.h"
 #include "app/tovian_dlg.h"
+#include "app/translations.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -47,9 +49,10 @@ const char* NoDisplayFormat() {
   const bool waylandOnly =
       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY");
   if (!waylandOnly) {
-    return kNoDisplayFormat;
+    return Translate(kNoDisplayFormat);
   }
-  return WaylandPluginInstalled() ? kWaylandNotOpenedFormat : kWaylandSupportMissingFormat;
+  return Translate(WaylandPluginInstalled() ? kWaylandNotOpenedFormat
+                                            : kWaylandSupportMissingFormat);
 }
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
@@ -91,6 +94,8 @@ CTovianApp::CTovianApp(int& argc, char** argv)
       instanceSocketPath_(InstanceSocketPath()) {
   ReleaseStartupMessages();
   startingUp_ = false;
+  // Qt's own texts (the message boxes' buttons) in the language the program already speaks.
+  (void)UseLanguage(ProgramLanguage());
 }
 
 void CTovianApp::InitInstance() {

@@ -33,6 +33,7 @@
 #include "app/label.h"
 #include "app/password_prompt.h"
 #include "app/pictures.h"
+#include "app/translations.h"
 #include "discovery/discovery_protocol.h"
 #include "link/firmware_images.h"
 #include "link/run_journal.h"
@@ -51,6 +52,10 @@ constexpr int kSystemCommandMask = 0xFFF0;
 // How many characters of the run's journal a message's details area shows in a row.
 constexpr int kDetailsWidthChars = 72;
 
+// Qt's own text for the edit boxes' paste command, which Qt's catalog translates.
+constexpr char kQtLineEditContext[] = "QLineEdit";
+constexpr char kQtPasteText[] = "&Paste";
+
 // What the accessibility tools call the controls whose own text does not name them, and what
 // they say about the labels whose text changes.
 struct AccessibleText {
@@ -59,24 +64,20 @@ struct AccessibleText {
   const char* description;  // null: none
 };
 constexpr AccessibleText kAccessibleTexts[] = {
-    {Control::AddressBox1, "IP address, part 1", nullptr},
-    {Control::AddressBox2, "IP address, part 2", nullptr},
-    {Control::AddressBox3, "IP address, part 3", nullptr},
-    {Control::AddressBox4, "IP address, part 4", nullptr},
-    {Control::DeviceList, "Devices", nullptr},
-    {Control::AdapterList, "Network adapters", nullptr},
-    {Control::ProgressBar, "Progress", nullptr},
-    {Control::PageTitle, nullptr, "Page title"},
-    {Control::StatusLine, nullptr, "Status line"},
-    {Control::WelcomeText, nullptr, "Welcome"},
-    {Control::LocalAddressLine, nullptr, "Local address"},
-    {Control::ImageVersionLine, nullptr, "Image version"},
-    {Control::AdapterPrompt, nullptr, "Adapter prompt"},
+    {Control::AddressBox1, USER_TEXT("VQ7310", "IP address, part 1"), nullptr},
+    {Control::AddressBox2, USER_TEXT("VQ7310", "IP address, part 2"), nullptr},
+    {Control::AddressBox3, USER_TEXT("VQ7310", "IP address, part 3"), nullptr},
+    {Control::AddressBox4, USER_TEXT("VQ7310", "IP address, part 4"), nullptr},
+    {Control::DeviceList, USER_TEXT("VQ7310", "Devices"), nullptr},
+    {Control::AdapterList, USER_TEXT("VQ7310", "Network adapters"), nullptr},
+    {Control::ProgressBar, USER_TEXT("VQ7310", "Progress"), nullptr},
+    {Control::PageTitle, nullptr, USER_TEXT("VQ7310", "Page title")},
+    {Control::StatusLine, nullptr, USER_TEXT("VQ7310", "Status line")},
+    {Control::WelcomeText, nullptr, USER_TEXT("VQ7310", "Welcome")},
+    {Control::LocalAddressLine, nullptr, USER_TEXT("VQ7310", "Local address")},
+    {Control::ImageVersionLine, nullptr, USER_TEXT("VQ7310", "Image version")},
+    {Control::AdapterPrompt, nullptr, USER_TEXT("VQ7310", "Adapter prompt")},
 };
-
-QString FromText(const char* text) {
-  return QString::fromUtf8(text != nullptr ? text : "");
-}
 
 int IndexOf(Control control) {
   for (int i = 0; i < kMainWindowControlCount; ++i) {
@@ -162,8 +163,8 @@ class AddressBox : public QLineEdit {
   void contextMenuEvent(QContextMenuEvent* event) override {
     const std::unique_ptr<QMenu> menu(createStandardContextMenu());
     // The menu's paste command, known by its text, in the user's language as the box's own
-    // menu writes it, before any shortcut shown after a tab.
-    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    // menu writes it (Qt's catalog, not ours), before any shortcut shown after a tab.
+    const QString pasteText = QCoreApplication::translate(kQtLineEditContext, kQtPasteText);
     for (QAction* action : menu->actions()) {
       if (action->text().section(QLatin1Char('\t'), 0, 0) == pasteText) {
         action->disconnect(this);
@@ -233,7 +234,7 @@ void CTovianDlg::OnGuiThread(Body body) {
 }
 
 CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(FromText(kTemplateCaption));
+  setWindowTitle(UiText(kTemplateCaption));
   setWindowIcon(ProgramIcon());
   // A pop-up window with a caption and a minimise box, no resize border.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -253,8 +254,8 @@ CTovianDlg::CTovianDlg(QWidget* parent) : QDialog(parent) {
 
   systemMenu_ = new QMenu(this);
   systemMenu_->setObjectName(QStringLiteral("SystemMenu"));
-  systemMenu_->addAction(FromText(kMinimizeMenuText), this, [this] { showMinimized(); });
-  systemMenu_->addAction(FromText(kCloseMenuText), this, [this] { reject(); });
+  systemMenu_->addAction(UiText(kMinimizeMenuText), this, [this] { showMinimized(); });
+  systemMenu_->addAction(UiText(kCloseMenuText), this, [this] { reject(); });
   // Alt+Space opens the window's menu; as a shortcut it never reaches the focused button,
   // which Space alone presses.
   auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
@@ -272,7 +273,7 @@ CTovianDlg::~CTovianDlg() {
 void CTovianDlg::CreateControls() {
   for (int i = 0; i < kMainWindowControlCount; ++i) {
     const TemplateControl& item = kMainWindowTemplate[i];
-    const QString text = FromText(item.text);
+    const QString text = UiText(item.text);
     const Qt::Alignment align =
         Qt::AlignTop | (item.align == TextAlign::kCentre ? Qt::AlignHCenter : Qt::AlignLeft);
     QWidget* widget = nullptr;
@@ -337,10 +338,10 @@ void CTovianDlg::CreateControls() {
   for (const AccessibleText& entry : kAccessibleTexts) {
     QWidget* widget = ControlWidget(entry.id);
     if (entry.name != nullptr) {
-      widget->setAccessibleName(QString::fromLatin1(entry.name));
+      widget->setAccessibleName(UiText(entry.name));
     }
     if (entry.description != nullptr) {
-      widget->setAccessibleDescription(QString::fromLatin1(entry.description));
+      widget->setAccessibleDescription(UiText(entry.description));
     }
   }
 
@@ -437,7 +438,7 @@ void CTovianDlg::done(int result) {
   // Closing in the middle of the upload or the reboot waits can leave the device without
   // working firmware: the user is asked first, with Cancel as the default.
   if (result == QDialog::Rejected && g_upgradeRunning != 0 &&
-      RunMessageBox(kCloseDuringUpgradeQuestion, MessageButtons::kOkCancelDefaultCancel) !=
+      MessageBox(kCloseDuringUpgradeQuestion, MessageButtons::kOkCancelDefaultCancel) !=
           MessageChoice::kOk) {
     return;
   }
@@ -485,7 +486,7 @@ bool CTovianDlg::OnInitDialog() {
   // The window's own commands, then the About item.
   if (std::strlen(kAboutMenuText) != 0) {
     systemMenu_->addSeparator();
-    QAction* about = systemMenu_->addAction(FromText(kAboutMenuText), this,
+    QAction* about = systemMenu_->addAction(UiText(kAboutMenuText), this,
                                             [this] { SystemCommand(kAboutCommand); });
     about->setData(kAboutCommand);
   }
@@ -500,21 +501,21 @@ bool CTovianDlg::OnInitDialog() {
     return true;
   }
 
-  setWindowTitle(FromText(kWindowCaption));
-  Widget<Control::AutoSearchOption>()->setText(FromText(kAutoSearchOptionText));
-  Widget<Control::ManualAddressOption>()->setText(FromText(kManualAddressOptionText));
+  setWindowTitle(UiText(kWindowCaption));
+  Widget<Control::AutoSearchOption>()->setText(UiText(kAutoSearchOptionText));
+  Widget<Control::ManualAddressOption>()->setText(UiText(kManualAddressOptionText));
   Rearrange();
 
   ShowAdapterPage(*this, true);
 
   std::uint16_t parts[4] = {};
   if (ProgramVersion(parts) == 0) {
-    std::snprintf(g_appVersionText, sizeof g_appVersionText, kAppVersionFormat,
+    std::snprintf(g_appVersionText, sizeof g_appVersionText, Translate(kAppVersionFormat),
                   static_cast<long>(parts[0]), static_cast<long>(parts[1]),
                   static_cast<long>(parts[2]), static_cast<long>(parts[3]));
   }
   char imageLine[128] = {};
-  std::snprintf(imageLine, sizeof imageLine, kImageVersionFormat, g_imageVersionText);
+  std::snprintf(imageLine, sizeof imageLine, Translate(kImageVersionFormat), g_imageVersionText);
   SetText(Control::ImageVersionLine, imageLine);
   return true;
 }
@@ -529,7 +530,7 @@ void CTovianDlg::SetUpDeviceListColumns() {
   list->setAllColumnsShowFocus(true);
   list->setColumnCount(3);
   list->setHeaderLabels(
-      {FromText(kMacColumnTitle), FromText(kAddressColumnTitle), FromText(kVersionColumnTitle)});
+      {UiText(kMacColumnTitle), UiText(kAddressColumnTitle), UiText(kVersionColumnTitle)});
   list->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
   list->setColumnWidth(1, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
   // The last column reaches the list's right edge (MakeListView).
@@ -548,7 +549,7 @@ void CTovianDlg::Rearrange() {
   CLabel* welcome = Widget<Control::WelcomeText>();
   QTreeWidget* adapters = Widget<Control::AdapterList>();
   const int top = Widget<Control::PageTitle>()->geometry().top();
-  welcome->setText(FromText(kWelcomeText));
+  welcome->setText(UiText(kWelcomeText));
   const int distance = welcome->geometry().top() - top;
   auto moveUp = [distance](QWidget* widget) {
     widget->move(widget->x(), widget->y() - distance);
@@ -559,11 +560,11 @@ void CTovianDlg::Rearrange() {
   adapters->setAllColumnsShowFocus(true);
   adapters->setColumnCount(2);
   adapters->setHeaderLabels(
-      {FromText(kAdapterAddressColumnTitle), FromText(kAdapterDescriptionColumnTitle)});
+      {UiText(kAdapterAddressColumnTitle), UiText(kAdapterDescriptionColumnTitle)});
   // The description column takes the rest of the visible width, inside the frame and beside
   // the scroll bar when there is one, so the list never scrolls sideways (MakeListView).
   adapters->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kAdapterAddressColumnWidth));
-  Widget<Control::AdapterPrompt>()->setText(FromText(kAdapterPromptSetupText));
+  Widget<Control::AdapterPrompt>()->setText(UiText(kAdapterPromptSetupText));
   moveUp(Widget<Control::AdapterPrompt>());
   moveUp(Widget<Control::LocalAddressLine>());
   // The window ends a little below the help button; the design surface below it is gone.
@@ -572,11 +573,12 @@ void CTovianDlg::Rearrange() {
                    Widget<Control::HelpButton>()->geometry().bottom() + 1 + kBottomMarginPx)));
 }
 
-// WindowOps.
+// WindowOps. The texts the logic hands over are English: the window shows each in the user's
+// language (a text the catalog does not hold, such as a format already filled in, as it is).
 
 void CTovianDlg::SetText(Control control, const char* text) {
   OnGuiThread([&] {
-    const QString value = FromText(text);
+    const QString value = UiText(text);
     QWidget* widget = ControlWidget(control);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
       const bool same = label->text() == value;
@@ -664,8 +666,7 @@ void CTovianDlg::ApplyRowPicture(Control control, QTreeWidgetItem* item, int pic
     return;
   }
   item->setIcon(0, StatusImages[static_cast<std::size_t>(picture)]);
-  item->setData(0, Qt::AccessibleDescriptionRole,
-                QString::fromLatin1(kStatusPictureMeanings[picture]));
+  item->setData(0, Qt::AccessibleDescriptionRole, UiText(kStatusPictureMeanings[picture]));
 }
 
 void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int picture) {
@@ -677,7 +678,7 @@ void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int p
     }
     const int at = row < 0 || row > list->topLevelItemCount() ? list->topLevelItemCount() : row;
     auto* item = new QTreeWidgetItem();
-    item->setText(0, FromText(text));
+    item->setText(0, UiText(text));
     ApplyRowPicture(control, item, picture);
     list->insertTopLevelItem(at, item);
   });
@@ -686,7 +687,7 @@ void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int p
 void CTovianDlg::ListSetCellText(Control control, int row, int column, const char* text) {
   OnGuiThread([&] {
     if (QTreeWidgetItem* item = ListRow(control, row); item != nullptr && column >= 0) {
-      item->setText(column, FromText(text));
+      item->setText(column, UiText(text));
     }
   });
 }
@@ -763,7 +764,7 @@ void CTovianDlg::EditReplaceAll(Control control, const char* text) {
   OnGuiThread([&] {
     if (auto* edit = qobject_cast<QLineEdit*>(ControlWidget(control))) {
       edit->selectAll();
-      edit->insert(FromText(text));
+      edit->insert(QString::fromUtf8(text != nullptr ? text : ""));
     }
   });
 }
@@ -855,7 +856,8 @@ bool CTovianDlg::eventFilter(QObject* watched, QEvent* event) {
 
 MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
   MessageChoice choice = MessageChoice::kCancel;
-  OnGuiThread([&] { choice = RunMessageBox(text, buttons); });
+  // The one place where a message is put into the user's language.
+  OnGuiThread([&] { choice = RunMessageBox(Translate(text), buttons); });
   return choice;
 }
 
@@ -887,7 +889,7 @@ void CTovianDlg::AlertDesktop() {
 
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
   const bool question = buttons != MessageButtons::kOk;
-  QMessageBox box(QMessageBox::Warning, FromText(kProgramDisplayName), FromText(text),
+  QMessageBox box(QMessageBox::Warning, UiText(kProgramDisplayName), QString::fromUtf8(text),
                   question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(buttons == MessageButtons::kOkCancelDefaultCancel ? QMessageBox::Cancel

@@ -123,7 +123,8 @@ class CTovianDlg : public QDialog, public WindowOps {
  protected:
   // The message box itself, on the GUI thread: modal, owned by this window (its transient
   // child, also before the window first shows), titled with the program's name as the desktop
-  // entry gives it, with the exclamation icon; closing a question counts as Cancel.
+  // entry gives it, with the exclamation icon; closing a question counts as Cancel. The text is
+  // the one shown, already in the user's language.
   virtual MessageChoice RunMessageBox(const char* text, MessageButtons buttons);
   // The desktop's request for the user's attention, on the GUI thread, made only while the
   // window is not the active one: its task bar entry flashes.

@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "app/tovian_dlg.h"
+#include "bench/bench_support.h"
 #include "discovery/device_record.h"
 #include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
@@ -60,10 +61,9 @@
 #include "wizard/navigation.h"
 #include "wizard/wizard_workers.h"
 
-extern char** environ;
-
 namespace {
 
+using bench::Median;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;  // counted rounds, after the warm-up search
@@ -74,7 +74,6 @@ constexpr std::uint32_t kComputerHost = (10u << 24) | (213u << 16) | 1u;
 constexpr int kWindowEndProgress = 50;
 constexpr double kCpuShareGoalPercent = 1.0;
 constexpr double kFullListGoalSeconds = 10.0 + 2.0;
-constexpr auto kEmulatorStartLimit = std::chrono::seconds(30);
 constexpr auto kSearchLimit = std::chrono::seconds(120);
 constexpr auto kSettle = std::chrono::milliseconds(300);
 
@@ -126,12 +125,6 @@ long DiscoveryDrops() {
     }
   }
   return -1;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::string Dotted(std::uint32_t host) {
@@ -380,70 +373,6 @@ IdleRound RunIdleRound(const QSize& size, double windowSeconds, double searchSec
   return round;
 }
 
-// The devices, played by the emulator program in a process of its own; its output goes to a
-// file, which tells when every device is up.
-class EmulatorProcess {
- public:
-  bool Start() {
-    char name[] = "/tmp/vq7310-search-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) {
-      return false;
-    }
-    close(fd);
-    log_ = name;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_TRUNC, 0);
-    const std::string count = std::to_string(kDevices);
-    char* arguments[] = {const_cast<char*>(VQ7310_EMULATOR_PROGRAM),
-                         const_cast<char*>("--address"),
-                         const_cast<char*>(kFirstDevice),
-                         const_cast<char*>("--devices"),
-                         const_cast<char*>(count.c_str()),
-                         nullptr};
-    const int spawned =
-        posix_spawn(&pid_, VQ7310_EMULATOR_PROGRAM, &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      pid_ = -1;
-      return false;
-    }
-    const std::string ready = "device " + count + ":";
-    const auto deadline = SteadyClock::now() + kEmulatorStartLimit;
-    while (SteadyClock::now() < deadline) {
-      std::ifstream log(log_);
-      std::string line;
-      while (std::getline(log, line)) {
-        if (line.rfind(ready, 0) == 0) {
-          return true;
-        }
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      usleep(50000);
-    }
-    return false;
-  }
-  ~EmulatorProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (!log_.empty()) {
-      unlink(log_.c_str());
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string log_;
-};
-
 const char* Verdict(bool met) {
   return met ? "goal met" : "goal NOT met";
 }
@@ -473,8 +402,8 @@ int main(int argc, char** argv) {
   auto* list = window.Widget<Control::DeviceList>();
   FullListPaint fullList(list);
 
-  EmulatorProcess emulator;
-  if (!emulator.Start()) {
+  bench::EmulatorProcess emulator;
+  if (!emulator.Start(VQ7310_EMULATOR_PROGRAM, kFirstDevice, kDevices)) {
     std::fprintf(stderr,
                  "the emulator cannot start %d devices (run this in scripts/run-bench.sh)\n",
                  kDevices);

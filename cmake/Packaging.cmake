@@ -35,9 +35,14 @@ if(NOT vq7310_changelog_top MATCHES "^vq7310-upgrade \\(${PROJECT_VERSION}\\) ")
                       "${PROJECT_VERSION}: ${vq7310_changelog_top}")
 endif()
 set(vq7310_compressed_docs)
+# vq7310_compress(SOURCE [FOLDER]): SOURCE.gz in FOLDER, the packaging folder by default.
 function(vq7310_compress source)
   get_filename_component(name ${source} NAME)
-  set(compressed ${vq7310_packaging_dir}/${name}.gz)
+  set(folder ${vq7310_packaging_dir})
+  if(ARGC GREATER 1)
+    set(folder ${ARGV1})
+  endif()
+  set(compressed ${folder}/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND gzip -9 -n -c ${source} > ${compressed}
     DEPENDS ${source}
@@ -53,6 +58,18 @@ while(vq7310_manual_pages)
   install(FILES ${vq7310_packaging_dir}/${vq7310_page}.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${vq7310_component})
 endwhile()
+# The wizard's manual page in each language of its catalogs (cmake/Translations.cmake), in
+# that language's folder of manual pages.
+if(TARGET vq7310-upgrade)
+  foreach(vq7310_language ${VQ7310_LANGUAGES})
+    set(vq7310_page_dir ${vq7310_packaging_dir}/${vq7310_language})
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/vq7310-upgrade.${vq7310_language}.1
+      ${vq7310_page_dir}/vq7310-upgrade.1 @ONLY)
+    vq7310_compress(${vq7310_page_dir}/vq7310-upgrade.1 ${vq7310_page_dir})
+    install(FILES ${vq7310_page_dir}/vq7310-upgrade.1.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/${vq7310_language}/man1 COMPONENT wizard)
+  endforeach()
+endif()
 vq7310_compress(${PROJECT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(vq7310_package_docs ALL DEPENDS ${vq7310_compressed_docs})
 
@@ -85,6 +102,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VQ7310 upgrade maintainers <maintainers@vq7
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own texts (the buttons of the message boxes, the edit boxes' menus) in the user's
+# language come from Qt's catalogs; the wizard's own are carried inside it. Added to the
+# libraries' dependencies that the package's shared-library check finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 # Qt's Wayland platform plugin, so the window opens in a Wayland session without Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 

@@ -8,6 +8,7 @@
 #include "discovery/discovery_texts.h"
 #include "link/device_requests.h"
 #include "link/firmware_images.h"
+#include "platform/translation.h"
 
 DeviceRecord g_devices[kMaxDevices] = {};
 std::int32_t g_deviceCount = 0;
@@ -214,7 +215,7 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
   } else {
     char version[48] = {};
     FormatVersion(device, version, sizeof version);
-    std::snprintf(cell, sizeof cell, kVersionCellFormat, version);
+    std::snprintf(cell, sizeof cell, Translate(kVersionCellFormat), version);
   }
   window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
   window.ListSetRowPicture(Control::DeviceList, row, PictureOf(record->versionStatus));

@@ -8,6 +8,7 @@
 #include "link/http_connection.h"
 #include "link/run_journal.h"
 #include "platform/adapters.h"
+#include "platform/translation.h"
 
 std::atomic<int> g_searchRunning{0};
 
@@ -24,12 +25,12 @@ const char* FirewallCauseText(FirewallService firewall) {
 }
 
 std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount) {
-  std::string message = kNoDevicesFoundText;
+  std::string message = Translate(kNoDevicesFoundText);
   if (const char* cause = FirewallCauseText(firewall)) {
-    message += std::string("\n\n") + cause;
+    message += std::string("\n\n") + Translate(cause);
   }
   if (adapterCount > 1) {
-    message += std::string("\n\n") + kOtherAdapterCauseText;
+    message += std::string("\n\n") + Translate(kOtherAdapterCauseText);
   }
   return message;
 }

@@ -7,25 +7,30 @@
 #include <string>
 
 #include "platform/firewall.h"
+#include "platform/translation.h"
 #include "platform/window_ops.h"
 
-inline constexpr char kNoDevicesFoundText[] =
+inline constexpr char kNoDevicesFoundText[] = USER_TEXT(
+    "VQ7310",
     "No VQ7310 devices were detected on the network\n\nPlease check that your VQ7310 is powered "
-    "on and is connected to the same network as this computer.";
+    "on and is connected to the same network as this computer.");
 
 // What is likely wrong when a search finds nothing, added to the message above: the computer's
 // own firewall drops the devices' answers (UDP port 5200), with the one command that opens the
 // port; or the chosen adapter is not the one on the device's network.
-inline constexpr char kFirewalldCauseText[] =
+inline constexpr char kFirewalldCauseText[] = USER_TEXT(
+    "VQ7310",
     "This computer's firewall (firewalld) is running and probably drops the answers of the "
     "devices, which come to UDP port 5200. This command opens that port until the firewall is "
-    "restarted:\n\nsudo firewall-cmd --add-port=5200/udp";
-inline constexpr char kUfwCauseText[] =
+    "restarted:\n\nsudo firewall-cmd --add-port=5200/udp");
+inline constexpr char kUfwCauseText[] = USER_TEXT(
+    "VQ7310",
     "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
-    "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp";
-inline constexpr char kOtherAdapterCauseText[] =
+    "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp");
+inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
+    "VQ7310",
     "This computer has more than one network adapter, and the one chosen on the first page may "
-    "not be the one on the network of your VQ7310: press Back to choose another.";
+    "not be the one on the network of your VQ7310: press Back to choose another.");
 
 // What the active firewall likely does to the answers, with its command; null for none.
 [[nodiscard]] const char* FirewallCauseText(FirewallService firewall);

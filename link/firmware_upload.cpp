@@ -6,6 +6,7 @@
 #include "link/http_connection.h"
 #include "link/link_texts.h"
 #include "link/run_journal.h"
+#include "platform/translation.h"
 #include "platform/window_ops.h"
 
 namespace {
@@ -96,7 +97,8 @@ int SendImageData(WindowOps* window, const unsigned char* data, std::int32_t siz
   }
   if (fileCount > 1) {
     char status[64];
-    std::snprintf(status, sizeof status, kUploadFileProgressText, fileIndex + 1, fileCount);
+    std::snprintf(status, sizeof status, Translate(kUploadFileProgressText), fileIndex + 1,
+                  fileCount);
     window->SetText(Control::StatusLine, status);
   }
 

@@ -11,32 +11,35 @@
 #include <fstream>
 #include <string>
 
+#include "platform/translation.h"
+
 namespace {
 
 // What kind of link an interface is, as far as the system tells (sysfs), in words.
-std::string LinkKind(const char* name) {
+const char* LinkKind(const char* name) {
   const std::string base = std::string("/sys/class/net/") + name;
   auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
   if (exists(base + "/wireless") || exists(base + "/phy80211/name")) {
-    return "Wireless network adapter";
+    return USER_TEXT("VQ7310", "Wireless network adapter");
   }
   if (exists(base + "/bridge/bridge_id")) {
-    return "Network bridge";
+    return USER_TEXT("VQ7310", "Network bridge");
   }
   if (exists(base + "/tun_flags")) {
-    return "Virtual tunnel adapter";
+    return USER_TEXT("VQ7310", "Virtual tunnel adapter");
   }
   std::ifstream typeFile(base + "/type");
   int type = 0;
   if (typeFile >> type) {
     if (type == 1) {
       // A virtual Ethernet interface has no device behind it.
-      return exists(base + "/device/uevent") ? "Ethernet adapter" : "Virtual Ethernet adapter";
+      return exists(base + "/device/uevent") ? USER_TEXT("VQ7310", "Ethernet adapter")
+                                             : USER_TEXT("VQ7310", "Virtual Ethernet adapter");
     }
-    if (type == 512) return "Point-to-point link";
-    if (type == 768 || type == 776) return "IP tunnel";
+    if (type == 512) return USER_TEXT("VQ7310", "Point-to-point link");
+    if (type == 768 || type == 776) return USER_TEXT("VQ7310", "IP tunnel");
   }
-  return "Network adapter";
+  return USER_TEXT("VQ7310", "Network adapter");
 }
 
 }  // namespace
@@ -82,8 +85,9 @@ int EnumerateAdapters(std::vector<AdapterInfo>* adapters) {
         nullptr) {
       continue;
     }
+    // The kind in the user's language: the window shows the description as it is.
     std::snprintf(entry.info.description, sizeof entry.info.description, "%s (%s)", name.c_str(),
-                  LinkKind(name.c_str()).c_str());
+                  Translate(LinkKind(name.c_str())));
     entries.push_back(entry);
   }
   freeifaddrs(list);

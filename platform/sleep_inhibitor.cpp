@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/program_info.h"
 #include "platform/system_bus.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ int AcquireSleepInhibitor() {
   }
   sd_bus_message* call = session.NewCall("org.freedesktop.login1", "/org/freedesktop/login1",
                                          "org.freedesktop.login1.Manager", "Inhibit");
+  // The login manager shows the reason to the user as it is given, so it goes in the user's
+  // language.
   if (call == nullptr || sd_bus_message_append(call, "ssss", "sleep", ProgramName(),
-                                               kSleepInhibitorReason, "block") < 0) {
+                                               Translate(kSleepInhibitorReason), "block") < 0) {
     sd_bus_message_unref(call);
     return -1;
   }

@@ -9,11 +9,14 @@
 // on without the lock.
 #pragma once
 
+#include "platform/translation.h"
+
 // The longest the login manager is waited for: connecting, authenticating and its answer.
 inline constexpr int kSleepInhibitorTimeoutSeconds = 5;
 
 // What the login manager shows as the reason for the lock.
-inline constexpr char kSleepInhibitorReason[] = "Upgrading the VQ7310 firmware";
+inline constexpr char kSleepInhibitorReason[] =
+    USER_TEXT("VQ7310", "Upgrading the VQ7310 firmware");
 
 // 0 when the lock is held (also when it already was); -1 when the login manager could not be
 // reached, did not answer in time or refused, and then nothing is held.

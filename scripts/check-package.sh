@@ -10,12 +10,14 @@ rm -f build/release/vq7310-upgrade_*.deb
 (cd build/release && cpack >/dev/null)
 package=$(ls build/release/vq7310-upgrade_*.deb)
 
-# lintian does not miss a file that is not there: each program comes with its manual page, and
-# vq7310ctl with its completion. vq7310ctl links no Qt library: it is the one for machines
-# without a desktop.
+# lintian does not miss a file that is not there: each program comes with its manual page (the
+# wizard's in German too), and vq7310ctl with its completion. vq7310ctl links no Qt library: it
+# is the one for machines without a desktop. The wizard's package brings Qt's own catalogs,
+# which translate Qt's buttons.
 echo "== contents of $package"
 contents=$(dpkg-deb -c "$package")
 for file in usr/bin/vq7310-upgrade usr/share/man/man1/vq7310-upgrade.1.gz \
+    usr/share/man/de/man1/vq7310-upgrade.1.gz \
     usr/bin/vq7310ctl usr/share/man/man1/vq7310ctl.1.gz \
     usr/share/bash-completion/completions/vq7310ctl; do
   if ! grep -q " \./$file\$" <<<"$contents"; then
@@ -23,6 +25,10 @@ for file in usr/bin/vq7310-upgrade usr/share/man/man1/vq7310-upgrade.1.gz \
     exit 1
   fi
 done
+if ! dpkg-deb -f "$package" Depends | grep -q 'qt6-translations-l10n'; then
+  echo "the package does not depend on qt6-translations-l10n" >&2
+  exit 1
+fi
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
+  qt6-l10n-tools qt6-translations-l10n python3
   xvfb xauth x11-utils x11-apps imagemagick librsvg2-bin at-spi2-core python3-pyatspi dbus-x11
   iproute2 util-linux curl libcurl4-openssl-dev dpkg-dev file
   libsystemd-dev dbus-daemon lintian libcli11-dev nlohmann-json3-dev

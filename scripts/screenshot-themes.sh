@@ -25,23 +25,15 @@ looks=(light dark 2x)
 start_virtual_display 2560x1600
 
 for look in "${looks[@]}"; do
-  mkdir -p "$scratch/$look"
-  chmod 777 "$scratch/$look"
   palette=$look
   scale=1
   if [ "$look" = 2x ]; then
     palette=light
     scale=2
   fi
-  $sudo env DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" \
-    VQ7310_LOOK="$palette" VQ7310_SCREENSHOT_DIR="$scratch/$look" \
-    tests/run_in_netns.sh "$test_program" \
-    --gtest_filter=WizardEndToEnd.TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen \
-    >"$scratch/$look.log" 2>&1 || {
-    cat "$scratch/$look.log" >&2
-    echo "The end-to-end run for the $look look failed; no picture was changed." >&2
-    exit 1
-  }
+  draw_pages "$test_program" \
+    WizardEndToEnd.TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGreen "$scratch/$look" \
+    "end-to-end run for the $look look" QT_SCALE_FACTOR="$scale" VQ7310_LOOK="$palette"
   for shot in "${shots[@]}"; do
     if [ ! -s "$scratch/$look/$shot.png" ]; then
       echo "The $look run drew no $shot.png; no picture was changed." >&2

@@ -1,8 +1,8 @@
 # Shared by the scripts that draw the wizard for a person to look at (sourced, not run): the
-# end-to-end test program of a build, and a private virtual display (Xvfb) whose socket under
-# /tmp/.X11-unix the test reaches from inside its own network namespace. Sets test_program,
-# sudo, scratch (a folder removed at the end), display and xvfb_pid; the EXIT trap ends the
-# display and removes the folder.
+# end-to-end test programs of a build (in English and in German), and a private virtual display
+# (Xvfb) whose socket under /tmp/.X11-unix the test reaches from inside its own network
+# namespace. Sets test_program, german_program, sudo, scratch (a folder removed at the end),
+# display and xvfb_pid; the EXIT trap ends the display and removes the folder.
 
 # find_e2e_program [build dir]: the build's end-to-end test, release first, else default.
 find_e2e_program() {
@@ -16,6 +16,7 @@ find_e2e_program() {
     done
   fi
   test_program="${build:-build/release}/tests/e2e/e2e_wizard_test"
+  german_program="${build:-build/release}/tests/e2e/e2e_german_test"
   if [ ! -x "$test_program" ]; then
     echo "Not built yet: $test_program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
     exit 1
@@ -40,6 +41,23 @@ cleanup_virtual_display() {
 }
 trap cleanup_virtual_display EXIT
 trap 'exit 130' INT TERM
+
+# draw_pages PROGRAM TEST FOLDER WHAT [NAME=VALUE...]: runs one end-to-end test on the display,
+# inside its own network namespace, with its pictures going to FOLDER (made here, writable by
+# the test) and the variables given; on failure shows its output and ends the script, naming
+# WHAT ran.
+draw_pages() {
+  local program=$1 test=$2 folder=$3 what=$4
+  shift 4
+  mkdir -p "$folder"
+  chmod 777 "$folder"
+  $sudo env DISPLAY="$display" QT_QPA_PLATFORM=xcb VQ7310_SCREENSHOT_DIR="$folder" "$@" \
+    tests/run_in_netns.sh "$program" --gtest_filter="$test" >"$folder/test.log" 2>&1 || {
+    cat "$folder/test.log" >&2
+    echo "The $what failed; no picture was changed." >&2
+    exit 1
+  }
+}
 
 # start_virtual_display WIDTHxHEIGHT: Xvfb on a display number nobody uses, back once it answers.
 start_virtual_display() {

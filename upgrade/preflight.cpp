@@ -14,6 +14,7 @@
 #include "link/run_journal.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
+#include "platform/translation.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -85,7 +86,8 @@ const char* TypedDeviceRefusal(WindowOps& window, std::uint32_t address) {
 
 std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) {
   char question[512] = {};
-  std::snprintf(question, sizeof question, ConfirmationFormat(record.versionStatus), label);
+  std::snprintf(question, sizeof question, Translate(ConfirmationFormat(record.versionStatus)),
+                label);
   return question;
 }
 
@@ -98,11 +100,11 @@ void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   FormatDottedAddress(address, dotted, sizeof dotted);
   char message[1024] = {};
   if (AnyDeviceAnsweredASearch()) {
-    std::snprintf(message, sizeof message, kOnlyThisDeviceUnheardFormat, dotted);
+    std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
     const char* cause = FirewallCauseText(ActiveFirewallService());
-    std::snprintf(message, sizeof message, kSearchesDoNotReachFormat, dotted,
-                  cause != nullptr ? cause : kSearchesBlockedLikely);
+    std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
+                  Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }
   window.MessageBox(message, MessageButtons::kOk);
 }
@@ -122,7 +124,7 @@ std::string OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& listed
   char listedMac[kMacTextCapacity] = {};
   FormatMac(listed.mac, listedMac, sizeof listedMac);
   char message[512] = {};
-  std::snprintf(message, sizeof message, kNotTheListedDeviceFormat, dotted, listedMac);
+  std::snprintf(message, sizeof message, Translate(kNotTheListedDeviceFormat), dotted, listedMac);
   return message;
 }
 

@@ -12,6 +12,7 @@
 #include "link/run_journal.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
+#include "platform/translation.h"
 #include "upgrade/upgrade_texts.h"
 
 std::uint32_t g_upgradeAddress = 0;
@@ -105,8 +106,8 @@ UpgradeStep Judge(Run& run) {
     FormatVersion(ReadVersion(g_primaryImageVersion, 0), carried, sizeof carried);
     char status[160] = {};
     char message[512] = {};
-    std::snprintf(status, sizeof status, kOtherVersionStatusFormat, runs);
-    std::snprintf(message, sizeof message, kOtherVersionMessageFormat, runs, carried);
+    std::snprintf(status, sizeof status, Translate(kOtherVersionStatusFormat), runs);
+    std::snprintf(message, sizeof message, Translate(kOtherVersionMessageFormat), runs, carried);
     return Fail(window, status, message);
   }
   window.SetProgress(Control::ProgressBar, 100);

@@ -2,101 +2,127 @@
 // the confirmation questions.
 #pragma once
 
+#include "platform/translation.h"
+
 // Status line texts.
 inline constexpr char kRebootingToUpgradeModeText[] =
-    "Rebooting VQ7310 into firmware upgrade mode ...";
-inline constexpr char kCheckingAddressText[] = "Checking for IP address change ...";
-inline constexpr char kUploadingText[] = "Uploading new firmware ...";
-inline constexpr char kConfirmingText[] = "Confirming upload success ...";
-inline constexpr char kRebootingText[] = "Rebooting VQ7310 ...";
-inline constexpr char kInstallingText[] = "Installing new firmware ...";
-inline constexpr char kUpgradeSucceededText[] = "Firmware upgrade successful!";
-inline constexpr char kConnectingStatusText[] = "Connecting ...";
+    USER_TEXT("VQ7310", "Rebooting VQ7310 into firmware upgrade mode ...");
+inline constexpr char kCheckingAddressText[] =
+    USER_TEXT("VQ7310", "Checking for IP address change ...");
+inline constexpr char kUploadingText[] = USER_TEXT("VQ7310", "Uploading new firmware ...");
+inline constexpr char kConfirmingText[] = USER_TEXT("VQ7310", "Confirming upload success ...");
+inline constexpr char kRebootingText[] = USER_TEXT("VQ7310", "Rebooting VQ7310 ...");
+inline constexpr char kInstallingText[] = USER_TEXT("VQ7310", "Installing new firmware ...");
+inline constexpr char kUpgradeSucceededText[] = USER_TEXT("VQ7310", "Firmware upgrade successful!");
+inline constexpr char kConnectingStatusText[] = USER_TEXT("VQ7310", "Connecting ...");
 
 // Failures: the status line, then the message box.
 inline constexpr char kUpgradeModeRebootFailedStatus[] =
-    "Failed to reboot VQ7310 into firmware upgrade mode!";
-inline constexpr char kUpgradeModeRebootFailedMessage[] =
-    "Upgrade Failed!\n\nError: Failed to reboot VQ7310 into firmware upgrade mode";
-inline constexpr char kNotFoundAfterRebootStatus[] = "Failed to connect to VQ7310 after reboot!";
+    USER_TEXT("VQ7310", "Failed to reboot VQ7310 into firmware upgrade mode!");
+inline constexpr char kUpgradeModeRebootFailedMessage[] = USER_TEXT(
+    "VQ7310", "Upgrade Failed!\n\nError: Failed to reboot VQ7310 into firmware upgrade mode");
+inline constexpr char kNotFoundAfterRebootStatus[] =
+    USER_TEXT("VQ7310", "Failed to connect to VQ7310 after reboot!");
 inline constexpr char kNotFoundAfterRebootMessage[] =
-    "Upgrade Failed!\n\nError: Failed to connect to VQ7310 after reboot!";
-inline constexpr char kUploadFailedStatus[] = "Firmware file upload failed!";
+    USER_TEXT("VQ7310", "Upgrade Failed!\n\nError: Failed to connect to VQ7310 after reboot!");
+inline constexpr char kUploadFailedStatus[] = USER_TEXT("VQ7310", "Firmware file upload failed!");
 inline constexpr char kUploadFailedMessage[] =
-    "Upgrade Failed!\n\nError: Failed to upload firmware file to VQ7310!";
-inline constexpr char kUploadRejectedStatus[] = "Upgrade failed!";
+    USER_TEXT("VQ7310", "Upgrade Failed!\n\nError: Failed to upload firmware file to VQ7310!");
+inline constexpr char kUploadRejectedStatus[] = USER_TEXT("VQ7310", "Upgrade failed!");
 inline constexpr char kUploadRejectedMessage[] =
-    "Upgrade Failed!\n\nVQ7310 reports firmware upload failed!";
-inline constexpr char kNormalRebootFailedMessage[] =
+    USER_TEXT("VQ7310", "Upgrade Failed!\n\nVQ7310 reports firmware upload failed!");
+inline constexpr char kNormalRebootFailedMessage[] = USER_TEXT(
+    "VQ7310",
     "Error: Failed to reboot VQ7310 after upgrade!\n\nPlease manually reboot (power cycle) your "
-    "VQ7310, and then press OK to continue.";
-inline constexpr char kNotFoundAfterUpgradeStatus[] = "Error connecting to VQ7310 after upgrade!";
-inline constexpr char kNotFoundAfterUpgradeMessage[] = "Error connecting to VQ7310 after upgrade";
+    "VQ7310, and then press OK to continue.");
+inline constexpr char kNotFoundAfterUpgradeStatus[] =
+    USER_TEXT("VQ7310", "Error connecting to VQ7310 after upgrade!");
+inline constexpr char kNotFoundAfterUpgradeMessage[] =
+    USER_TEXT("VQ7310", "Error connecting to VQ7310 after upgrade");
 // The upload status check found no device to ask: it may be busy installing, so it is not
 // reset and the user is told to leave it alone.
-inline constexpr char kUploadCheckNoAnswerStatus[] = "The VQ7310 did not answer the upload check";
-inline constexpr char kUploadCheckNoAnswerMessage[] =
+inline constexpr char kUploadCheckNoAnswerStatus[] =
+    USER_TEXT("VQ7310", "The VQ7310 did not answer the upload check");
+inline constexpr char kUploadCheckNoAnswerMessage[] = USER_TEXT(
+    "VQ7310",
     "The VQ7310 did not answer when it was asked whether it took the new firmware.\n\nIt may be "
     "installing the firmware now: do not switch it off or unplug it. Search for it again in two "
-    "minutes to see which firmware version it runs.";
+    "minutes to see which firmware version it runs.");
 
 // The proof of the new version: the device's status page read again after the upgrade.
-inline constexpr char kReadingVersionText[] = "Reading the new firmware version ...";
+inline constexpr char kReadingVersionText[] =
+    USER_TEXT("VQ7310", "Reading the new firmware version ...");
 // The device runs another version than the carried one; %s: the version it runs, then the
 // carried one.
-inline constexpr char kOtherVersionStatusFormat[] = "Upgrade failed! The VQ7310 runs firmware %s";
-inline constexpr char kOtherVersionMessageFormat[] =
+inline constexpr char kOtherVersionStatusFormat[] =
+    USER_TEXT("VQ7310", "Upgrade failed! The VQ7310 runs firmware %s");
+inline constexpr char kOtherVersionMessageFormat[] = USER_TEXT(
+    "VQ7310",
     "Upgrade Failed!\n\nThe VQ7310 runs firmware version %s, not %s.\n\nThe device is still "
-    "usable with the firmware it runs, and the upgrade can be tried again.";
+    "usable with the firmware it runs, and the upgrade can be tried again.");
 // The device took the firmware, but its version could not be read back.
-inline constexpr char kVersionUnreadStatus[] = "Firmware sent; its new version could not be read";
-inline constexpr char kVersionUnreadMessage[] =
+inline constexpr char kVersionUnreadStatus[] =
+    USER_TEXT("VQ7310", "Firmware sent; its new version could not be read");
+inline constexpr char kVersionUnreadMessage[] = USER_TEXT(
+    "VQ7310",
     "The VQ7310 took the new firmware (it reported the upload as successful), but its new "
     "firmware version could not be read yet.\n\nIt may still be installing: do not switch it "
-    "off. Search for it again in a minute to see which firmware version it runs.";
+    "off. Search for it again in a minute to see which firmware version it runs.");
 
 // The pre-flight.
-inline constexpr char kNotAVq7310Text[] = "This device does not appear to be a VQ7310";
-inline constexpr char kVersionUnreadRefusalText[] =
+inline constexpr char kNotAVq7310Text[] =
+    USER_TEXT("VQ7310", "This device does not appear to be a VQ7310");
+inline constexpr char kVersionUnreadRefusalText[] = USER_TEXT(
+    "VQ7310",
     "The firmware version of this VQ7310 could not be read, so it is not upgraded.\n\nA new "
-    "search may read it.";
-inline constexpr char kUpgradeModeRefusalText[] =
+    "search may read it.");
+inline constexpr char kUpgradeModeRefusalText[] = USER_TEXT(
+    "VQ7310",
     "This program cannot upgrade this VQ7310.\n\nIts firmware version is unknown or written in "
     "an older form, so the device would first have to be restarted into its firmware upgrade "
     "mode, and this program carries no firmware image for that mode. Nothing was sent to the "
-    "device.";
+    "device.");
 // A typed device that answers on its page but never answered a search; %s: its address, then
 // what is likely wrong (the firewall's own text when one is active).
-inline constexpr char kSearchesDoNotReachFormat[] =
+inline constexpr char kSearchesDoNotReachFormat[] = USER_TEXT(
+    "VQ7310",
     "The VQ7310 at %s answers on its web page, but it did not answer the search for devices: "
     "the answers to a search do not reach this computer.\n\n%s\n\nThe upgrade goes on at the "
-    "address you typed.";
+    "address you typed.");
 // The same, while other devices did answer the searches; %s: its address.
-inline constexpr char kOnlyThisDeviceUnheardFormat[] =
+inline constexpr char kOnlyThisDeviceUnheardFormat[] = USER_TEXT(
+    "VQ7310",
     "The VQ7310 at %s answers on its web page, but it did not answer the search for devices, "
     "while other devices did: the search does not reach it, or its answer does not reach this "
     "computer. It may be on another part of the network, one that the search's multicast "
-    "query does not cross.\n\nThe upgrade goes on at the address you typed.";
-inline constexpr char kSearchesBlockedLikely[] =
+    "query does not cross.\n\nThe upgrade goes on at the address you typed.");
+inline constexpr char kSearchesBlockedLikely[] = USER_TEXT(
+    "VQ7310",
     "Most likely a firewall on this computer drops the answers of the devices, which come "
-    "to UDP port 5200, or the network in between does not carry multicast.";
+    "to UDP port 5200, or the network in between does not carry multicast.");
 // %s: the address, then the MAC address of the listed device.
-inline constexpr char kNotTheListedDeviceFormat[] =
+inline constexpr char kNotTheListedDeviceFormat[] = USER_TEXT(
+    "VQ7310",
     "The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no "
-    "longer answers.\n\nNo password and no firmware were sent to it. Please search again.";
-inline constexpr char kInvalidAddressText[] = "Invalid IP Address!";
-inline constexpr char kUpToDateQuestion[] =
+    "longer answers.\n\nNo password and no firmware were sent to it. Please search again.");
+inline constexpr char kInvalidAddressText[] = USER_TEXT("VQ7310", "Invalid IP Address!");
+inline constexpr char kUpToDateQuestion[] = USER_TEXT(
+    "VQ7310",
     "The firmware version on your VQ7310 \"%s\" appears to be up to date.\nAre you sure you "
-    "wish to continue?";
-inline constexpr char kDowngradeQuestion[] =
+    "wish to continue?");
+inline constexpr char kDowngradeQuestion[] = USER_TEXT(
+    "VQ7310",
     "WARNING: This utility contains an older version of firmware than what is detected on your "
     "VQ7310 \"%s\".\nContinuing will result in a firmware downgrade.\nAre you sure you wish to "
-    "downgrade your VQ7310 firmware to an older version?";
-inline constexpr char kUpgradeQuestion[] = "Are you sure you want to upgrade your VQ7310 \"%s\"?";
-inline constexpr char kWorkerStartFailedText[] =
+    "downgrade your VQ7310 firmware to an older version?");
+inline constexpr char kUpgradeQuestion[] =
+    USER_TEXT("VQ7310", "Are you sure you want to upgrade your VQ7310 \"%s\"?");
+inline constexpr char kWorkerStartFailedText[] = USER_TEXT(
+    "VQ7310",
     "Upgrade Failed!\n\nError: The upgrade could not be started. The firmware of the VQ7310 "
-    "was not changed.";
+    "was not changed.");
 
 // Closing the window while the upgrade runs.
-inline constexpr char kCloseDuringUpgradeQuestion[] =
-    "An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?";
+inline constexpr char kCloseDuringUpgradeQuestion[] = USER_TEXT(
+    "VQ7310",
+    "An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?");

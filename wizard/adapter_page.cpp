@@ -7,6 +7,7 @@
 #include "link/http_connection.h"
 #include "platform/adapters.h"
 #include "platform/socket.h"
+#include "platform/translation.h"
 #include "wizard/page_table.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
@@ -81,7 +82,7 @@ void ShowAdapterPage(WindowOps& window, bool show) {
     char address[kLocalAddressTextCapacity] = {};
     window.ListGetCellText(Control::AdapterList, 0, 0, address, sizeof address);
     char line[64] = {};
-    std::snprintf(line, sizeof line, kLocalAddressFormat, address);
+    std::snprintf(line, sizeof line, Translate(kLocalAddressFormat), address);
     window.SetText(Control::LocalAddressLine, line);
     window.Show(Control::LocalAddressLine, true);
     window.Show(Control::AdapterPrompt, false);

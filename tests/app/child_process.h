@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,29 +32,32 @@ struct ChildResult {
   std::string err;
 };
 
-// The test's own environment, changed as asked.
+// The locale a child runs in unless the change names its own: the C locale, in which the
+// program speaks English whatever language the one who runs the tests reads.
+inline const std::vector<std::string> kChildLocale = {"LC_ALL=C.UTF-8", "LANGUAGE="};
+
+// The test's own environment in the C locale, changed as asked.
 inline std::vector<std::string> ChildEnvironmentOf(const ChildEnvironment& change) {
-  std::vector<std::string> entries;
-  const auto changed = [&change](const std::string& entry) {
-    const std::string name = entry.substr(0, entry.find('='));
-    for (const std::string& unset : change.unset) {
-      if (unset == name) {
-        return true;
-      }
-    }
-    for (const std::string& set : change.set) {
-      if (set.substr(0, set.find('=')) == name) {
-        return true;
-      }
-    }
-    return false;
+  const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  const auto named = [&nameOf](const std::vector<std::string>& entries, const std::string& name) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string& entry) { return nameOf(entry) == name; });
   };
+  std::vector<std::string> set;
+  for (const std::string& entry : kChildLocale) {
+    if (!named(change.set, nameOf(entry)) && !named(change.unset, nameOf(entry))) {
+      set.push_back(entry);
+    }
+  }
+  set.insert(set.end(), change.set.begin(), change.set.end());
+  std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!changed(*entry)) {
+    const std::string name = nameOf(*entry);
+    if (!named(set, name) && !named(change.unset, name) && !named(kChildLocale, name)) {
       entries.emplace_back(*entry);
     }
   }
-  entries.insert(entries.end(), change.set.begin(), change.set.end());
+  entries.insert(entries.end(), set.begin(), set.end());
   return entries;
 }
 

@@ -76,4 +76,57 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kArgument
                            return std::string(info.param.name);
                          });
 
+// What the program says before it has a window, in the language the environment asks for.
+struct LanguageCase {
+  const char* name;
+  std::vector<std::string> environment;
+  std::vector<std::string> arguments;
+  std::string start;  // how its answer begins
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const LanguageCase kLanguageCases[] = {
+    {"the_locale_asks_for_german",
+     {"LC_ALL=", "LANG=de_DE.UTF-8"},
+     {"--help"},
+     "Aufruf: vq7310-upgrade [--help | --version]\n"},
+    {"language_asks_for_german_before_the_locale",
+     {"LC_ALL=", "LANG=en_US.UTF-8", "LANGUAGE=fr:de"},
+     {"--help"},
+     "Aufruf: vq7310-upgrade"},
+    {"the_c_locale_stays_english_whatever_language_says",
+     {"LC_ALL=C", "LANGUAGE=de"},
+     {"--help"},
+     "Usage: vq7310-upgrade [--help | --version]\n"},
+    {"a_language_without_a_catalog_is_english",
+     {"LC_ALL=", "LANG=ja_JP.UTF-8"},
+     {"--help"},
+     "Usage: vq7310-upgrade"},
+    {"no_display_is_said_in_german_too",
+     {"LC_ALL=de_DE.UTF-8"},
+     {},
+     "vq7310-upgrade: Dieses Programm braucht eine grafische Anzeige"},
+};
+
+class CommandLineLanguageTest : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(CommandLineLanguageTest, TheProgramSpeaksTheLanguageOfTheEnvironment) {
+  const LanguageCase& c = GetParam();
+  std::vector<std::string> arguments = {VQ7310_PROGRAM};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  std::vector<std::string> environment = {"QT_QPA_PLATFORM=xcb"};
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  const ChildResult result = RunChild(arguments, {environment, {"DISPLAY", "WAYLAND_DISPLAY"}});
+  const std::string answer = result.out + result.err;
+  EXPECT_EQ(answer.rfind(c.start, 0), 0u) << answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CommandLineLanguageTest, testing::ValuesIn(kLanguageCases),
+                         [](const testing::TestParamInfo<LanguageCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace

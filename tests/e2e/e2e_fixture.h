@@ -46,6 +46,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
+#include "platform/translation.h"
 #include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
@@ -92,6 +93,19 @@ inline bool RefuseNewConnections(const std::string& address) {
 }
 inline bool AcceptNewConnections(const std::string& address) {
   return Run("ip rule del pref 50 to " + address + " prohibit");
+}
+
+// The demo's device of that role (emu::Inventory), at the first device address.
+inline emu::DeviceScenario InventoryDevice(const std::string& role) {
+  for (const emu::InventoryDevice& device : emu::Inventory(kFirstDeviceAddress)) {
+    if (device.role == role) {
+      emu::DeviceScenario scenario = device.scenario;
+      scenario.address = kFirstDeviceAddress;
+      return scenario;
+    }
+  }
+  ADD_FAILURE() << "no inventory device " << role;
+  return {};
 }
 
 // What a password prompt gets: the keys typed into its field, then OK or Cancel.
@@ -373,7 +387,7 @@ class WizardEndToEnd : public testing::Test {
     if (ScreenshotDir().isEmpty()) {
       return;
     }
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramDisplayName),
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(Translate(kProgramDisplayName)),
                     QString::fromUtf8(text), QMessageBox::Ok | QMessageBox::Cancel, window_.get());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);

@@ -24,18 +24,6 @@ const std::string kStillOldMessage =
     "Upgrade Failed!\n\nThe VQ7310 runs firmware version 0.3.18, not 0.3.19.\n\nThe device is "
     "still usable with the firmware it runs, and the upgrade can be tried again.";
 
-emu::DeviceScenario InventoryDevice(const std::string& role) {
-  for (const emu::InventoryDevice& device : emu::Inventory(kFirstDeviceAddress)) {
-    if (device.role == role) {
-      emu::DeviceScenario scenario = device.scenario;
-      scenario.address = kFirstDeviceAddress;
-      return scenario;
-    }
-  }
-  ADD_FAILURE() << "no inventory device " << role;
-  return {};
-}
-
 // The requests a device got, by their request lines.
 std::vector<std::string> RequestLines(const emu::Emulator& emulator) {
   std::vector<std::string> lines;

@@ -1,0 +1,831 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>VQ7310</name>
+    <message>
+        <location filename="../../app/app_texts.h" line="22"/>
+        <source>VQ7310 Firmware Upgrade</source>
+        <translation>VQ7310-Firmware-Upgrade</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="25"/>
+        <location filename="../../app/app_texts.h" line="93"/>
+        <source>Zel Firmware Upgrade Tovian</source>
+        <translation>Zel Firmware-Upgrade-Tovian</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="26"/>
+        <source>Meridel VQ7310 Upgrade Tovian</source>
+        <translation>Meridel VQ7310 Upgrade-Tovian</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="27"/>
+        <source>&amp;About Zel Firmware Upgrade Tovian</source>
+        <translation>Ü&amp;ber Zel Firmware-Upgrade-Tovian</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="29"/>
+        <source>Mi&amp;nimize</source>
+        <translation>Mi&amp;nimieren</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="30"/>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="33"/>
+        <source>Automatically search network for VQ7310 devices</source>
+        <translation>Netzwerk automatisch nach VQ7310-Geräten durchsuchen</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="35"/>
+        <source>Manually specify the IP address of your VQ7310 :</source>
+        <translation>IP-Adresse Ihres VQ7310 von Hand angeben:</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="36"/>
+        <source>Welcome to the Meridel VQ7310 Firmware Upgrade Tovian
+
+Please make sure your VQ7310 is powered on, and is connected
+to the same network as the computer being used to run this tovian application.</source>
+        <translation>Willkommen beim Meridel VQ7310 Firmware-Upgrade-Tovian
+
+Bitte sorgen Sie dafür, dass Ihr VQ7310 eingeschaltet ist und
+im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="41"/>
+        <source>Select which network adapter is connected to the same network as the VQ7310</source>
+        <translation>Wählen Sie den Netzwerkadapter, der im Netzwerk des VQ7310 ist</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="44"/>
+        <source>Application Version: %ld.%ld.%ld.%ld</source>
+        <translation>Programmversion: %ld.%ld.%ld.%ld</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="45"/>
+        <source>Firmware Version: %s</source>
+        <translation>Firmware-Version: %s</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="48"/>
+        <source>MAC Address</source>
+        <translation>MAC-Adresse</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="49"/>
+        <location filename="../../app/app_texts.h" line="56"/>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="50"/>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="57"/>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="62"/>
+        <source>Unknown version</source>
+        <translation>Unbekannte Version</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="62"/>
+        <source>Needs the upgrade</source>
+        <translation>Braucht das Upgrade</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="63"/>
+        <source>Up to date</source>
+        <translation>Aktuell</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="63"/>
+        <source>Newer than this program&apos;s image</source>
+        <translation>Neuer als die Firmware dieses Programms</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="68"/>
+        <source>Zel Firmware Upgrade Tovian Help</source>
+        <translation>Hilfe zum Zel Firmware-Upgrade-Tovian</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="69"/>
+        <source>Help text</source>
+        <translation>Hilfetext</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="72"/>
+        <source>Error loading help resource! FindResource() failed</source>
+        <translation>Fehler beim Laden der Hilferessource! FindResource() fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="73"/>
+        <source>Invalid help filesize!</source>
+        <translation>Ungültige Größe der Hilfedatei!</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="75"/>
+        <source>Error loading help resource! LoadResource() failed</source>
+        <translation>Fehler beim Laden der Hilferessource! LoadResource() fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="77"/>
+        <source>Error locking help resource! LockResource() failed</source>
+        <translation>Fehler beim Sperren der Hilferessource! LockResource() fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="88"/>
+        <source>0016E3 or 0011F5 or 009096 or 001B9E</source>
+        <translation>0016E3 oder 0011F5 oder 009096 oder 001B9E</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="95"/>
+        <source>Meridel VQ7310 Firmware Upgrade Tovian</source>
+        <translation>Meridel VQ7310 Firmware-Upgrade-Tovian</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="97"/>
+        <source>Firmware Version: %s for VQ7310</source>
+        <translation>Firmware-Version: %s für VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="98"/>
+        <source>Provided without warranty.</source>
+        <translation>Ohne Gewähr bereitgestellt.</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="99"/>
+        <location filename="../../app/app_texts.h" line="140"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="101"/>
+        <source>Firmware Upgrade Tovian</source>
+        <translation>Firmware-Upgrade-Tovian</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="102"/>
+        <source>Application Version:</source>
+        <translation>Programmversion:</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="104"/>
+        <source>Firmware Version:</source>
+        <translation>Firmware-Version:</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="107"/>
+        <source>Usage: %s [--help | --version]
+
+A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and
+upgrades its firmware to the one image the program carries. It opens a window and takes
+no other options and no arguments.
+
+  --help     print this help and exit
+  --version  print the program&apos;s name and version and exit
+
+Ports: UDP 4444 out (the device search, to 224.0.1.149), UDP 5200 in (the devices&apos;
+answers), TCP 80 out (the device&apos;s web pages).
+</source>
+        <translation>Aufruf: %s [--help | --version]
+
+Ein Assistent für den Desktop, der ein Meridel VQ7310 VoIP-Gerät im lokalen Netzwerk
+findet und seine Firmware auf das eine Image bringt, das das Programm mitführt. Er öffnet
+ein Fenster und nimmt keine anderen Optionen und keine Argumente an.
+
+  --help     diese Hilfe ausgeben und beenden
+  --version  Namen und Version des Programms ausgeben und beenden
+
+Ports: UDP 4444 ausgehend (die Gerätesuche, an 224.0.1.149), UDP 5200 eingehend (die
+Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="121"/>
+        <source>%s (version unknown)
+</source>
+        <translation>%s (Version unbekannt)
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="125"/>
+        <source>%s: this program needs a graphical display, and none could be opened.
+</source>
+        <translation>%s: Dieses Programm braucht eine grafische Anzeige, und es konnte keine geöffnet werden.
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="128"/>
+        <source>%s: a Wayland session was found, but Qt&apos;s Wayland support is missing. Install the package qt6-wayland, or run this program under Xwayland with DISPLAY set.
+</source>
+        <translation>%s: Eine Wayland-Sitzung wurde gefunden, aber die Wayland-Unterstützung von Qt fehlt. Installieren Sie das Paket qt6-wayland, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="132"/>
+        <source>%s: a Wayland session was found, but it could not be opened. Check that its compositor runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY set.
+</source>
+        <translation>%s: Eine Wayland-Sitzung wurde gefunden, konnte aber nicht geöffnet werden. Prüfen Sie, ob ihr Compositor läuft und WAYLAND_DISPLAY ihn nennt, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="139"/>
+        <source>Enter Password</source>
+        <translation>Passwort eingeben</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="141"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="143"/>
+        <source>This device is password protected.</source>
+        <translation>Das Gerät ist passwortgeschützt.</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="145"/>
+        <source>Please enter the correct password to access the device</source>
+        <translation>Bitte geben Sie das Passwort des Geräts ein</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="146"/>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="39"/>
+        <source>Start Search</source>
+        <translation>Suche starten</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="41"/>
+        <location filename="../../wizard/wizard_texts.h" line="8"/>
+        <source>Upgrade &gt;</source>
+        <translation>Upgrade &gt;</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="55"/>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="58"/>
+        <source>Welcome to the Zel HARDWARE Firmware Upgrade Tovian
+
+Please make sure your HARDWARE device is powered on, and is connected
+to the same network as the computer being used to run this tovian application.</source>
+        <translation>Willkommen beim Zel HARDWARE Firmware-Upgrade-Tovian
+
+Bitte sorgen Sie dafür, dass Ihr HARDWARE-Gerät eingeschaltet ist und
+im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="64"/>
+        <location filename="../../wizard/wizard_texts.h" line="26"/>
+        <source>Searching network ...</source>
+        <translation>Netzwerk wird durchsucht ...</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="66"/>
+        <source>&lt; Back</source>
+        <translation>&lt; Zurück</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="68"/>
+        <source>Locate Zel hardware</source>
+        <translation>Zel-Hardware finden</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="70"/>
+        <source>Automatically search network for device</source>
+        <translation>Netzwerk automatisch nach dem Gerät durchsuchen</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="72"/>
+        <source>Manually specify IP address of device :</source>
+        <translation>IP-Adresse des Geräts von Hand angeben:</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="83"/>
+        <source>Select which network adapter is connected to the same network as the Zel device</source>
+        <translation>Wählen Sie den Netzwerkadapter, der im Netzwerk des Zel-Geräts ist</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="86"/>
+        <source>Password :</source>
+        <translation>Passwort:</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="67"/>
+        <source>IP address, part 1</source>
+        <translation>IP-Adresse, Teil 1</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="68"/>
+        <source>IP address, part 2</source>
+        <translation>IP-Adresse, Teil 2</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="69"/>
+        <source>IP address, part 3</source>
+        <translation>IP-Adresse, Teil 3</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="70"/>
+        <source>IP address, part 4</source>
+        <translation>IP-Adresse, Teil 4</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="71"/>
+        <source>Devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="72"/>
+        <source>Network adapters</source>
+        <translation>Netzwerkadapter</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="73"/>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="74"/>
+        <source>Page title</source>
+        <translation>Seitentitel</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="75"/>
+        <source>Status line</source>
+        <translation>Statuszeile</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="76"/>
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="77"/>
+        <source>Local address</source>
+        <translation>Lokale Adresse</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="78"/>
+        <source>Image version</source>
+        <translation>Version der mitgeführten Firmware</translation>
+    </message>
+    <message>
+        <location filename="../../app/tovian_dlg.cpp" line="79"/>
+        <source>Adapter prompt</source>
+        <translation>Adapterauswahl</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="13"/>
+        <source>No VQ7310 devices were detected on the network
+
+Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
+        <translation>Im Netzwerk wurden keine VQ7310-Geräte gefunden
+
+Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="21"/>
+        <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
+
+sudo firewall-cmd --add-port=5200/udp</source>
+        <translation>Die Firewall dieses Computers (firewalld) läuft und verwirft wahrscheinlich die Antworten der Geräte, die an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port bis zum nächsten Neustart der Firewall:
+
+sudo firewall-cmd --add-port=5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="26"/>
+        <source>This computer&apos;s firewall (ufw) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
+
+sudo ufw allow 5200/udp</source>
+        <translation>Die Firewall dieses Computers (ufw) läuft und verwirft wahrscheinlich die Antworten der Geräte, die an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
+
+sudo ufw allow 5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="30"/>
+        <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
+        <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="11"/>
+        <source>Firmware version %s</source>
+        <translation>Firmware-Version %s</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="13"/>
+        <source>Firmware version unknown</source>
+        <translation>Firmware-Version unbekannt</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="7"/>
+        <source>Error binding HTTP client socket to interface.</source>
+        <translation>Fehler beim Binden des HTTP-Client-Sockets an die Schnittstelle.</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="8"/>
+        <source>Error connecting to the VQ7310</source>
+        <translation>Fehler beim Verbinden mit dem VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="9"/>
+        <source>Access denied. Invalid password.</source>
+        <translation>Zugriff verweigert. Ungültiges Passwort.</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="11"/>
+        <source>Invalid firmware filesize (K9R)!</source>
+        <translation>Ungültige Größe der Firmware-Datei (K9R)!</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="13"/>
+        <source>Error loading K9R firmware resource! LoadResource() failed</source>
+        <translation>Fehler beim Laden der K9R-Firmware-Ressource! LoadResource() fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="15"/>
+        <source>Error locking K9R firmware resource! LockResource() failed</source>
+        <translation>Fehler beim Sperren der K9R-Firmware-Ressource! LockResource() fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="16"/>
+        <source>Error! No firmware resources located.</source>
+        <translation>Fehler! Keine Firmware-Ressourcen gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="18"/>
+        <source>Uploading new firmware (file %d of %d) ...</source>
+        <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="23"/>
+        <source>Wireless network adapter</source>
+        <translation>WLAN-Adapter</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="26"/>
+        <source>Network bridge</source>
+        <translation>Netzwerkbrücke</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="29"/>
+        <source>Virtual tunnel adapter</source>
+        <translation>Virtueller Tunneladapter</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="36"/>
+        <source>Ethernet adapter</source>
+        <translation>Ethernet-Adapter</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="37"/>
+        <source>Virtual Ethernet adapter</source>
+        <translation>Virtueller Ethernet-Adapter</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="39"/>
+        <source>Point-to-point link</source>
+        <translation>Punkt-zu-Punkt-Verbindung</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="40"/>
+        <source>IP tunnel</source>
+        <translation>IP-Tunnel</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters_posix.cpp" line="42"/>
+        <source>Network adapter</source>
+        <translation>Netzwerkadapter</translation>
+    </message>
+    <message>
+        <location filename="../../platform/sleep_inhibitor.h" line="19"/>
+        <source>Upgrading the VQ7310 firmware</source>
+        <translation>Die Firmware des VQ7310 wird aktualisiert</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="9"/>
+        <source>Rebooting VQ7310 into firmware upgrade mode ...</source>
+        <translation>VQ7310 wird im Firmware-Upgrade-Modus neu gestartet ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="11"/>
+        <source>Checking for IP address change ...</source>
+        <translation>Prüfen, ob sich die IP-Adresse geändert hat ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="12"/>
+        <source>Uploading new firmware ...</source>
+        <translation>Neue Firmware wird hochgeladen ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="13"/>
+        <source>Confirming upload success ...</source>
+        <translation>Erfolg des Hochladens wird geprüft ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="14"/>
+        <source>Rebooting VQ7310 ...</source>
+        <translation>VQ7310 wird neu gestartet ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="15"/>
+        <source>Installing new firmware ...</source>
+        <translation>Neue Firmware wird installiert ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="16"/>
+        <source>Firmware upgrade successful!</source>
+        <translation>Firmware-Upgrade erfolgreich!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="17"/>
+        <location filename="../../wizard/wizard_texts.h" line="24"/>
+        <source>Connecting ...</source>
+        <translation>Verbindung wird aufgebaut ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="21"/>
+        <source>Failed to reboot VQ7310 into firmware upgrade mode!</source>
+        <translation>Neustart des VQ7310 im Firmware-Upgrade-Modus fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="22"/>
+        <source>Upgrade Failed!
+
+Error: Failed to reboot VQ7310 into firmware upgrade mode</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Fehler: Der VQ7310 konnte nicht im Firmware-Upgrade-Modus neu gestartet werden</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="25"/>
+        <source>Failed to connect to VQ7310 after reboot!</source>
+        <translation>Keine Verbindung zum VQ7310 nach dem Neustart!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="27"/>
+        <source>Upgrade Failed!
+
+Error: Failed to connect to VQ7310 after reboot!</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Fehler: Nach dem Neustart kam keine Verbindung zum VQ7310 zustande!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="28"/>
+        <source>Firmware file upload failed!</source>
+        <translation>Hochladen der Firmware-Datei fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="30"/>
+        <source>Upgrade Failed!
+
+Error: Failed to upload firmware file to VQ7310!</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Fehler: Die Firmware-Datei konnte nicht auf den VQ7310 hochgeladen werden!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="31"/>
+        <source>Upgrade failed!</source>
+        <translation>Upgrade fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
+        <source>Upgrade Failed!
+
+VQ7310 reports firmware upload failed!</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Der VQ7310 meldet, dass das Hochladen der Firmware fehlgeschlagen ist!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="34"/>
+        <source>Error: Failed to reboot VQ7310 after upgrade!
+
+Please manually reboot (power cycle) your VQ7310, and then press OK to continue.</source>
+        <translation>Fehler: Der VQ7310 konnte nach dem Upgrade nicht neu gestartet werden!
+
+Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
+        <source>Error connecting to VQ7310 after upgrade!</source>
+        <translation>Keine Verbindung zum VQ7310 nach dem Upgrade!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="41"/>
+        <source>Error connecting to VQ7310 after upgrade</source>
+        <translation>Fehler beim Verbinden mit dem VQ7310 nach dem Upgrade</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="45"/>
+        <source>The VQ7310 did not answer the upload check</source>
+        <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
+        <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
+
+It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
+        <translation>Der VQ7310 hat nicht geantwortet, als er gefragt wurde, ob er die neue Firmware angenommen hat.
+
+Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="54"/>
+        <source>Reading the new firmware version ...</source>
+        <translation>Neue Firmware-Version wird gelesen ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="58"/>
+        <source>Upgrade failed! The VQ7310 runs firmware %s</source>
+        <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <source>Upgrade Failed!
+
+The VQ7310 runs firmware version %s, not %s.
+
+The device is still usable with the firmware it runs, and the upgrade can be tried again.</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Der VQ7310 hat die Firmware-Version %s, nicht %s.
+
+Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="65"/>
+        <source>Firmware sent; its new version could not be read</source>
+        <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
+        <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
+
+It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
+        <translation>Der VQ7310 hat die neue Firmware angenommen (er hat das Hochladen als erfolgreich gemeldet), aber seine neue Firmware-Version ließ sich noch nicht lesen.
+
+Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="74"/>
+        <source>This device does not appear to be a VQ7310</source>
+        <translation>Dieses Gerät scheint kein VQ7310 zu sein</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="75"/>
+        <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
+
+A new search may read it.</source>
+        <translation>Die Firmware-Version dieses VQ7310 ließ sich nicht lesen, daher wird er nicht aktualisiert.
+
+Eine neue Suche kann sie vielleicht lesen.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <source>This program cannot upgrade this VQ7310.
+
+Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
+        <translation>Dieses Programm kann diesen VQ7310 nicht aktualisieren.
+
+Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
+        <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
+
+%s
+
+The upgrade goes on at the address you typed.</source>
+        <translation>Der VQ7310 unter %s antwortet auf seiner Webseite, hat aber nicht auf die Gerätesuche geantwortet: Die Antworten auf eine Suche erreichen diesen Computer nicht.
+
+%s
+
+Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="93"/>
+        <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
+
+The upgrade goes on at the address you typed.</source>
+        <translation>Der VQ7310 unter %s antwortet auf seiner Webseite, hat aber nicht auf die Gerätesuche geantwortet, während andere Geräte es taten: Die Suche erreicht ihn nicht, oder seine Antwort erreicht diesen Computer nicht. Vielleicht ist er in einem anderen Teil des Netzwerks, den die Multicast-Anfrage der Suche nicht durchquert.
+
+Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
+        <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
+        <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
+
+No password and no firmware were sent to it. Please search again.</source>
+        <translation>Das Gerät unter %s ist nicht der VQ7310, den die Suche dort aufgeführt hat (MAC-Adresse %s), oder es antwortet nicht mehr.
+
+Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
+        <source>Invalid IP Address!</source>
+        <translation>Ungültige IP-Adresse!</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
+        <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
+Are you sure you wish to continue?</source>
+        <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
+Möchten Sie wirklich fortfahren?</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
+        <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
+Continuing will result in a firmware downgrade.
+Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
+        <translation>WARNUNG: Dieses Programm enthält eine ältere Firmware-Version als die auf Ihrem VQ7310 „%s“ gefundene.
+Wenn Sie fortfahren, wird die Firmware herabgestuft.
+Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="119"/>
+        <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
+        <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
+        <source>Upgrade Failed!
+
+Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
+        <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="7"/>
+        <source>Next &gt;</source>
+        <translation>Weiter &gt;</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="12"/>
+        <source>Error discovering network adapter information.</source>
+        <translation>Fehler beim Ermitteln der Netzwerkadapter.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="13"/>
+        <source>No network adapter of this computer has an IPv4 address.
+Please connect this computer to the network of your VQ7310.</source>
+        <translation>Kein Netzwerkadapter dieses Computers hat eine IPv4-Adresse.
+Bitte verbinden Sie diesen Computer mit dem Netzwerk Ihres VQ7310.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="17"/>
+        <source>Your computer&apos;s IP Address: %s</source>
+        <translation>IP-Adresse Ihres Computers: %s</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="18"/>
+        <source>Select which network adapter is connected to the same network as your VQ7310 device</source>
+        <translation>Wählen Sie den Netzwerkadapter, der im Netzwerk Ihres VQ7310 ist</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="23"/>
+        <source>Locate VQ7310 device(s)</source>
+        <translation>VQ7310-Gerät(e) finden</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="25"/>
+        <source>Upgrading firmware ...</source>
+        <translation>Firmware wird aktualisiert ...</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="29"/>
+        <source>ERROR! Failed to open VoIP Discovery socket.
+This may occur if you have more than one instance of this application running at the same time.</source>
+        <translation>FEHLER! Der Socket für die VoIP-Gerätesuche ließ sich nicht öffnen.
+Das kann vorkommen, wenn mehrere Instanzen dieses Programms gleichzeitig laufen.</translation>
+    </message>
+</context>
+</TS>
