@@ -77,12 +77,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Every line of the output as a JSON object; a line that is none fails the test.
-std::vector<json> JsonLines(const std::string& out) {
+// Every line of the output as a JSON object; a line that is none fails the test, unless the
+// output is read while it is being written (its last line may be cut short then).
+std::vector<json> JsonLines(const std::string& out, bool whileWritten = false) {
   std::vector<json> objects;
   for (const std::string& line : Lines(out)) {
     const json object = json::parse(line, nullptr, false);
-    EXPECT_TRUE(object.is_object()) << "not a JSON object: " << line;
+    EXPECT_TRUE(object.is_object() || whileWritten) << "not a JSON object: " << line;
     if (object.is_object()) objects.push_back(object);
   }
   return objects;
@@ -424,21 +425,18 @@ TEST_P(InterruptTest, NoFurtherDeviceStarts) {
   std::string running;
   ASSERT_TRUE(WaitFor(
       [&] {
-        for (const std::string& line : Lines(CtlOut())) {
-          const json step = json::parse(line, nullptr, false);
-          if (step.is_object() && step.value("step", "") == "Upload") {
-            running = step.value("address", "");
-          }
+        for (const json& line : JsonLines(CtlOut(), true)) {
+          if (line.value("step", "") == "Upload") running = line.value("address", "");
         }
         return !running.empty();
       },
       kQuickLimitSeconds))
       << CtlOut();
   for (const int number : c.signals) {
-    const std::size_t notes = Notes(JsonLines(CtlOut())).size();
+    const std::size_t notes = Notes(JsonLines(CtlOut(), true)).size();
     kill(ctl_, number);
-    ASSERT_TRUE(
-        WaitFor([&] { return Notes(JsonLines(CtlOut())).size() > notes; }, kQuickLimitSeconds))
+    ASSERT_TRUE(WaitFor([&] { return Notes(JsonLines(CtlOut(), true)).size() > notes; },
+                        kQuickLimitSeconds))
         << CtlOut();
   }
   const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
