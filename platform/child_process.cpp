@@ -15,6 +15,7 @@ namespace {
 constexpr int kCountedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int g_interruptPipe[2] = {-1, -1};
 struct sigaction g_previousHandling[std::size(kCountedSignals)] = {};
+struct sigaction g_previousPipeHandling {};
 
 void OnInterrupt(int number) {
   const int saved = errno;
@@ -106,12 +107,17 @@ InterruptCounter::InterruptCounter() {
   for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
     ::sigaction(kCountedSignals[i], &action, &g_previousHandling[i]);
   }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &g_previousPipeHandling);
 }
 
 InterruptCounter::~InterruptCounter() {
   for (std::size_t i = 0; i < std::size(kCountedSignals); ++i) {
     ::sigaction(kCountedSignals[i], &g_previousHandling[i], nullptr);
   }
+  ::sigaction(SIGPIPE, &g_previousPipeHandling, nullptr);
   ClosePipeEnd(g_interruptPipe[0]);
   ClosePipeEnd(g_interruptPipe[1]);
   g_interruptPipe[0] = g_interruptPipe[1] = -1;

@@ -38,8 +38,9 @@ bool ReapChildProcess(int child, std::string* how);
 void KillChildProcess(int child);
 
 // While one exists, each SIGINT is counted instead of ending the process, and wakes
-// WaitForReadable; SIGTERM and SIGHUP, which ask for the end at once, count as two. The
-// previous handling comes back when it goes.
+// WaitForReadable; SIGTERM and SIGHUP, which ask for the end at once, count as two. An output
+// whose reader has gone (SIGPIPE) does not end the process meanwhile either: the write fails.
+// The previous handling comes back when it goes.
 class InterruptCounter {
  public:
   InterruptCounter();

@@ -72,6 +72,12 @@ TEST(InterruptCounterTest, CountsEachInterruptAndWakesTheWait) {
     // An end asked for by the system counts as both interrupts at once.
     ASSERT_EQ(::raise(SIGTERM), 0);
     EXPECT_EQ(interrupts.Take(), 2);
+    // A write to an output whose reader has gone fails, and the process goes on.
+    PipeEnds gone;
+    ASSERT_EQ(CreatePipe(&gone), 0);
+    ClosePipeEnd(gone.readEnd);
+    EXPECT_FALSE(WritePipe(gone.writeEnd, "x", 1));
+    ClosePipeEnd(gone.writeEnd);
   }
   // Afterwards SIGINT is handled as before (here: ignored, so the test goes on).
   struct sigaction ignore {};
