@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "ctl/ctl_texts.h"
 #include "ctl/password_source.h"
+#include "ctl/report.h"
 #include "ctl/tool_window.h"
 #include "discovery/discovery_protocol.h"
 #include "link/run_journal.h"
@@ -52,14 +52,6 @@ const char* EndName(UpgradeStep step) {
     default:
       return "failed";
   }
-}
-
-std::string ShownVersion(const char* versionText) {
-  const VersionParts parts = ReadVersion(versionText, 1);
-  if (IsUnknownVersion(parts)) return {};
-  char text[48] = {};
-  FormatVersion(parts, text, sizeof text);
-  return text;
 }
 
 // Returns only to end the child.
@@ -123,7 +115,7 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
   SetUpgradeTarget(job.address, record, row);
   g_upgradeStepObserver = StepObserved;
   const UpgradeStep ended = RunUpgrade(window);
-  end(EndName(ended), g_readAfterUpgrade ? ShownVersion(record->versionText) : std::string());
+  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string());
 }
 
 // ---- The parent's side.
@@ -145,7 +137,9 @@ void CloseParentSide(DeviceJob& job) {
 class Runner {
  public:
   Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
-      : jobs_(jobs), settings_(settings), parallel_(std::max(1, settings.parallel)),
+      : jobs_(jobs),
+        settings_(settings),
+        parallel_(std::max(1, settings.parallel)),
         listener_(listener) {}
 
   void Run() {
@@ -194,9 +188,8 @@ class Runner {
       notTheChilds.push_back(other.events);
       notTheChilds.push_back(other.relay);
     }
-    const int child = StartChildProcess(notTheChilds, [&] {
-      RunChild(job, childEnd, events.writeEnd, settings_.password);
-    });
+    const int child = StartChildProcess(
+        notTheChilds, [&] { RunChild(job, childEnd, events.writeEnd, settings_.password); });
     ClosePipeEnd(events.writeEnd);
     SocketClose(childEnd);
     if (child < 0) {
@@ -320,7 +313,6 @@ class Runner {
       job.messages.push_back(event.value("v", ""));
       listener_.Said(job, job.messages.back());
     } else if (kind == "end") {
-      ended_[&job] = true;
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");
     }
@@ -332,7 +324,8 @@ class Runner {
     CloseParentSide(job);
     job.pid = -1;
     --running_;
-    if (!ended_[&job]) {
+    // Until the run reports its end its outcome stays kRunning.
+    if (job.outcome == JobOutcome::kRunning) {
       if (killed_) {
         job.outcome = JobOutcome::kInterrupted;
       } else {
@@ -356,7 +349,6 @@ class Runner {
   int interruptsSeen_ = 0;
   bool stopping_ = false;
   bool killed_ = false;
-  std::map<const DeviceJob*, bool> ended_;
 };
 
 }  // namespace

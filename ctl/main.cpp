@@ -59,29 +59,10 @@ bool Interactive() {
   return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDERR_FILENO) != 0;
 }
 
-// Four decimal numbers of at most 255, dot-separated, nothing else.
 std::optional<std::uint32_t> ParseAddress(const std::string& text) {
-  std::uint32_t value = 0;
-  int parts = 0;
-  std::size_t at = 0;
-  while (parts < 4) {
-    std::size_t digits = 0;
-    std::uint32_t number = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 4) {
-      number = number * 10 + static_cast<std::uint32_t>(text[at] - '0');
-      ++at;
-      ++digits;
-    }
-    if (digits == 0 || digits > 3 || number > 255) return std::nullopt;
-    value = (value << 8) | number;
-    ++parts;
-    if (parts < 4) {
-      if (at >= text.size() || text[at] != '.') return std::nullopt;
-      ++at;
-    }
-  }
-  if (at != text.size()) return std::nullopt;
-  return value;
+  std::uint32_t address = 0;
+  if (!ParseStrictDottedAddress(text.c_str(), &address)) return std::nullopt;
+  return address;
 }
 
 std::string InterfaceName(const AdapterInfo& adapter) {
@@ -156,19 +137,16 @@ json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
 
 std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& record) {
   const std::string version = VersionShown(record);
-  return {MacText(record.mac), AddressText(address), "VQ7310",
-          version.empty() ? "unknown" : version, VerdictName(record.versionStatus),
+  return {MacText(record.mac),
+          AddressText(address),
+          "VQ7310",
+          version.empty() ? "unknown" : version,
+          VerdictName(record.versionStatus),
           record.passwordRequired != 0 ? "yes" : "no"};
 }
 
-const std::vector<std::string> kDeviceHeader = {"MAC",     "ADDRESS", "MODEL",
+const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
                                                 "FIRMWARE", "VERDICT", "PASSWORD"};
-
-std::string CarriedVersion() {
-  char text[48] = {};
-  FormatVersion(ReadVersion(g_primaryImageVersion, 0), text, sizeof text);
-  return text;
-}
 
 // One search from the chosen adapter; the exit code when it cannot be made or finds nothing.
 int Search(const Options& options) {
@@ -194,15 +172,16 @@ int List(const Options& options) {
     for (int i = 0; i < g_deviceCount; ++i) {
       std::printf("%s\n", DeviceJson(g_devices[i].address, g_devices[i]).dump().c_str());
     }
-    std::printf("%s\n", json{{"type", "summary"},
-                             {"devices", g_deviceCount},
-                             {"carried_version", CarriedVersion()}}
-                            .dump()
-                            .c_str());
+    std::printf(
+        "%s\n",
+        json{{"type", "summary"}, {"devices", g_deviceCount}, {"carried_version", CarriedVersion()}}
+            .dump()
+            .c_str());
     return kExitSucceeded;
   }
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
-  for (int i = 0; i < g_deviceCount; ++i) rows.push_back(DeviceRow(g_devices[i].address, g_devices[i]));
+  for (int i = 0; i < g_deviceCount; ++i)
+    rows.push_back(DeviceRow(g_devices[i].address, g_devices[i]));
   std::printf("%s", FormatTable(rows).c_str());
   std::printf("\n%d device(s); this program carries firmware %s.\n", g_deviceCount,
               CarriedVersion().c_str());
@@ -212,7 +191,8 @@ int List(const Options& options) {
 int Show(const Options& options) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
   if (!address) {
-    std::fprintf(stderr, "vq7310ctl: %s is not an IPv4 address\n", options.addresses.front().c_str());
+    std::fprintf(stderr, "vq7310ctl: %s is not an IPv4 address\n",
+                 options.addresses.front().c_str());
     return kExitUsage;
   }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
@@ -325,9 +305,9 @@ int Upgrade(const Options& options) {
   }
 
   // What will be done, and the one question.
-  const OutputForm form = options.json                     ? OutputForm::kJson
+  const OutputForm form = options.json                   ? OutputForm::kJson
                           : ::isatty(STDOUT_FILENO) != 0 ? OutputForm::kLive
-                                                           : OutputForm::kPlain;
+                                                         : OutputForm::kPlain;
   std::unique_ptr<Report> report = Report::Make(form, stdout);
   for (const DeviceJob& job : refused) {
     if (!options.json) SayToUser(AddressText(job.address) + ": refused. " + job.messages.back());
@@ -363,7 +343,8 @@ int Upgrade(const Options& options) {
   settings.parallel = options.jobs;
   if (passwordFromFile) {
     settings.password = &password;
-  } else if (needsPassword && AskPassword("Password of the VQ7310s that ask for one: ", &password)) {
+  } else if (needsPassword &&
+             AskPassword("Password of the VQ7310s that ask for one: ", &password)) {
     settings.password = &password;
   }
 
@@ -414,7 +395,8 @@ int main(int argc, char** argv) {
   show->add_option("ADDRESS", options.addresses, "the device's IPv4 address")
       ->required()
       ->expected(1);
-  show->add_option("--adapter", options.adapter, "the adapter to reach it from, by name or address");
+  show->add_option("--adapter", options.adapter,
+                   "the adapter to reach it from, by name or address");
   show->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* upgrade = app.add_subcommand("upgrade", "Upgrade VQ7310s to the firmware carried");
@@ -424,15 +406,17 @@ int main(int argc, char** argv) {
                                        "every device a search finds that runs older firmware");
   addresses->excludes(all);
   all->excludes(addresses);
-  upgrade->add_option("--adapter", options.adapter, "the adapter to reach them from, by name or address");
+  upgrade->add_option("--adapter", options.adapter,
+                      "the adapter to reach them from, by name or address");
   upgrade->add_flag("-y,--yes", options.yes, "do not ask before upgrading");
   upgrade->add_flag("--allow-downgrade", options.allowDowngrade,
                     "also install the carried firmware on devices that run newer firmware");
   upgrade->add_flag("--reinstall", options.reinstall,
                     "also install it on devices that run the same firmware");
-  upgrade->add_option("--password-file", options.passwordFile,
-                      "the password for the devices that ask for one: the first line of FILE, "
-                      "which only its owner may read")
+  upgrade
+      ->add_option("--password-file", options.passwordFile,
+                   "the password for the devices that ask for one: the first line of FILE, "
+                   "which only its owner may read")
       ->type_name("FILE");
   upgrade->add_option("-j,--jobs", options.jobs, "devices upgraded at the same time")
       ->check(CLI::Range(1, 256))

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "link/firmware_images.h"
 
@@ -39,8 +39,7 @@ std::string Label(const DeviceJob& job) {
 }
 
 std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& jobs) {
-  std::vector<std::vector<std::string>> rows = {
-      {"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
+  std::vector<std::vector<std::string>> rows = {{"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
   for (const DeviceJob& job : jobs) {
     const std::string before = VersionShown(job.record);
     rows.push_back({Label(job), MacKnown(job.record) ? MacText(job.record.mac) : "-",
@@ -210,9 +209,10 @@ class LiveReport : public Report {
         std::snprintf(percent, sizeof percent, "%3d%%", job.progress);
         std::string label = Label(job);
         label.resize(std::max<std::size_t>(label.size(), 15), ' ');
-        std::string line = label + " " + percent + "  " +
-                           (job.status.empty() ? job.step : job.status);
-        if (static_cast<int>(line.size()) >= width) line.resize(static_cast<std::size_t>(width - 1));
+        std::string line =
+            label + " " + percent + "  " + (job.status.empty() ? job.step : job.status);
+        if (static_cast<int>(line.size()) >= width)
+          line.resize(static_cast<std::size_t>(width - 1));
         std::fprintf(out_, "%s\n", line.c_str());
         ++shown;
       }
@@ -269,17 +269,12 @@ class JsonReport : public Report {
     }
     Write({{"type", "summary"},
            {"devices", jobs.size()},
-           {"carried_version", VersionOfImage()},
+           {"carried_version", CarriedVersion()},
            {"outcomes", counts},
            {"exit_code", exitCode}});
   }
 
  private:
-  static std::string VersionOfImage() {
-    char text[48] = {};
-    FormatVersion(ReadVersion(g_primaryImageVersion, 0), text, sizeof text);
-    return text;
-  }
   void Write(const json& line) {
     std::fprintf(out_, "%s\n", line.dump().c_str());
     std::fflush(out_);
@@ -305,8 +300,8 @@ class JsonReport : public Report {
 
 std::string MacText(const unsigned char* mac) {
   char text[18] = {};
-  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
-                mac[3], mac[4], mac[5]);
+  std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
   return text;
 }
 
@@ -321,6 +316,12 @@ std::string VersionShown(const DeviceRecord& record) {
   if (IsUnknownVersion(parts)) return {};
   char text[48] = {};
   FormatVersion(parts, text, sizeof text);
+  return text;
+}
+
+std::string CarriedVersion() {
+  char text[48] = {};
+  FormatVersion(ReadVersion(g_primaryImageVersion, 0), text, sizeof text);
   return text;
 }
 

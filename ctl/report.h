@@ -17,6 +17,8 @@ enum class OutputForm { kLive, kPlain, kJson };
 [[nodiscard]] std::string AddressText(std::uint32_t address);
 // The version the record's text gives, as the list shows it; empty when it gives none.
 [[nodiscard]] std::string VersionShown(const DeviceRecord& record);
+// The version of the firmware this program carries.
+[[nodiscard]] std::string CarriedVersion();
 // "older", "same", "newer", "unknown": the device's version against the carried image's.
 [[nodiscard]] const char* VerdictName(VersionStatus status);
 

@@ -56,8 +56,8 @@ MessageChoice ToolWindow::PromptPassword() {
     return MessageChoice::kCancel;
   }
   // As the prompt's field does, the text is copied into the password the login sends.
-  std::memcpy(g_password, password_, sizeof g_password < sizeof password_ ? sizeof g_password
-                                                                          : sizeof password_);
+  std::memcpy(g_password, password_,
+              sizeof g_password < sizeof password_ ? sizeof g_password : sizeof password_);
   g_password[sizeof g_password - 1] = '\0';
   WipePassword();
   return MessageChoice::kOk;

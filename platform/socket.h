@@ -76,3 +76,6 @@ void SocketClose(SocketHandle socket);
 [[nodiscard]] std::uint16_t NetToHost16(std::uint16_t value);
 // Dotted text to a network-order address, as inet_addr does; 0xFFFFFFFF when it is not one.
 [[nodiscard]] std::uint32_t ParseDottedAddress(const char* text);
+// Strictly four dot-separated decimal numbers of at most 255, as a person types an address,
+// to a host-order address in `address`; false for any other text.
+[[nodiscard]] bool ParseStrictDottedAddress(const char* text, std::uint32_t* address);

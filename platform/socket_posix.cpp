@@ -307,3 +307,10 @@ std::uint16_t NetToHost16(std::uint16_t value) {
 std::uint32_t ParseDottedAddress(const char* text) {
   return text == nullptr ? INADDR_NONE : inet_addr(text);
 }
+
+bool ParseStrictDottedAddress(const char* text, std::uint32_t* address) {
+  in_addr parsed{};
+  if (text == nullptr || inet_pton(AF_INET, text, &parsed) != 1) return false;
+  *address = ntohl(parsed.s_addr);
+  return true;
+}
