@@ -257,7 +257,7 @@ TEST(AddressText, OnlyFourDecimalNumbersOfAtMost255AreATypedAddress) {
   EXPECT_EQ(address, 0xFFFFFFFFu);
   // inet_addr takes every one of these; a person who types them means no address.
   for (const char* text : {"10.213.0.256", "10.213.0", "10.213.0.2.1", "10.213.0.2 ", " 10.213.0.2",
-                           "0x0a.213.0.2", "10.213.2", "167051266", "", "10..0.2"}) {
+                           "0x0a.213.0.2", "10.213.2", "167051266", "", "10..0.2", "010.213.0.2"}) {
     EXPECT_FALSE(ParseStrictDottedAddress(text, &address)) << '"' << text << '"';
   }
   EXPECT_FALSE(ParseStrictDottedAddress(nullptr, &address));
