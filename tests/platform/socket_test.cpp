@@ -255,7 +255,8 @@ TEST(AddressText, OnlyFourDecimalNumbersOfAtMost255AreATypedAddress) {
   EXPECT_EQ(address, 0x0AD50002u);
   ASSERT_TRUE(ParseStrictDottedAddress("255.255.255.255", &address));
   EXPECT_EQ(address, 0xFFFFFFFFu);
-  // inet_addr takes every one of these; a person who types them means no address.
+  // Short forms, hexadecimal, octal, one number and stray spaces, which inet_addr takes in part,
+  // are no address here.
   for (const char* text : {"10.213.0.256", "10.213.0", "10.213.0.2.1", "10.213.0.2 ", " 10.213.0.2",
                            "0x0a.213.0.2", "10.213.2", "167051266", "", "10..0.2", "010.213.0.2"}) {
     EXPECT_FALSE(ParseStrictDottedAddress(text, &address)) << '"' << text << '"';
