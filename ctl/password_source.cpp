@@ -81,7 +81,8 @@ bool ReadPasswordFile(const std::string& path, Password* password, std::string* 
   const bool fits = password->ReadLine(fd);
   ::close(fd);
   if (!fits) {
-    *error = "the password in " + path + " is longer than 100 characters";
+    *error = "the password in " + path + " is longer than " + std::to_string(kPasswordMaxLength) +
+             " characters";
     return false;
   }
   if (password->Empty()) {
