@@ -58,7 +58,7 @@ inline constexpr char kAdapterDescriptionColumnTitle[] = USER_TEXT("VQ7310", "De
 inline constexpr int kAdapterAddressColumnWidth = 100;
 
 // What the status pictures of the device list mean, by picture index.
-inline constexpr const char* kStatusPictureMeanings[4] = {
+inline constexpr const char* kStatusPictureMeanings[kStatusPictureCount] = {
     USER_TEXT("VQ7310", "Unknown version"), USER_TEXT("VQ7310", "Needs the upgrade"),
     USER_TEXT("VQ7310", "Up to date"), USER_TEXT("VQ7310", "Newer than this program's image")};
 

@@ -95,7 +95,7 @@ CTovianApp::CTovianApp(int& argc, char** argv)
   ReleaseStartupMessages();
   startingUp_ = false;
   // Qt's own texts (the message boxes' buttons) in the language the program already speaks.
-  (void)UseLanguage(ProgramLanguage());
+  InstallQtCatalog();
 }
 
 void CTovianApp::InitInstance() {

@@ -38,8 +38,9 @@ bool LookUp(const char* english, std::string& translated) {
   return true;
 }
 
-// Qt's own texts in the language, where Qt has them; English (none installed) otherwise.
-void UseQtCatalog(const QString& language) {
+}  // namespace
+
+void InstallQtCatalog() {
   if (QCoreApplication::instance() == nullptr) {
     return;
   }
@@ -47,18 +48,16 @@ void UseQtCatalog(const QString& language) {
     QCoreApplication::removeTranslator(g_qtCatalog.get());
     g_qtCatalog.reset();
   }
-  if (language == QLatin1String(kSourceLanguage)) {
+  if (g_language == QLatin1String(kSourceLanguage)) {
     return;
   }
   auto catalog = std::make_unique<QTranslator>();
-  if (catalog->load(QLatin1String(kQtCatalogPrefix) + language,
+  if (catalog->load(QLatin1String(kQtCatalogPrefix) + g_language,
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
       QCoreApplication::installTranslator(catalog.get())) {
     g_qtCatalog = std::move(catalog);
   }
 }
-
-}  // namespace
 
 QStringList ShippedLanguages() {
   QStringList languages;
@@ -90,7 +89,7 @@ QString UseLanguage(const QString& language) {
   } else {
     g_language = QString::fromLatin1(kSourceLanguage);
   }
-  UseQtCatalog(g_language);
+  InstallQtCatalog();
   return g_language;
 }
 

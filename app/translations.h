@@ -17,9 +17,12 @@
 // Puts the program into `language` ("en", or one of ShippedLanguages()): its own catalog as
 // the text lookup and, once the application object exists, Qt's catalog too. Any other
 // language is English. Needs no application object, so the command line and the message
-// that no display could be opened speak it too; call again once the application object
-// exists for Qt's own texts. Returns the language the program now speaks.
+// that no display could be opened speak it too. Returns the language the program now speaks.
 QString UseLanguage(const QString& language);
+
+// Qt's own texts in the program's language, where Qt has them, and none in English: for the
+// application object made after UseLanguage. Does nothing while there is no application object.
+void InstallQtCatalog();
 
 // The language the environment asks for, as UseLanguage takes it.
 [[nodiscard]] QString EnvironmentLanguage();
