@@ -20,6 +20,8 @@ namespace {
 
 // The MAC addresses that answered a search, in the order they first did.
 std::vector<std::array<unsigned char, kMacLength>> g_searchAnswers;
+// The adapter (host byte order) that the searches counted in g_searchRuns were made from.
+std::uint32_t g_searchesFrom = 0;
 
 // A candidate's answer in the run's journal.
 void JournalAnswer(const DeviceRecord& candidate) {
@@ -144,6 +146,11 @@ std::int32_t ProbeCandidates(WindowOps& window, DeviceRecord* table, std::int32_
 }  // namespace
 
 int OpenDiscoverySocket() {
+  // What the searches from one adapter heard says nothing of the answers to another's.
+  if (g_localAddress != g_searchesFrom) {
+    ForgetSearchAnswers();
+    g_searchesFrom = g_localAddress;
+  }
   g_discoverySocket = SocketCreateUdp();
   if (g_discoverySocket < 0 ||
       SocketBind(g_discoverySocket, HostToNet32(g_localAddress), kDiscoveryLocalPort) != 0) {

@@ -52,14 +52,15 @@ void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryL
 
 // Whether the searches of this run of the program reach this computer: how many search-mode
 // runs have been made, and which devices with an accepted MAC prefix answered one of them (the
-// first kMaxRememberedAnswers different ones are remembered). A device that answers at a typed
-// address but never answered a search tells that its answers do not get through; when no device
-// answered at all, no answer does.
+// first kMaxRememberedAnswers different ones are remembered), since the discovery socket was
+// last opened on another adapter. A device that answers at a typed address but never answered a
+// search tells that its answers do not get through; when no device answered at all, no answer
+// does.
 inline constexpr int kMaxRememberedAnswers = 4096;
 extern std::int32_t g_searchRuns;
 [[nodiscard]] bool AnsweredASearch(const unsigned char* mac);
 [[nodiscard]] bool AnyDeviceAnsweredASearch();
-// For tests: no search made, no answer remembered.
+// No search made, no answer remembered.
 void ForgetSearchAnswers();
 
 // Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.

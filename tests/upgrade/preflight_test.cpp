@@ -508,6 +508,9 @@ struct UnreachedCase {
   bool answersSearches;
   bool anotherDeviceAnswers;
   Note note;
+  // After the search the user goes back and chooses another adapter, and types the address
+  // without searching from it.
+  bool adapterChangedAfterSearch = false;
 };
 void PrintTo(const UnreachedCase& row, std::ostream* out) {
   *out << row.name;
@@ -529,6 +532,12 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
   }
   if (row.searchFirst) {
     RunSearch(window_);
+  }
+  if (row.adapterChangedAfterSearch) {
+    // Another address of this computer, as the locate page binds the socket to it.
+    g_localAddress = NetToHost32(ParseDottedAddress("10.213.0.30"));
+    CloseDiscoverySocket();
+    ASSERT_EQ(OpenDiscoverySocket(), 0);
   }
   TypeAddress("10", "213", "0", "2");
   // The run itself is not the point: the worker's start fails after the note.
@@ -567,6 +576,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachedCase{"a device that answered the search gets none", true, true, false,
                       Note::kNone},
         UnreachedCase{"without any search nothing is known and nothing is said", false, false,
-                      false, Note::kNone}));
+                      false, Note::kNone},
+        UnreachedCase{"a search from another adapter than the one chosen now tells nothing",
+                      true, false, false, Note::kNone, true}));
 
 }  // namespace
