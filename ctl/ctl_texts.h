@@ -25,3 +25,8 @@ inline constexpr char kNoAdapterAtAllText[] =
     "network of your VQ7310s.";
 inline constexpr char kNeedsYesText[] =
     "Nothing was upgraded: without a terminal to ask on, vq7310ctl upgrades only with --yes.";
+// The last likely cause of a search that found nothing, with more than one adapter.
+inline constexpr char kOtherAdapterSearchedText[] =
+    "This computer has more than one network adapter, and the one searched from may not be the "
+    "one on the network of your VQ7310s: choose another with --adapter NAME or --adapter "
+    "ADDRESS.";

@@ -159,7 +159,7 @@ int Search(const Options& options) {
   window.onProgress = [live](int position) {
     if (live) std::fprintf(stderr, "\rSearching for VQ7310 devices ... %3d%%", position);
   };
-  RunSearch(window);
+  RunSearch(window, kOtherAdapterSearchedText);
   window.onProgress = nullptr;
   if (live) std::fprintf(stderr, "\r\033[2K");
   return g_deviceCount > 0 ? 0 : kExitNothingFound;

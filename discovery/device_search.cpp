@@ -24,18 +24,19 @@ const char* FirewallCauseText(FirewallService firewall) {
   return nullptr;
 }
 
-std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount) {
+std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
+                                  const char* otherAdapterCause) {
   std::string message = Translate(kNoDevicesFoundText);
   if (const char* cause = FirewallCauseText(firewall)) {
     message += std::string("\n\n") + Translate(cause);
   }
   if (adapterCount > 1) {
-    message += std::string("\n\n") + Translate(kOtherAdapterCauseText);
+    message += std::string("\n\n") + Translate(otherAdapterCause);
   }
   return message;
 }
 
-void RunSearch(WindowOps& window) {
+void RunSearch(WindowOps& window, const char* otherAdapterCause) {
   window.ListDeleteAllRows(Control::DeviceList);
   std::memset(g_devices, 0, sizeof g_devices);
   g_deviceCount = 0;
@@ -63,7 +64,8 @@ void RunSearch(WindowOps& window) {
                 firewall == FirewallService::kFirewalld ? "firewalld"
                 : firewall == FirewallService::kUfw     ? "ufw"
                                                         : "none active");
-    const std::string message = NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()));
+    const std::string message =
+        NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()), otherAdapterCause);
     window.MessageBox(message.c_str(), MessageButtons::kOk);
   }
 }

@@ -34,8 +34,12 @@ inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
 
 // What the active firewall likely does to the answers, with its command; null for none.
 [[nodiscard]] const char* FirewallCauseText(FirewallService firewall);
-// The message for a search that found nothing: kNoDevicesFoundText, then each likely cause.
-[[nodiscard]] std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount);
+// The message for a search that found nothing: kNoDevicesFoundText, then each likely cause;
+// otherAdapterCause is the last one with more than one adapter, in the words of the program
+// that searched (how its user chooses another adapter).
+[[nodiscard]] std::string NoDevicesFoundMessage(
+    FirewallService firewall, int adapterCount,
+    const char* otherAdapterCause = kOtherAdapterCauseText);
 
 // 1 from the start of a search worker (set by whoever starts it) until its last call to the
 // window has returned.
@@ -43,5 +47,5 @@ extern std::atomic<int> g_searchRunning;
 
 // The search itself, on the calling thread: the list emptied, the table refilled by a
 // search-mode discovery from the adapter at g_localAddress, the bar at 100 at the end, and the
-// message with the likely causes when nothing was found.
-void RunSearch(WindowOps& window);
+// message with the likely causes when nothing was found (NoDevicesFoundMessage).
+void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText);

@@ -571,6 +571,23 @@ INSTANTIATE_TEST_SUITE_P(Commands, QuickTest, testing::ValuesIn(kQuickCases),
                            return std::string(row.param.name);
                          });
 
+TEST_F(CtlTest, ASearchFromOneOfTwoAdaptersThatFindsNothingPointsToTheAdapterOption) {
+  // A second adapter with a link, on a network of its own.
+  ASSERT_EQ(std::system("ip link add vqe1 type veth peer name vqe0 && "
+                        "ip addr add 10.214.0.1/24 dev vqe0 && ip link set vqe1 up && "
+                        "ip link set vqe0 up && for i in $(seq 200); do "
+                        "ip -o link show vqe0 | grep -q 'state UP' && exit 0; sleep 0.02; done; "
+                        "exit 1"),
+            0);
+
+  const ChildResult run = Ctl({"list", "--adapter", "vqc0"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_NE(run.err.find(kNoDevicesFoundText), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(kOtherAdapterSearchedText), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("press Back"), std::string::npos) << run.err;
+}
+
 TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
   ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
 
