@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,18 @@ class SilentToSearches : public WizardEndToEnd, public testing::WithParamInterfa
     serviceManager_.Stop();
     bus_.Stop();
     qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
   }
 
   // A private system bus in the test's own folder, and on it the stand-in service manager.
   void StartServiceManager(const std::vector<std::string>& units) {
     char folder[] = "/tmp/vq7310-e2e-bus-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string socket = std::string(folder) + "/bus";
+    folder_ = folder;
+    const std::string socket = folder_ + "/bus";
     ASSERT_TRUE(bus_.Start({"/usr/bin/dbus-daemon", "--config-file=" VQ7310_PRIVATE_BUS_CONFIG,
                             "--address=unix:path=" + socket, "--nofork", "--nopidfile",
                             "--print-address=1"}));
@@ -65,6 +71,7 @@ class SilentToSearches : public WizardEndToEnd, public testing::WithParamInterfa
     ASSERT_EQ(line, "ready");
   }
 
+  std::string folder_;
   platformtest::Child bus_;
   platformtest::Child serviceManager_;
 };
