@@ -77,13 +77,11 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
 
   JournalStart("Upgrade of a VQ7310");
   DeviceRecord* record = nullptr;
-  std::int32_t row = -1;
   if (job.listed) {
     std::memset(g_devices, 0, sizeof g_devices);
     g_devices[0] = job.record;
     g_deviceCount = 1;
     record = &g_devices[0];
-    row = 0;
   } else {
     g_manualDevice = job.record;
     record = &g_manualDevice;
@@ -112,7 +110,7 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
     }
   }
 
-  SetUpgradeTarget(job.address, record, row);
+  SetUpgradeTarget(job.address, record);
   g_upgradeStepObserver = StepObserved;
   const UpgradeStep ended = RunUpgrade(window);
   end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string());

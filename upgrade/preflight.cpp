@@ -140,8 +140,7 @@ void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& r
               g_primaryImageVersion);
 }
 
-void SetUpgradeTarget(std::uint32_t address, DeviceRecord* record, std::int32_t listedRow) {
+void SetUpgradeTarget(std::uint32_t address, DeviceRecord* record) {
   g_upgradeAddress = address;
   g_upgradeDevice = record;
-  g_upgradeRow = listedRow;
 }

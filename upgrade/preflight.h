@@ -41,6 +41,5 @@ void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address);
 [[nodiscard]] std::string OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& listed);
 
 // The device the upgrade worker is for, written right before it starts: its address (host
-// byte order), its record (a row of g_devices, or g_manualDevice) and that record's row of the
-// device list (-1 for a typed address).
-void SetUpgradeTarget(std::uint32_t address, DeviceRecord* record, std::int32_t listedRow);
+// byte order) and its record (a row of g_devices, or g_manualDevice for a typed address).
+void SetUpgradeTarget(std::uint32_t address, DeviceRecord* record);

@@ -17,7 +17,6 @@
 
 std::uint32_t g_upgradeAddress = 0;
 DeviceRecord* g_upgradeDevice = nullptr;
-std::int32_t g_upgradeRow = -1;
 DeviceRecord g_manualDevice = {};
 std::atomic<int> g_upgradeRunning{0};
 UpgradeStepObserver g_upgradeStepObserver = nullptr;
@@ -31,11 +30,21 @@ struct Run {
   WindowOps& window;
   DeviceRecord& record;
   std::uint32_t address;  // host byte order
-  bool fromList;
+  std::int32_t row;       // the record's row of the device list; -1 for a typed address
   DeviceRecord found;
   DeviceRecord reading;
   bool versionRead;
 };
+
+// The row of the device list that holds the record; -1 when no row does (g_manualDevice).
+std::int32_t ListedRow(const DeviceRecord& record) {
+  for (std::int32_t row = 0; row < kMaxDevices; ++row) {
+    if (&g_devices[row] == &record) {
+      return row;
+    }
+  }
+  return -1;
+}
 
 void Status(WindowOps& window, const char* text) {
   window.SetText(Control::StatusLine, text);
@@ -142,7 +151,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
 
     case UpgradeStep::kUpgradeModeWait:
       WaitWithProgress(window, kUpgradeModeRebootPauseMs);
-      return run.fromList ? UpgradeStep::kAddressCheck : UpgradeStep::kUpload;
+      return run.row != -1 ? UpgradeStep::kAddressCheck : UpgradeStep::kUpload;
 
     case UpgradeStep::kAddressCheck:
       Status(window, kCheckingAddressText);
@@ -196,7 +205,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       WaitWithProgress(window, kNormalRebootPauseMs);
       Status(window, kInstallingText);
       window.RepaintNow();
-      return run.fromList ? UpgradeStep::kRediscover : UpgradeStep::kInstallWait;
+      return run.row != -1 ? UpgradeStep::kRediscover : UpgradeStep::kInstallWait;
 
     case UpgradeStep::kInstallWait:
       // A device reached by a typed address is not looked for again: its page is read where
@@ -220,7 +229,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       // Only a version the device shows counts: the run ended is no proof of the upgrade.
       Status(window, kReadingVersionText);
       window.RepaintNow();
-      if (run.fromList) {
+      if (run.row != -1) {
         run.versionRead = ReadVersionWhilePagesComeBack(run, run.found.address, run.found);
       } else {
         run.versionRead = ReadVersionWhilePagesComeBack(run, run.address, run.record);
@@ -230,7 +239,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
     case UpgradeStep::kRefresh:
       // The record takes what was seen after the upgrade: from the list, the record the search
       // found, with the version its page showed.
-      if (run.fromList) {
+      if (run.row != -1) {
         run.record = run.found;
       }
       if (run.versionRead) {
@@ -240,7 +249,7 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       } else {
         std::memset(run.record.versionText, 0, sizeof run.record.versionText);
       }
-      ClassifyDevice(window, &run.record, run.fromList ? g_upgradeRow : -1);
+      ClassifyDevice(window, &run.record, run.row);
       window.RepaintNow();
       return Judge(run);
 
@@ -304,8 +313,7 @@ bool UpgradeImageCarried(const DeviceRecord& record) {
 
 UpgradeStep RunUpgrade(WindowOps& window) {
   DeviceRecord& record = *g_upgradeDevice;
-  Run run{window, record, g_upgradeAddress, &record != &g_manualDevice && g_upgradeRow != -1, {},
-          {},     false};
+  Run run{window, record, g_upgradeAddress, ListedRow(record), {}, {}, false};
   window.SetProgress(Control::ProgressBar, 0);
   window.RepaintNow();
   UpgradeStep step = UpgradeStep::kStart;

@@ -57,12 +57,11 @@ inline constexpr std::int32_t kRediscoverAttempts = 2;
 inline constexpr std::uint32_t kVersionReadWindowMs = 30000;
 inline constexpr std::uint32_t kVersionReadPauseMs = 5000;
 
-// The device to upgrade: its address (host byte order), its record (a row of g_devices or
-// g_manualDevice) and the record's row of the device list (-1 for a typed address). Written by
+// The device to upgrade: its address (host byte order) and its record (a row of g_devices, the
+// device list's row of the same number, or g_manualDevice for a typed address). Written by
 // SetUpgradeTarget right before the worker starts.
 extern std::uint32_t g_upgradeAddress;
 extern DeviceRecord* g_upgradeDevice;
-extern std::int32_t g_upgradeRow;
 // The record of a device reached by a typed address.
 extern DeviceRecord g_manualDevice;
 // 1 from the start of the worker until the window has been given back; read by the window when

@@ -118,7 +118,7 @@ int PrepareUpgrade(WindowOps& window) {
     return -1;
   }
 
-  SetUpgradeTarget(address, chosen, listed ? g_selectedDevice : -1);
+  SetUpgradeTarget(address, chosen);
   g_upgradeRunning = 1;
   if (StartWorkerThread(UpgradeThread, &window) != 0) {
     g_upgradeRunning = 0;

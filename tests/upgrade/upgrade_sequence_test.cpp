@@ -387,7 +387,7 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   }
   if (row.reached == Reached::kFromList) {
     SearchAndChoose(0);
-    SetUpgradeTarget(g_devices[0].address, &g_devices[0], 0);
+    SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
   } else {
     // The record the pre-flight leaves for a typed address, as the device's page gives it.
     g_manualDevice.address = DeviceAddress(2);
@@ -396,7 +396,7 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
       (void)ExtractBannerVersion(row.device.banner->c_str(), g_manualDevice.versionText);
     }
     ClassifyDevice(window_, &g_manualDevice, -1);
-    SetUpgradeTarget(DeviceAddress(2), &g_manualDevice, -1);
+    SetUpgradeTarget(DeviceAddress(2), &g_manualDevice);
     window_.Clear();
     emulator_.ClearRecords();
   }
@@ -544,7 +544,7 @@ TEST_F(UpgradeTest, ARunWithoutALoginManagerDoesNotWaitForOne) {
   g_manualDevice.address = DeviceAddress(2);
   ClassifyDevice(window_, &g_manualDevice, -1);
   ASSERT_EQ(g_manualDevice.needsUpgradeMode, 1);
-  SetUpgradeTarget(DeviceAddress(2), &g_manualDevice, -1);
+  SetUpgradeTarget(DeviceAddress(2), &g_manualDevice);
   SetClockRate(1);
 
   g_upgradeRunning = 1;

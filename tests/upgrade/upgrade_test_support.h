@@ -127,7 +127,7 @@ class UpgradeTest : public ::testing::Test {
     g_currentPage = LocatePage;
     g_busy = 0;
     ClearDeviceRecord(&g_manualDevice);
-    SetUpgradeTarget(0, nullptr, -1);
+    SetUpgradeTarget(0, nullptr);
     g_upgradeRunning = 0;
     std::memset(g_password, 0, sizeof g_password);
     ForgetSearchAnswers();
