@@ -20,26 +20,25 @@ const char* LinkKind(const char* name) {
   const std::string base = std::string("/sys/class/net/") + name;
   auto exists = [](const std::string& path) { return std::ifstream(path).good(); };
   if (exists(base + "/wireless") || exists(base + "/phy80211/name")) {
-    return USER_TEXT("VQ7310", "Wireless network adapter");
+    return kWirelessLinkText;
   }
   if (exists(base + "/bridge/bridge_id")) {
-    return USER_TEXT("VQ7310", "Network bridge");
+    return kBridgeLinkText;
   }
   if (exists(base + "/tun_flags")) {
-    return USER_TEXT("VQ7310", "Virtual tunnel adapter");
+    return kTunnelAdapterLinkText;
   }
   std::ifstream typeFile(base + "/type");
   int type = 0;
   if (typeFile >> type) {
     if (type == 1) {
       // A virtual Ethernet interface has no device behind it.
-      return exists(base + "/device/uevent") ? USER_TEXT("VQ7310", "Ethernet adapter")
-                                             : USER_TEXT("VQ7310", "Virtual Ethernet adapter");
+      return exists(base + "/device/uevent") ? kEthernetLinkText : kVirtualEthernetLinkText;
     }
-    if (type == 512) return USER_TEXT("VQ7310", "Point-to-point link");
-    if (type == 768 || type == 776) return USER_TEXT("VQ7310", "IP tunnel");
+    if (type == 512) return kPointToPointLinkText;
+    if (type == 768 || type == 776) return kIpTunnelLinkText;
   }
-  return USER_TEXT("VQ7310", "Network adapter");
+  return kOtherLinkText;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "discovery/discovery_texts.h"
 #include "link/firmware_images.h"
 #include "link/link_texts.h"
+#include "platform/adapters.h"
 #include "platform/message_box.h"
 #include "platform/testing/recording_window.h"
 #include "platform/translation.h"
@@ -116,9 +117,7 @@ struct ColumnTexts {
 
 std::vector<ColumnTexts> ListTexts() {
   std::vector<std::string> descriptions;
-  for (const char* kind :
-       {"Wireless network adapter", "Network bridge", "Virtual tunnel adapter", "Ethernet adapter",
-        "Virtual Ethernet adapter", "Point-to-point link", "IP tunnel", "Network adapter"}) {
+  for (const char* kind : kLinkKindTexts) {
     descriptions.push_back(std::string(kLongInterface) + " (" + Translate(kind) + ")");
   }
   return {
