@@ -73,6 +73,13 @@ class MainWindowTest : public testing::Test {
     }
     return titles;
   }
+  // The window set up as the program starts it, shown, with the keyboard.
+  static void ShowActive(AnsweringWindow& window) {
+    window.OnInitDialog();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
   static QRect TemplatePixels(const AnsweringWindow& window, Control control) {
     const TemplateControl* item = FindTemplateControl(control);
     const DialogBaseUnits units = window.BaseUnits();
@@ -215,10 +222,7 @@ TEST_P(TabOrderTest, TabVisitsTheUsableControlsTopToBottomAndLeftToRight) {
   const TabCase& c = GetParam();
   ASSERT_TRUE(MakeAdapters(c.adapters));
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   c.open(window);
   auto name = [](QWidget* widget) {
     return widget != nullptr ? widget->objectName().toStdString() : std::string("(none)");
@@ -300,10 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, TheFirstFocusOfAPageIsItsFirstUsableControl) {
   ASSERT_TRUE(MakeAdapters(2));
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   // Next is disabled until an adapter is chosen: the list is the first control of the page.
   EXPECT_EQ(QApplication::focusWidget(), window.ControlWidget(Control::AdapterList));
 }
@@ -317,10 +318,7 @@ TEST_F(MainWindowTest, ADeviceListTabbedIntoMarksTheRowTheKeysActOnAndChoosesNot
   for (const int selected : {-1, 2}) {
     SCOPED_TRACE(selected < 0 ? "no row selected" : "a typed address selected a row");
     AnsweringWindow window;
-    window.OnInitDialog();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(window));
     std::memset(g_devices, 0, sizeof g_devices);
     for (int row = 0; row < 3; ++row) {
       g_devices[row].address = 0x0A000001u + static_cast<unsigned>(row);  // 10.0.0.1 to .3
@@ -358,10 +356,7 @@ TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoos
   ASSERT_TRUE(MakeAdapters(2));
   g_localAddress = 0;
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
   Widget(window, Control::HelpButton)->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -382,10 +377,7 @@ TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoos
 
 TEST_F(MainWindowTest, AButtonTabbedToShowsTheStylesFocusFrame) {
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   auto* help = Widget(window, Control::HelpButton);
   auto* next = Widget(window, Control::NextButton);
   next->setFocus();
@@ -473,10 +465,7 @@ TEST_F(MainWindowTest, EnterOffTheButtonsIsNextOnlyWhileNextIsEnabled) {
 
 TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuAndNeverPressesTheFocusedButton) {
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   auto* next = Widget<QPushButton>(window, Control::NextButton);
   ASSERT_TRUE(next->isEnabled());
   next->setFocus();
@@ -549,10 +538,7 @@ TEST_F(MainWindowTest, HelpOpensTheGeneralHelpAndADeviceColumnHeaderTheColumnHel
 
 TEST_F(MainWindowTest, F1OpensTheGeneralHelpOnEveryViewAlsoWhileBusy) {
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   const std::pair<PageView, bool> views[] = {
       {PageView::kAdapter, false},   {PageView::kLocate, false},   {PageView::kSearching, true},
       {PageView::kConnecting, true}, {PageView::kUpgrading, true},
@@ -601,10 +587,7 @@ TEST_F(MainWindowTest, TheHelpWindowAndTheAboutBoxUseTheMainWindowsDialogUnits) 
 
 TEST_F(MainWindowTest, TheLocatePagesControlsReachTheirHandlers) {
   AnsweringWindow window;
-  window.OnInitDialog();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   std::memset(g_devices, 0, sizeof g_devices);
   g_devices[0].address = 0x0A000005u;  // 10.0.0.5
   g_devices[1].address = 0xC0A80114u;  // 192.168.1.20
@@ -708,10 +691,7 @@ class AddressEntryTest : public MainWindowTest,
                          public testing::WithParamInterface<AddressEntryCase> {
  protected:
   void OpenManualMode(AnsweringWindow& window) {
-    window.OnInitDialog();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(window));
     ShowLocatePage(window, true);
     QTest::mouseClick(window.ControlWidget(Control::ManualAddressOption), Qt::LeftButton, {},
                       QPoint(6, window.ControlWidget(Control::ManualAddressOption)->height() / 2));
