@@ -19,7 +19,11 @@ expected=(
   "wizard/pages.cpp includes the Qt header QString: wizard is plain C++"
   "ctl/main.cpp includes wizard/navigation.h: ctl may use only platform link discovery upgrade ctl"
   "ctl/main.cpp includes the Qt header QtCore/QObject: ctl is plain C++"
-  "4 include(s) against the order of the libraries"
+  "discovery/listen.cpp includes ../wizard/wizard_pages.h (wizard/wizard_pages.h): discovery may use only platform link discovery"
+  "discovery/answers/reader.cpp includes ../../app/main_window.h (app/main_window.h): discovery may use only platform link discovery"
+  "link/frame.hpp includes upgrade/upgrade_sequence.h: link may use only platform link"
+  "platform/clock.cc includes the Qt header qglobal.h: platform is plain C++"
+  "8 include(s) against the order of the libraries"
 )
 for line in "${expected[@]}"; do
   if ! grep -qxF -- "$line" <<<"$output"; then
@@ -34,6 +38,9 @@ allowed=(
   "link/run_journal.h"
   "includes string"
   "upgrade/fine.cpp"
+  "listen.h"
+  "device_record.h"
+  "quadmath.h"
 )
 for include in "${allowed[@]}"; do
   if grep -qF -- "$include" <<<"$output"; then
