@@ -1,8 +1,9 @@
-# Shared by the scripts that draw the wizard for a person to look at (sourced, not run): the
-# end-to-end test programs of a build (in English and in German), and a private virtual display
-# (Xvfb) whose socket under /tmp/.X11-unix the test reaches from inside its own network
-# namespace. Sets test_program, german_program, sudo, scratch (a folder removed at the end),
-# display and xvfb_pid; the EXIT trap ends the display and removes the folder.
+# Shared by the scripts that show the wizard on a private virtual display (sourced, not run):
+# the pictures for a person to look at and the walk of its accessibility tree. The end-to-end
+# test programs of a build (in English and in German), and the display (Xvfb), whose socket
+# under /tmp/.X11-unix the program reaches from inside its own network namespace. Sets
+# test_program, german_program, sudo, scratch (a folder removed at the end), display and
+# xvfb_pid; the EXIT trap ends the display and removes the folder.
 
 # find_e2e_program [build dir]: the build's end-to-end test, release first, else default.
 find_e2e_program() {
