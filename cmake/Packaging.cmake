@@ -59,11 +59,22 @@ while(vq7310_manual_pages)
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${vq7310_component})
 endwhile()
 # The wizard's manual page in each language of its catalogs (cmake/Translations.cmake), in
-# that language's folder of manual pages.
+# that language's folder of manual pages. A language being added has its catalog made before
+# its manual page is written (README.md, "To add a language"), so one without a page yet is
+# left out here; translations_complete names the missing page.
 if(TARGET vq7310-upgrade)
+  # A page written later is a new file in packaging/, which changes the folder's time and so
+  # brings the build back here to take it in.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging)
   foreach(vq7310_language ${VQ7310_LANGUAGES})
+    set(vq7310_page_source ${PROJECT_SOURCE_DIR}/packaging/vq7310-upgrade.${vq7310_language}.1)
+    if(NOT EXISTS ${vq7310_page_source})
+      message(STATUS "No manual page for the language ${vq7310_language} yet: "
+                     "packaging/vq7310-upgrade.${vq7310_language}.1")
+      continue()
+    endif()
     set(vq7310_page_dir ${vq7310_packaging_dir}/${vq7310_language})
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/vq7310-upgrade.${vq7310_language}.1
+    configure_file(${vq7310_page_source}
       ${vq7310_page_dir}/vq7310-upgrade.1 @ONLY)
     vq7310_compress(${vq7310_page_dir}/vq7310-upgrade.1 ${vq7310_page_dir})
     install(FILES ${vq7310_page_dir}/vq7310-upgrade.1.gz

@@ -18,12 +18,13 @@ if [ ! -x "$program" ]; then
   echo "Not built yet: $program" >&2
   exit 1
 fi
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
-fi
-exec $sudo tests/run_in_netns.sh dbus-run-session -- bash -c '
+
+# The display, on a number nobody uses; it is ended, whatever happens, when this script ends.
+source scripts/virtual-display.sh
+start_virtual_display 1024x768
+
+status=0
+$sudo env DISPLAY="$display" tests/run_in_netns.sh dbus-run-session -- bash -c '
   set -euo pipefail
   program=$1
   # One adapter with an address, as in the tests: the adapter page takes it at once.
@@ -32,18 +33,20 @@ exec $sudo tests/run_in_netns.sh dbus-run-session -- bash -c '
   ip link set vqs0 up
   ip link set vqs1 up
   for _ in $(seq 100); do ip -o link show vqs0 | grep -q "state UP" && break; sleep 0.02; done
-  display=:$((90 + RANDOM % 100))
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
+  # The program and the accessibility bus this session started end with it.
   app=
+  launcher=
   cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
+    local pid
+    for pid in $app $launcher; do
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    done
   }
   trap cleanup EXIT
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-  export DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+  export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  launcher=$!
   sleep 1
   "$program" >/dev/null 2>&1 &
   app=$!
@@ -116,4 +119,5 @@ if press(top, "Next >"):
         faults += 1
 sys.exit(1 if faults else 0)
 EOF
-' bash "$program"
+' bash "$program" || status=$?
+exit "$status"

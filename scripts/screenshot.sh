@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/virtual-display.sh
-find_e2e_program "${1:-}"
+find_e2e_program "${1:-}" german
 output=docs
 shots=(adapter-page locate-page confirmation upgrade-in-progress upgrade-successful)
 

@@ -1,26 +1,45 @@
-# Shared by the scripts that draw the wizard for a person to look at (sourced, not run): the
-# end-to-end test programs of a build (in English and in German), and a private virtual display
-# (Xvfb) whose socket under /tmp/.X11-unix the test reaches from inside its own network
-# namespace. Sets test_program, german_program, sudo, scratch (a folder removed at the end),
-# display and xvfb_pid; the EXIT trap ends the display and removes the folder.
+# Shared by the scripts that show the wizard on a private virtual display (sourced, not run):
+# the pictures for a person to look at and the walk of its accessibility tree. The end-to-end
+# test programs of a build (in English and in German), and the display (Xvfb), whose socket
+# under /tmp/.X11-unix the program reaches from inside its own network namespace. Sets
+# test_program, german_program, sudo, scratch (a folder removed at the end), display and
+# xvfb_pid; the EXIT trap ends the display and removes the folder.
 
-# find_e2e_program [build dir]: the build's end-to-end test, release first, else default.
+# find_e2e_program [build dir] [german]: the build's end-to-end test, release first, else
+# default; with "german", the German one too, both from the one build that holds them (or,
+# when none does, the build that has the English one, so that the German one is named missing).
 find_e2e_program() {
-  local build=${1:-} candidate
+  local build=${1:-} candidate program complete english=
+  local -a wanted=(e2e_wizard_test)
+  if [ "${2:-}" = german ]; then
+    wanted+=(e2e_german_test)
+  fi
   if [ -z "$build" ]; then
     for candidate in build/release build/default; do
-      if [ -x "$candidate/tests/e2e/e2e_wizard_test" ]; then
+      complete=yes
+      for program in "${wanted[@]}"; do
+        if [ ! -x "$candidate/tests/e2e/$program" ]; then
+          complete=
+        fi
+      done
+      if [ -n "$complete" ]; then
         build=$candidate
         break
       fi
+      if [ -z "$english" ] && [ -x "$candidate/tests/e2e/e2e_wizard_test" ]; then
+        english=$candidate
+      fi
     done
+    build=${build:-$english}
   fi
   test_program="${build:-build/release}/tests/e2e/e2e_wizard_test"
   german_program="${build:-build/release}/tests/e2e/e2e_german_test"
-  if [ ! -x "$test_program" ]; then
-    echo "Not built yet: $test_program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
-    exit 1
-  fi
+  for program in "${wanted[@]}"; do
+    if [ ! -x "${build:-build/release}/tests/e2e/$program" ]; then
+      echo "Not built yet: ${build:-build/release}/tests/e2e/$program (build first, e.g. cmake --preset release && cmake --build --preset release)." >&2
+      exit 1
+    fi
+  done
 }
 
 if [ "$(id -u)" -ne 0 ]; then

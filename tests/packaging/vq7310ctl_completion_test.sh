@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of vq7310ctl, loaded into a plain bash: it offers the commands and the
 # options that the built program's own --help lists, no more and no fewer, interfaces after
-# --adapter and files after --password-file.
+# --adapter and files after --password-file, a name with a space in it whole.
 # Usage: vq7310ctl_completion_test.sh COMPLETION_FILE VQ7310CTL
 set -uo pipefail
 completion=$1
@@ -40,6 +40,16 @@ interfaces() {
   done | sort | tr '\n' ' '
 }
 
+# The entries offered for the command line "$@", as they are, each ended by "|": a name with a
+# space in it stays one entry.
+offered_entries() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _vq7310ctl
+  printf '%s|' "${COMPREPLY[@]}"
+}
+
 expect() {
   local name=$1 wanted=$2 got=$3
   if [ "$got" != "$wanted" ]; then
@@ -67,6 +77,9 @@ trap 'rm -rf "$directory"' EXIT
 touch "$directory/password" "$directory/other"
 expect "files after --password-file" "$directory/password " \
   "$(offered vq7310ctl upgrade --password-file "$directory/pa")"
+touch "$directory/my password"
+expect "a file whose name holds a space, as one file" "$directory/my password|" \
+  "$(offered_entries vq7310ctl upgrade --password-file "$directory/my")"
 
 if [ "$failures" -ne 0 ]; then
   exit 1

@@ -1,2 +1,3 @@
 #include "link/run_journal.h"
+#include "../link/run_journal.h"
 #include <string>

@@ -1,0 +1,2 @@
+#include "../device_record.h"
+#include "../../app/main_window.h"

@@ -1,0 +1,2 @@
+#include "./listen.h"
+#include "../wizard/wizard_pages.h"

@@ -1,0 +1,2 @@
+#include <qglobal.h>
+#include <quadmath.h>
