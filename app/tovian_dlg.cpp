@@ -357,7 +357,7 @@ void CTovianDlg::CreateControls() {
   // when it becomes current by the user's keys or click, when it is clicked although it is
   // current already, and by Space; not when it is current for the focus mark alone.
   ListView* adapters = AsListView(Widget<Control::AdapterList>());
-  auto chooseAdapter = [this](int row) { AdapterRowChanged(*this, row, kRowFocused, 0); };
+  auto chooseAdapter = [this](int row) { AdapterRowChosen(*this, row); };
   connect(adapters->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [adapters, chooseAdapter](const QModelIndex& current, const QModelIndex&) {
             if (current.isValid() && !adapters->MarkingFocus()) {

@@ -193,7 +193,7 @@ int SendDevicePassword(std::uint32_t addressNet) {
   Sleep(kLoginPauseMs);
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
   const int exchanged =
-      HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), nullptr, &end);
+      HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), &end);
   // Until the check's answer is read, the buffer still holds the form.
   const int length = end == HttpResponseEnd::kNotRead ? 0 : buffer.TextLength();
   if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(length)),
@@ -236,8 +236,8 @@ int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {
     return -1;
   }
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
-  const int exchanged = HttpExchange(addressNet, kUploadStatusRequest, response.data(),
-                                     response.capacity(), nullptr, &end);
+  const int exchanged =
+      HttpExchange(addressNet, kUploadStatusRequest, response.data(), response.capacity(), &end);
   if (exchanged != 0) {
     return -1;
   }

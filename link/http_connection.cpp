@@ -172,12 +172,8 @@ int HttpSend(const void* data, std::int32_t length) {
 }
 
 int HttpTransact(const char* request, char* response, int capacity, HttpResponseEnd* end) {
-  HttpResponseEnd ending = HttpResponseEnd::kNotRead;
-  const int result = ReadResponse(request, response, capacity, &ending);
-  if (end != nullptr) {
-    *end = ending;
-  }
-  return result;
+  HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
+  return ReadResponse(request, response, capacity, end != nullptr ? end : &unasked);
 }
 
 bool IsCompleteResponse(const char* response, int length, HttpResponseEnd end) {
@@ -203,26 +199,16 @@ HttpCloseOnExit::~HttpCloseOnExit() {
 }
 
 int HttpExchange(std::uint32_t addressNet, const char* request, char* response, int capacity,
-                 bool* connectFailed, HttpResponseEnd* end) {
-  if (connectFailed != nullptr) {
-    *connectFailed = false;
-  }
-  if (end != nullptr) {
-    *end = HttpResponseEnd::kNotRead;
-  }
+                 HttpResponseEnd* end) {
+  HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
+  HttpResponseEnd& ended = end != nullptr ? *end : unasked;
+  ended = HttpResponseEnd::kNotRead;
   HttpCloseOnExit close;
   if (HttpConnect(addressNet) != 0) {
-    if (connectFailed != nullptr) {
-      *connectFailed = true;
-    }
     JournalRequest(addressNet, request, "no connection");
     return -1;
   }
-  HttpResponseEnd ended = HttpResponseEnd::kNotRead;
   const int result = HttpTransact(request, response, capacity, &ended);
-  if (end != nullptr) {
-    *end = ended;
-  }
   JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
   return result;
 }

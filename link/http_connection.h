@@ -69,13 +69,11 @@ class HttpCloseOnExit {
 };
 
 // One whole exchange: connect, send the request, read the response to its end into
-// `response`, and close on every path. 0 when the response was read; -1 otherwise, with
-// *connectFailed (when given) telling a failed connection from a failed exchange. *end (when
+// `response`, and close on every path. 0 when the response was read; -1 otherwise. *end (when
 // given) says how the response ended, as HttpTransact reports it (kNotRead when the
 // connection failed).
 [[nodiscard]] int HttpExchange(std::uint32_t addressNet, const char* request, char* response,
-                               int capacity, bool* connectFailed = nullptr,
-                               HttpResponseEnd* end = nullptr);
+                               int capacity, HttpResponseEnd* end = nullptr);
 
 // One zero-filled response buffer of kResponseBufferSize bytes, freed when it goes out of
 // scope. A buffer that held a secret (the login request) is wiped before it is freed.

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -36,12 +35,7 @@ std::string Stamp() {
 }  // namespace
 
 void JournalStart(const char* what) {
-  const std::time_t now = static_cast<std::time_t>(WallClockSeconds());
-  std::tm local{};
-  char clock[32] = "";
-  if (localtime_r(&now, &local) != nullptr) {
-    std::strftime(clock, sizeof clock, "%Y-%m-%d %H:%M:%S", &local);
-  }
+  const std::string clock = LocalDateTimeText(WallClockSeconds());
   std::lock_guard lock(g_journalMutex);
   g_journalLines.clear();
   g_journalFull = false;

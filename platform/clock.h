@@ -7,12 +7,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Pause the calling thread for the given number of milliseconds.
 void Sleep(std::uint32_t milliseconds);
 
 // Wall-clock time in whole seconds since 1970.
 [[nodiscard]] std::int64_t WallClockSeconds();
+
+// A wall-clock time (seconds since 1970, as WallClockSeconds gives it) as the local date and
+// time of day, "2024-05-17 14:03:09"; empty when it has no local time.
+[[nodiscard]] std::string LocalDateTimeText(std::int64_t secondsSince1970);
 
 // A clock that only moves forward, at a steady pace, whatever the computer's clock is set to;
 // its zero is arbitrary. Windows measured on it are neither cut short nor stretched when the

@@ -47,6 +47,19 @@ std::int64_t WallClockSeconds() {
   return (g_rateSetAtWallMicros.load() + elapsed * rate) / 1000000;
 }
 
+std::string LocalDateTimeText(std::int64_t secondsSince1970) {
+  const std::time_t seconds = static_cast<std::time_t>(secondsSince1970);
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    return {};
+  }
+  char text[32] = "";
+  if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+    return {};
+  }
+  return text;
+}
+
 std::int64_t MonotonicMicroseconds() {
   const int rate = g_clockRate.load();
   const std::int64_t elapsed = SteadyMicros() - g_rateSetAtSteadyMicros.load();

@@ -1,6 +1,5 @@
 #include "upgrade/upgrade_sequence.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,7 +73,8 @@ bool ReadInstalledVersion(const DeviceRecord& record, std::uint32_t address,
 }
 
 // Tries to read the version until the window is over, pausing between tries; the bar shows
-// the part of the window that has passed. True once a version was read.
+// the part of the window the pauses made have taken, so it rises the same way however long
+// the tries take. True once a version was read.
 bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const DeviceRecord& record) {
   WindowOps& window = run.window;
   window.SetProgress(Control::ProgressBar, 0);
@@ -87,10 +87,10 @@ bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const Device
     if (ReadInstalledVersion(record, address, &run.reading)) {
       return true;
     }
-    // No try starts once the window would be over by the end of the pause, however long the
-    // tries themselves took.
+    // No try starts once the window would be over by the end of the pause. The time passed
+    // holds the pauses made, as each Sleep lasts at least its pause on this clock.
     const std::int64_t elapsed = MonotonicMicroseconds() - start;
-    if (std::max(elapsed, paused) + pauseUs >= windowUs) {
+    if (elapsed + pauseUs >= windowUs) {
       return false;
     }
     Sleep(kVersionReadPauseMs);

@@ -92,7 +92,7 @@ void ShowAdapterPage(WindowOps& window, bool show) {
   } else {
     window.SetText(Control::AdapterPrompt, kAdapterPromptText);
     window.Show(Control::AdapterPrompt, true);
-    // Row 0 shows as chosen, but only a row that receives the focus is taken.
+    // Row 0 shows as chosen, but only a row the user chooses is taken.
     window.ListSetRowState(Control::AdapterList, 0, kRowSelected, kRowSelected | kRowFocused);
     window.Show(Control::AdapterList, true);
     window.Enable(Control::NextButton, false);
@@ -101,9 +101,8 @@ void ShowAdapterPage(WindowOps& window, bool show) {
   SetPageLabelsBold(window);
 }
 
-int AdapterRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
-  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
-  if (!gotFocus || row == -1 || row >= g_adapterCount) {
+int AdapterRowChosen(WindowOps& window, int row) {
+  if (row == -1 || row >= g_adapterCount) {
     return 0;
   }
   char address[kAdapterAddressCapacity] = {};

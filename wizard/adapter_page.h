@@ -18,7 +18,6 @@ inline constexpr int kAdapterAddressCapacity = 20;
 // Shows (true) or hides (false) the adapter page; showing enumerates the adapters again.
 void ShowAdapterPage(WindowOps& window, bool show);
 
-// A row of the adapter list changed state (newState and oldState hold kRowFocused and
-// kRowSelected bits). A row that has just received the focus becomes the local adapter.
-// Returns the notification result, always 0.
-int AdapterRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState);
+// The user chose a row of the adapter list: its adapter becomes the local adapter and Next is
+// enabled. No row (-1), or one past the adapters, changes nothing. Returns 0.
+int AdapterRowChosen(WindowOps& window, int row);

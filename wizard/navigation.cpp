@@ -90,11 +90,3 @@ int DeviceRowChosen(WindowOps& window, int row) {
   g_selectedDevice = row;
   return 0;
 }
-
-int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState) {
-  const bool gotFocus = (newState & kRowFocused) != 0 && (oldState & kRowFocused) == 0;
-  if (!gotFocus) {
-    return 0;
-  }
-  return DeviceRowChosen(window, row);
-}

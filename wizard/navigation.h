@@ -29,8 +29,3 @@ int SearchPressed(WindowOps& window);
 // The window's own selection changes (SyncManualAddress's) are not a user's choice and do not
 // come here. Returns 0.
 int DeviceRowChosen(WindowOps& window, int row);
-
-// A row of the device list changed state (newState and oldState hold kRowFocused and
-// kRowSelected bits). A row that has just received the focus is chosen (DeviceRowChosen).
-// Returns the notification result, always 0.
-int DeviceRowChanged(WindowOps& window, int row, unsigned newState, unsigned oldState);

@@ -210,7 +210,6 @@ struct ExchangeCase {
   const char* name;
   HttpFault fault;
   int result;
-  bool connectFailed;
   bool pageRead;
   HttpResponseEnd end;
 };
@@ -225,19 +224,18 @@ TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
   const ExchangeCase& row = GetParam();
   StartDevice(WithFault(row.fault));
   buffer_.assign(kResponseBufferSize, '\0');
-  bool connectFailed = !row.connectFailed;
   HttpResponseEnd end = HttpResponseEnd::kBufferFull;
-  EXPECT_EQ(HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize,
-                         &connectFailed, &end),
-            row.result);
-  EXPECT_EQ(connectFailed, row.connectFailed);
+  EXPECT_EQ(
+      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
+      row.result);
   EXPECT_EQ(end, row.end);
   EXPECT_EQ(std::string(buffer_.data()).find("VQ7310") != std::string::npos, row.pageRead);
   EXPECT_EQ(g_httpSocket, kInvalidSocket);
   EXPECT_EQ(HttpIsConnected(), 0);
   EXPECT_TRUE(window_.Messages().empty());
   EXPECT_TRUE(PauseLog::All().empty());
-  if (!row.connectFailed) {
+  // Every exchange here that got a connection sent its request over it.
+  if (row.end != HttpResponseEnd::kNotRead) {
     const auto connections = Connections(1);
     ASSERT_EQ(connections.size(), 1u);
     EXPECT_EQ(connections[0].bytes, kStatusRequest);
@@ -246,16 +244,16 @@ TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HttpExchangeCases,
-    ::testing::Values(ExchangeCase{"PageRead", HttpFault::kNone, 0, false, true,
-                                   HttpResponseEnd::kClosedByDevice},
-                      ExchangeCase{"PageNeverEnds", HttpFault::kKeepOpen, -1, false, true,
-                                   HttpResponseEnd::kTimedOut},
-                      ExchangeCase{"ClosedWithoutData", HttpFault::kCloseWithoutData, 0, false,
-                                   false, HttpResponseEnd::kClosedByDevice},
-                      ExchangeCase{"ResetAfterTheRequest", HttpFault::kResetAfterRequest, 0, false,
-                                   false, HttpResponseEnd::kReceiveFailed},
-                      ExchangeCase{"ConnectionRefused", HttpFault::kRefuse, -1, true, false,
-                                   HttpResponseEnd::kNotRead}),
+    ::testing::Values(
+        ExchangeCase{"PageRead", HttpFault::kNone, 0, true, HttpResponseEnd::kClosedByDevice},
+        ExchangeCase{"PageNeverEnds", HttpFault::kKeepOpen, -1, true, HttpResponseEnd::kTimedOut},
+        ExchangeCase{"ClosedWithoutData", HttpFault::kCloseWithoutData, 0, false,
+                     HttpResponseEnd::kClosedByDevice},
+        ExchangeCase{"ResetAfterTheRequest", HttpFault::kResetAfterRequest, 0, false,
+                     HttpResponseEnd::kReceiveFailed},
+        // A connection never made: no response was read, and the exchange fails.
+        ExchangeCase{"ConnectionRefused", HttpFault::kRefuse, -1, false,
+                     HttpResponseEnd::kNotRead}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---- A complete answer.

@@ -33,6 +33,8 @@ std::vector<std::string> Then(std::vector<std::string> first,
 // Positions of the pauses the sequence shows on the bar.
 const std::vector<int> kConfirmWait = {0, 50, 100};
 const std::vector<int> kRebootWait = {0, 16, 33, 50, 66, 83, 100};
+// Tries at 0, 5, ... 25 s at most of the 30 s version-read window; the bar never reaches 100.
+const std::vector<int> kVersionReadTries = {0, 16, 33, 50, 66, 83};
 const std::vector<int> kUpgradeModeWait = {0,  6,  13, 20, 26, 33, 40, 46,
                                            53, 60, 66, 73, 80, 86, 93, 100};
 // One position a second for 60 s: 1, 3, 5, 6, 8 ... 100.
@@ -179,7 +181,7 @@ const SequenceCase kSequenceCases[] = {
      {kVersionUnreadMessage},
      {"RESET=NORMAL"},
      1,
-     // Tries every 5 s of the 30 s window; the bar never reaches 100.
+     // Tries every 5 s of the 30 s window; the bar goes through kVersionReadTries, never 100.
      {},
      "10.213.0.2",
      "Firmware version unknown",
@@ -454,15 +456,17 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     }
   }
 
-  // While the version is read, the bar rises with the tries from 0 and stays below 100.
+  // While the version is read, the bar stands at 0 and moves on by one pause after each try
+  // that found no version: a beginning of kVersionReadTries, then 100 when the carried version
+  // was read. How many tries fit depends on how long they take, never where the bar stands.
   for (const Segment& segment : segments) {
     if (segment.first != kReadingVersionText) continue;
-    ASSERT_FALSE(segment.second.empty());
-    EXPECT_EQ(segment.second.front(), 0);
-    for (std::size_t i = 1; i < segment.second.size(); ++i) {
-      EXPECT_GT(segment.second[i], segment.second[i - 1]);
-      EXPECT_TRUE(segment.second[i] < 100 || i + 1 == segment.second.size());
-    }
+    std::vector<int> tries = segment.second;
+    if (!tries.empty() && tries.back() == 100) tries.pop_back();
+    ASSERT_FALSE(tries.empty());
+    ASSERT_LE(tries.size(), kVersionReadTries.size());
+    EXPECT_TRUE(std::equal(tries.begin(), tries.end(), kVersionReadTries.begin()))
+        << "bar under \"" << kReadingVersionText << "\"";
   }
   // Once the new version is read, the bar ends at 100 only when it is the carried one.
   if (std::find(row.statuses.begin(), row.statuses.end(), kReadingVersionText) !=

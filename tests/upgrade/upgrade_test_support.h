@@ -158,7 +158,7 @@ class UpgradeTest : public ::testing::Test {
   void SearchAndChoose(int row, int expectedCount = 1) {
     RunSearch(window_);
     ASSERT_EQ(g_deviceCount, expectedCount) << "the search did not list the devices";
-    DeviceRowChanged(window_, row, kRowFocused, 0);
+    DeviceRowChosen(window_, row);
     ASSERT_EQ(g_selectedDevice, row);
     window_.Clear();
     emulator_.ClearRecords();

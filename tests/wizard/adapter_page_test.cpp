@@ -133,26 +133,22 @@ TEST(AdapterPage, SeveralAdaptersAreListedWithAddressAndDescriptionAndRowZeroSel
 struct RowCase {
   const char* name;
   int row;
-  unsigned newState;
-  unsigned oldState;
   bool taken;
 };
 
-TEST(AdapterPage, OnlyARowThatHasJustReceivedTheFocusIsTaken) {
+TEST(AdapterPage, AChosenRowIsTakenAndNoRowOrOnePastTheAdaptersIsNot) {
   ASSERT_TRUE(MakeAdapters(2));
   const RowCase cases[] = {
-      {"second row receives the focus", 1, kRowFocused | kRowSelected, kRowSelected, true},
-      {"first row receives the focus", 0, kRowFocused, 0, true},
-      {"selection alone changes", 1, kRowSelected, 0, false},
-      {"row keeps the focus", 1, kRowFocused, kRowFocused, false},
-      {"no row", -1, kRowFocused, 0, false},
-      {"row past the adapters", 2, kRowFocused, 0, false},
+      {"second row chosen", 1, true},
+      {"first row chosen", 0, true},
+      {"no row", -1, false},
+      {"row past the adapters", 2, false},
   };
   for (const RowCase& c : cases) {
     RecordingWindow window;
     ShowAdapterPage(window, true);
     g_localAddress = kEarlierAddress;
-    EXPECT_EQ(AdapterRowChanged(window, c.row, c.newState, c.oldState), 0) << c.name;
+    EXPECT_EQ(AdapterRowChosen(window, c.row), 0) << c.name;
     const std::uint32_t expected =
         !c.taken ? kEarlierAddress : (c.row == 0 ? kFirstAdapterHost : kSecondAdapterHost);
     EXPECT_EQ(g_localAddress, expected) << c.name;

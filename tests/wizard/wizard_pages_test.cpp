@@ -168,31 +168,24 @@ TEST(LocatePageDeathTest, TheProgramsEndIsItsExitCode) {
 struct RowCase {
   const char* name;
   int row;
-  unsigned newState;
-  unsigned oldState;
-  int selected;  // g_selectedDevice afterwards; 7 means unchanged
-  bool filled;
 };
 
-TEST(DeviceList, ARowThatHasJustReceivedTheFocusFillsTheBoxesAndBecomesTheChoice) {
+// The choice of a listed row is the next test's.
+TEST(DeviceList, ARowPastTheDevicesOrNoRowClearsTheChoiceAndFillsNothing) {
   const RowCase cases[] = {
-      {"third row receives the focus", 2, kRowFocused | kRowSelected, kRowSelected, 2, true},
-      {"selection alone changes", 1, kRowSelected, 0, 7, false},
-      {"row keeps the focus", 1, kRowFocused, kRowFocused, 7, false},
-      {"row past the devices", 3, kRowFocused, 0, -1, false},
-      {"no row", -1, kRowFocused, 0, -1, false},
+      {"row past the devices", 3},
+      {"no row", -1},
   };
   for (const RowCase& c : cases) {
     RecordingWindow window;
     ListDevices(window);
     ShowLocatePage(window, true);
     g_selectedDevice = 7;
-    EXPECT_EQ(DeviceRowChanged(window, c.row, c.newState, c.oldState), 0) << c.name;
-    EXPECT_EQ(g_selectedDevice, c.selected) << c.name;
-    EXPECT_EQ(window.Enabled(Control::NextButton), c.filled) << c.name;
-    const char* expected[] = {"192", "168", "1", "123"};
+    EXPECT_EQ(DeviceRowChosen(window, c.row), 0) << c.name;
+    EXPECT_EQ(g_selectedDevice, -1) << c.name;
+    EXPECT_FALSE(window.Enabled(Control::NextButton)) << c.name;
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(window.Text(kBoxes[i]), c.filled ? expected[i] : "") << c.name;
+      EXPECT_EQ(window.Text(kBoxes[i]), "") << c.name;
     }
   }
   CloseDiscoverySocket();
