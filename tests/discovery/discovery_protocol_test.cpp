@@ -227,6 +227,18 @@ INSTANTIATE_TEST_SUITE_P(Datagrams, SearchAnswerLength,
                            return name.replace(name.find('-'), 1, "_");
                          });
 
+// Notes when the bar first reaches the end of the listening window's half.
+class WindowEndWatch : public RecordingWindow {
+ public:
+  void SetProgress(Control control, int position) override {
+    if (position >= 50 && windowEnd_ == SteadyClock::time_point{}) {
+      windowEnd_ = SteadyClock::now();
+    }
+    RecordingWindow::SetProgress(control, position);
+  }
+  SteadyClock::time_point windowEnd_{};
+};
+
 // Anyone can send answers: a flood of short, long, foreign, repeated and made-up ones.
 TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersListsOnlyWhatPassedTheProbeInItsWindow) {
   StartDevices({Device(2, kMacA)});
@@ -253,16 +265,19 @@ TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersListsOnlyWhatPassedTheProbeInIts
     SocketClose(sender);
   });
 
-  const int listed = Search();
+  WindowEndWatch window;
+  const int listed = Search(kMaxDevices, &window);
   stop = true;
   flood.join();
   ASSERT_EQ(listed, 1);
   EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
   EXPECT_TRUE(AllZero(g_devices[1]));
-  EXPECT_EQ(window_.RowCount(Control::DeviceList), 1);
-  // The window, then the refused probes of the made-up devices, which fail at once.
-  EXPECT_LE(runSeconds_, kSearchWindowSeconds + 2.0);
-  EXPECT_EQ(window_.ProgressPositions().back(), 100);
+  EXPECT_EQ(window.RowCount(Control::DeviceList), 1);
+  // The flood does not stretch the window; the refused probes of the made-up devices come
+  // after it, and how long those take depends on the machine, not on the search.
+  ASSERT_NE(window.windowEnd_, SteadyClock::time_point{});
+  EXPECT_LE(SystemSeconds(window.windowEnd_ - start_), kSearchWindowSeconds + 1.0);
+  EXPECT_EQ(window.ProgressPositions().back(), 100);
 }
 
 TEST_F(DiscoveryTest, DiscoveryWithTheSocketClosedSendsNothingAndChangesNothing) {

@@ -110,12 +110,15 @@ class DiscoveryTest : public ::testing::Test {
     g_deviceCount = 0;
   }
 
-  // A search as the search worker runs it, timed in seconds of the system's clock.
-  int Search(std::int32_t capacity = kMaxDevices) {
+  // A search as the search worker runs it, timed in seconds of the system's clock, into
+  // `window`, else into window_.
+  int Search(std::int32_t capacity = kMaxDevices, RecordingWindow* window = nullptr) {
     g_searchAttempts = 1;
     g_searchAttempt = 1;
-    const auto start = SteadyClock::now();
-    const int result = DiscoverDevices(window_, g_devices, nullptr, capacity);
+    start_ = SteadyClock::now();
+    const int result =
+        DiscoverDevices(window != nullptr ? *window : window_, g_devices, nullptr, capacity);
+    const auto start = start_;
     runSeconds_ = SystemSeconds(SteadyClock::now() - start);
     return result;
   }
@@ -133,6 +136,7 @@ class DiscoveryTest : public ::testing::Test {
   RecordingWindow window_;
   vq7310emu::Emulator emulator_;
   double runSeconds_ = 0;
+  SteadyClock::time_point start_;  // of the last search
 };
 
 }  // namespace discoverytest
