@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -190,11 +191,9 @@ TEST_F(WorkerCallsTest, WhileAWorkerSendsTheBarMovesAndTheWindowRepaintsAtMostOn
 
   const auto frame = std::chrono::milliseconds(kRepaintIntervalMs);
   ASSERT_GE(paints.windowPaints.size(), 2u);
+  // A paint is seen some way into its repaint, a way that varies with the machine's load, so
+  // the spacing of the repaints themselves is held by the test of the calls alone below.
   EXPECT_LE(paints.windowPaints.size(), static_cast<std::size_t>(elapsed / frame) + 1);
-  // A paint is seen some way into its repaint, a way that varies with the machine's load.
-  for (std::size_t i = 1; i < paints.windowPaints.size(); ++i) {
-    EXPECT_GE(paints.windowPaints[i] - paints.windowPaints[i - 1], frame / 2) << "paint " << i;
-  }
   // The bar moved with the pieces, never back, and ended at 100.
   ASSERT_FALSE(paints.barPositions.empty());
   EXPECT_TRUE(std::is_sorted(paints.barPositions.begin(), paints.barPositions.end()));
@@ -202,6 +201,36 @@ TEST_F(WorkerCallsTest, WhileAWorkerSendsTheBarMovesAndTheWindowRepaintsAtMostOn
                           [](int position) { return position > 0 && position < 100; }),
             0);
   EXPECT_EQ(paints.barPositions.back(), 100);
+}
+
+// The repaints themselves, timed as the calls start them: never two within a frame.
+TEST_F(WorkerCallsTest, RepaintsAWorkerAsksForAreAFrameApart) {
+  std::vector<SteadyClock::time_point> repaints;
+  GuiCalls calls([](Control, int) {}, [&repaints] { repaints.push_back(SteadyClock::now()); });
+  // The GUI thread waits in its event loop, so it takes each wake-up as it comes.
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int piece = 1; piece <= 455; ++piece) {
+      calls.PostProgress(Control::ProgressBar, piece);
+      calls.PostRepaint();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    done = true;
+    calls.Post([](void* context) { static_cast<QEventLoop*>(context)->quit(); }, &loop);
+  });
+  QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  worker.join();
+  ASSERT_TRUE(done);
+  QTest::qWait(3 * kRepaintIntervalMs);
+
+  const auto frame = std::chrono::milliseconds(kRepaintIntervalMs);
+  ASSERT_GE(repaints.size(), 2u);
+  for (std::size_t i = 1; i < repaints.size(); ++i) {
+    // Only the moment between the calls' clock reading and this one's varies.
+    EXPECT_GE(repaints[i] - repaints[i - 1], frame / 2) << "repaint " << i;
+  }
 }
 
 TEST_F(WorkerCallsTest, AWorkersRequestForAttentionDoesNotWaitAndReachesTheWindowInOrder) {
