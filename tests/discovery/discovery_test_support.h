@@ -118,8 +118,7 @@ class DiscoveryTest : public ::testing::Test {
     start_ = SteadyClock::now();
     const int result =
         DiscoverDevices(window != nullptr ? *window : window_, g_devices, nullptr, capacity);
-    const auto start = start_;
-    runSeconds_ = SystemSeconds(SteadyClock::now() - start);
+    runSeconds_ = SystemSeconds(SteadyClock::now() - start_);
     return result;
   }
 
