@@ -202,6 +202,36 @@ TEST_F(EmulatorTest, TheDeviceRemembersACorrectLoginSentOnAConnectionClosedAtOnc
   EXPECT_TRUE(emulator.Connections(0)[3].clientEnd.has_value());
 }
 
+// Like a device's single web server, the emulator takes requests in the order their
+// connections came, so a check page asked for right after a login form sees that login however
+// the emulator's threads are scheduled; a connection that sends nothing holds the others only
+// for a while.
+TEST_F(EmulatorTest, RequestsAreTakenInTheOrderTheirConnectionsCame) {
+  DeviceScenario d;
+  d.password = "s3cret!x";
+  StartWith({d});
+  const std::string locked = "This unit is password protected";
+  {
+    Fd form(Connect(d.address));
+    ASSERT_GE(form.fd, 0);
+    Fd check(Connect(d.address));
+    ASSERT_GE(check.fd, 0);
+    SendAll(check.fd, kLoginCheckRequest);
+    std::this_thread::sleep_for(100ms);
+    SendAll(form.fd, Form(".PASSWORD=" + d.password));
+    std::string answer;
+    EXPECT_TRUE(ReadUntilClosed(check.fd, &answer));
+    EXPECT_NE(answer.find("Welcome"), std::string::npos);
+    EXPECT_EQ(answer.find(locked), std::string::npos);
+  }
+  ASSERT_TRUE(emulator.WaitForConnections(0, 2, 2000ms));
+  Fd silent(Connect(d.address));
+  ASSERT_GE(silent.fd, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(Exchange(d.address, kStatusRequest).find("MAC Address"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
+}
+
 TEST_F(EmulatorTest, ResetsAreRecordedWithTheUncountedLineEndAndForgetTheLogin) {
   DeviceScenario d;
   d.password = "pw";

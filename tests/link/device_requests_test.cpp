@@ -262,32 +262,7 @@ void PrintTo(const LoginCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-// The device takes the login form on a thread of its own. A real device has long done so when
-// the pause after the form is over, but the test clock's shortened pause can end first on a
-// loaded machine, and the check page would then be asked for before the login happened. So here
-// that pause lasts until the device has taken the form (at most 2 s of real time).
-vq7310emu::Emulator* g_formTaker = nullptr;
-void PauseUntilTheFormIsTaken(std::uint32_t milliseconds) {
-  PauseLog::Observe(milliseconds);
-  if (milliseconds != kLoginPauseMs || g_formTaker == nullptr) return;
-  const auto end = SteadyClock::now() + std::chrono::seconds(2);
-  while (g_formTaker->Logins(0).empty() && SteadyClock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-class Login : public LinkTest, public ::testing::WithParamInterface<LoginCase> {
- protected:
-  void SetUp() override {
-    LinkTest::SetUp();
-    g_formTaker = &emulator_;
-    SetPauseObserver(&PauseUntilTheFormIsTaken);
-  }
-  void TearDown() override {
-    g_formTaker = nullptr;
-    LinkTest::TearDown();
-  }
-};
+class Login : public LinkTest, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(Login, EndsAsTheDeviceAnswers) {
   const LoginCase& row = GetParam();

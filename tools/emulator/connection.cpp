@@ -34,6 +34,7 @@ class Session {
 
   void Run() {
     if (c_.fault == HttpFault::kNeverAnswer) {
+      EndTurn();
       ReadUntilEnd(std::numeric_limits<int>::max() / 2);
     } else {
       CollectRequest();
@@ -43,11 +44,14 @@ class Session {
       std::string response;
       std::string summary;
       if (!stopped_ && !received_.empty()) {
+        // A login form sent on an earlier connection is taken before this request is answered.
+        if (c_.awaitTurn) c_.awaitTurn();
         response = c_.respond(received_, total_, &summary);
         if (c_.fault == HttpFault::kCloseWithoutData || c_.fault == HttpFault::kResetAfterRequest) {
           response.clear();
         }
       }
+      EndTurn();
       const std::size_t sent = SendTrickled(response);
       {
         std::lock_guard<std::mutex> guard(*c_.mutex);
@@ -78,6 +82,7 @@ class Session {
         ReadUntilEnd(kLingerLimitMs);
       }
     }
+    EndTurn();
     close(c_.fd);
     {
       std::lock_guard<std::mutex> guard(*c_.mutex);
@@ -90,6 +95,12 @@ class Session {
   }
 
  private:
+  void EndTurn() {
+    if (turnEnded_) return;
+    turnEnded_ = true;
+    if (c_.endTurn) c_.endTurn();
+  }
+
   // Waits until the socket is readable (or writable), the emulator stops, or the time runs out.
   Ready WaitFor(short events, std::chrono::microseconds timeout) const {
     pollfd fds[2] = {{c_.fd, events, 0}, {c_.stopFd, POLLIN, 0}};
@@ -202,6 +213,7 @@ class Session {
   bool clientEnded_ = false;
   bool stopped_ = false;
   bool emulatorClosedFirst_ = false;
+  bool turnEnded_ = false;
 };
 
 }  // namespace

@@ -22,6 +22,8 @@ inline constexpr int kQuietGapMs = 300;
 inline constexpr int kIdleLimitMs = 120000;
 inline constexpr int kLingerLimitMs = 60000;
 inline constexpr int kSendLimitSeconds = 30;
+// How long a request waits for the requests of the device's earlier connections to be taken.
+inline constexpr int kTurnLimitMs = 2000;
 
 struct Connection {
   int fd = -1;          // closed by ServeConnection
@@ -38,6 +40,11 @@ struct Connection {
   // printable summary line for the log.
   std::function<std::string(const std::string& request, std::size_t total, std::string* summary)>
       respond;
+  // The device takes requests in the order their connections came: `awaitTurn` returns once
+  // every earlier connection has had its request taken (or after kTurnLimitMs), `endTurn` says
+  // that this one's is taken. ServeConnection calls endTurn once, on every path.
+  std::function<void()> awaitTurn;
+  std::function<void()> endTurn;
   std::function<void(const std::string&)> log;
 };
 

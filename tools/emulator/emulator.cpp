@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -101,6 +102,9 @@ struct Device {
   Clock::time_point pagesDownUntil{};  // its web server is still starting: no connections
   Clock::time_point retryAt{};
   std::vector<std::shared_ptr<ConnectionRecord>> connections;
+  // Turns of the connections whose requests are not taken yet, by the order they came in.
+  std::set<std::uint64_t> turnsWaiting;
+  std::uint64_t nextTurn = 0;
   std::vector<std::string> resets;
   std::vector<LoginRecord> logins;
   std::vector<UploadRecord> uploads;
@@ -149,6 +153,7 @@ struct Emulator::Impl {
   // The listeners, the discovery sockets and the wake-up pipes.
   void CloseSockets();
   void AcceptAll(std::size_t index);
+  void EndTurn(std::size_t index, std::uint64_t turn);
   void ReadQueries(std::size_t index);
   void SendDueAnswers();
   void TendListeners(Clock::time_point now);
@@ -294,6 +299,7 @@ void Emulator::Stop() {
     if (!impl.started) return;
     impl.started = false;
   }
+  impl.changed.notify_all();
   const char byte = 1;
   (void)!write(impl.stopPipe[1], &byte, 1);
   if (impl.loop.joinable()) impl.loop.join();
@@ -443,9 +449,13 @@ void Emulator::Impl::AcceptAll(std::size_t index) {
     if (fd < 0) return;
     auto record = std::make_shared<ConnectionRecord>();
     record->opened = Clock::now();
+    std::uint64_t turn = 0;
     {
       std::lock_guard<std::mutex> guard(mutex);
-      devices[index]->connections.push_back(record);
+      Device& d = *devices[index];
+      d.connections.push_back(record);
+      turn = d.nextTurn++;
+      d.turnsWaiting.insert(turn);
     }
     changed.notify_all();
     connection.fd = fd;
@@ -458,6 +468,14 @@ void Emulator::Impl::AcceptAll(std::size_t index) {
       DeviceSide device(*this, index);
       return Respond(device, request, total, summary);
     };
+    connection.awaitTurn = [this, index, turn] {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait_for(lock, std::chrono::milliseconds(kTurnLimitMs), [&] {
+        const std::set<std::uint64_t>& waiting = devices[index]->turnsWaiting;
+        return !started || waiting.empty() || *waiting.begin() >= turn;
+      });
+    };
+    connection.endTurn = [this, index, turn] { EndTurn(index, turn); };
     connection.log = [this](const std::string& line) { Log(line); };
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
@@ -468,11 +486,22 @@ void Emulator::Impl::AcceptAll(std::size_t index) {
                          done});
     } catch (const std::system_error&) {
       close(fd);
-      std::lock_guard<std::mutex> guard(mutex);
-      record->isClosed = true;
-      record->closed = Clock::now();
+      {
+        std::lock_guard<std::mutex> guard(mutex);
+        record->isClosed = true;
+        record->closed = Clock::now();
+      }
+      EndTurn(index, turn);
     }
   }
+}
+
+void Emulator::Impl::EndTurn(std::size_t index, std::uint64_t turn) {
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    devices[index]->turnsWaiting.erase(turn);
+  }
+  changed.notify_all();
 }
 
 void Emulator::Impl::ReadQueries(std::size_t index) {
