@@ -44,7 +44,7 @@ class Session {
       std::string response;
       std::string summary;
       if (!stopped_ && !received_.empty()) {
-        // A login form sent on an earlier connection is taken before this request is answered.
+        // What an earlier connection sent (a login form, a reset) is taken before this is answered.
         if (c_.awaitTurn) c_.awaitTurn();
         response = c_.respond(received_, total_, &summary);
         if (c_.fault == HttpFault::kCloseWithoutData || c_.fault == HttpFault::kResetAfterRequest) {
