@@ -59,7 +59,7 @@ void RunSearch(WindowOps& window, const char* otherAdapterCause) {
     // changed while a search runs.
     std::vector<AdapterInfo> adapters;
     (void)EnumerateAdapters(&adapters);
-    const FirewallService firewall = ActiveFirewallService();
+    const FirewallService firewall = ActiveFirewallService(UfwConfigurationPath());
     JournalNote("%d adapter(s); firewall service: %s", static_cast<int>(adapters.size()),
                 firewall == FirewallService::kFirewalld ? "firewalld"
                 : firewall == FirewallService::kUfw     ? "ufw"

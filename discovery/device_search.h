@@ -25,7 +25,7 @@ inline constexpr char kFirewalldCauseText[] = USER_TEXT(
     "restarted:\n\nsudo firewall-cmd --add-port=5200/udp");
 inline constexpr char kUfwCauseText[] = USER_TEXT(
     "VQ7310",
-    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
     "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp");
 inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
     "VQ7310",

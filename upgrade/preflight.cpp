@@ -102,7 +102,7 @@ void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   if (AnyDeviceAnsweredASearch()) {
     std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
-    const char* cause = FirewallCauseText(ActiveFirewallService());
+    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()));
     std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
                   Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }

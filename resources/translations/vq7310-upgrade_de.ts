@@ -410,10 +410,10 @@ sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
         <location filename="../../discovery/device_search.h" line="26"/>
-        <source>This computer&apos;s firewall (ufw) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
+        <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
-        <translation>Die Firewall dieses Computers (ufw) läuft und verwirft wahrscheinlich die Antworten der Geräte, die an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
+        <translation>Die Firewall dieses Computers (ufw) ist eingeschaltet und verwirft wahrscheinlich die Antworten der Geräte, die an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
 
 sudo ufw allow 5200/udp</translation>
     </message>
@@ -473,42 +473,42 @@ sudo ufw allow 5200/udp</translation>
         <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="23"/>
+        <location filename="../../platform/adapters.h" line="11"/>
         <source>Wireless network adapter</source>
         <translation>WLAN-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="26"/>
+        <location filename="../../platform/adapters.h" line="12"/>
         <source>Network bridge</source>
         <translation>Netzwerkbrücke</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="29"/>
+        <location filename="../../platform/adapters.h" line="13"/>
         <source>Virtual tunnel adapter</source>
         <translation>Virtueller Tunneladapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="36"/>
+        <location filename="../../platform/adapters.h" line="14"/>
         <source>Ethernet adapter</source>
         <translation>Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="37"/>
+        <location filename="../../platform/adapters.h" line="15"/>
         <source>Virtual Ethernet adapter</source>
         <translation>Virtueller Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="39"/>
+        <location filename="../../platform/adapters.h" line="16"/>
         <source>Point-to-point link</source>
         <translation>Punkt-zu-Punkt-Verbindung</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="40"/>
+        <location filename="../../platform/adapters.h" line="17"/>
         <source>IP tunnel</source>
         <translation>IP-Tunnel</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="42"/>
+        <location filename="../../platform/adapters.h" line="18"/>
         <source>Network adapter</source>
         <translation>Netzwerkadapter</translation>
     </message>

@@ -21,6 +21,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
@@ -66,9 +67,10 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     std::strcpy(g_primaryImageVersion, "0.3.19");
-    // A search that finds nothing asks the service manager about the firewall: never this
-    // machine's.
+    // A search that finds nothing asks the service manager and ufw's configuration about the
+    // firewall: never this machine's.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
+    qputenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf");
   }
   void TearDown() override {
     g_searchWorker = SearchThread;

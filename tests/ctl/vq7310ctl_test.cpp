@@ -27,6 +27,7 @@
 #include "ctl/ctl_texts.h"
 #include "discovery/device_search.h"
 #include "link/link_texts.h"
+#include "platform/firewall.h"
 #include "tests/app/child_process.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -134,12 +135,15 @@ class CtlTest : public testing::Test {
     char directory[] = "/tmp/vq7310-ctl-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     dir_ = directory;
+    // A search that finds nothing reads ufw's configuration: never this machine's.
+    setenv(kUfwConfigurationVariable, Path("ufw.conf").c_str(), 1);
     ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
   }
 
   void TearDown() override {
     if (ctl_ > 0) (void)WaitForChild(ctl_, 0);
     StopEmulator();
+    unsetenv(kUfwConfigurationVariable);
     std::filesystem::remove_all(dir_);
   }
 

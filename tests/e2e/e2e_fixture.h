@@ -44,6 +44,7 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
@@ -154,7 +155,9 @@ class WizardEndToEnd : public testing::Test {
     if (const QString look = qEnvironmentVariable("VQ7310_LOOK"); !look.isEmpty()) {
       UseLook(look);
     }
+    // The firewall a search that finds nothing asks about is never this machine's.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf");
     SetClockRate(kClockRate);
     ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
     prompts_.setInterval(5);

@@ -23,6 +23,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/message_box.h"
 #include "platform/socket.h"
 #include "platform/testing/recording_window.h"
@@ -46,6 +47,7 @@ inline constexpr std::uint32_t kComputerAddress = (10u << 24) | (213u << 16) | 1
 inline constexpr int kClockRate = 20;
 // A system bus that does not exist, so that no test asks this machine's login manager.
 inline constexpr char kMissingSystemBus[] = "unix:path=/nonexistent/vq7310-test-system-bus";
+inline constexpr char kMissingUfwConfiguration[] = "/nonexistent/vq7310-test-ufw.conf";
 
 // 10.213.0.<last>, host byte order.
 inline std::uint32_t DeviceAddress(int last) {
@@ -114,6 +116,7 @@ class UpgradeTest : public ::testing::Test {
   void SetUp() override {
     ResetPlatformState();
     setenv("DBUS_SYSTEM_BUS_ADDRESS", kMissingSystemBus, 1);
+    setenv(kUfwConfigurationVariable, kMissingUfwConfiguration, 1);
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     SetMessageBoxOwner(&window_);
@@ -141,6 +144,7 @@ class UpgradeTest : public ::testing::Test {
     g_alternateImage = {};
     ResetPlatformState();
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    unsetenv(kUfwConfigurationVariable);
   }
 
   // Starts the emulator with these devices and opens the discovery socket; the test fails

@@ -238,7 +238,7 @@ const std::string kFirewalld =
     "devices, which come to UDP port 5200. This command opens that port until the firewall is "
     "restarted:\n\nsudo firewall-cmd --add-port=5200/udp";
 const std::string kUfw =
-    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
     "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp";
 const std::string kOtherAdapter =
     "This computer has more than one network adapter, and the one chosen on the first page may "
