@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
-char g_password[kPasswordMaxLength + 1] = {};
+char g_password[kPasswordMaxBytes + 1] = {};
 
 namespace {
 
@@ -163,9 +163,9 @@ int SendDevicePassword(std::uint32_t addressNet) {
   // The buffer holds the password in the clear until the answer replaces it.
   buffer.WipeOnFree();
 
-  const void* passwordEnd = std::memchr(g_password, '\0', kPasswordMaxLength);
+  const void* passwordEnd = std::memchr(g_password, '\0', kPasswordMaxBytes);
   const int passwordLength =
-      passwordEnd == nullptr ? kPasswordMaxLength
+      passwordEnd == nullptr ? kPasswordMaxBytes
                              : static_cast<int>(static_cast<const char*>(passwordEnd) - g_password);
   const int formLength = static_cast<int>(sizeof kPasswordField - 1) + passwordLength;
   const int requestLength =

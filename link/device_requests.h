@@ -8,14 +8,17 @@ enum ResetMode : int {
   ResetToNormalMode = 2,
 };
 
+// A password has at most this many characters. The login sends it as typed: its UTF-8 bytes,
+// at most four a character.
 inline constexpr int kPasswordMaxLength = 100;
+inline constexpr int kPasswordMaxBytes = 4 * kPasswordMaxLength;
 // What QueryDeviceStatus writes as the banner when the page's banner value is too short.
 inline constexpr char kUnknownVersionText[] = "Unknown";
 inline constexpr std::uint32_t kLoginPauseMs = 200;
 inline constexpr std::uint32_t kResetPauseMs = 1000;
 
-// The password the prompt fills, NUL-terminated.
-extern char g_password[kPasswordMaxLength + 1];
+// The password the prompt fills, as UTF-8 bytes, NUL-terminated.
+extern char g_password[kPasswordMaxBytes + 1];
 
 // All addresses: IPv4, network byte order.
 [[nodiscard]] int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,

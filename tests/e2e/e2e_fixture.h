@@ -50,6 +50,7 @@
 #include "platform/translation.h"
 #include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
+#include "tests/app/typing.h"
 #include "tools/emulator/emulator.h"
 #include "tools/emulator/inventory.h"
 #include "upgrade/upgrade_sequence.h"
@@ -322,12 +323,12 @@ class WizardEndToEnd : public testing::Test {
     }
     if (promptsByKeys_) {
       // Typed at once, wherever the prompt puts the keyboard, then Enter or Escape.
-      QTest::keyClicks(prompt->focusWidget(), QString::fromStdString(answer.typed));
+      TypeText(prompt->focusWidget(), QString::fromStdString(answer.typed));
       QTest::keyClick(prompt->focusWidget(), answer.ok ? Qt::Key_Return : Qt::Key_Escape);
       return;
     }
     QTest::mouseClick(prompt->Field(), Qt::LeftButton);
-    QTest::keyClicks(prompt->Field(), QString::fromStdString(answer.typed));
+    TypeText(prompt->Field(), QString::fromStdString(answer.typed));
     QTest::mouseClick(prompt->findChild<QPushButton*>(answer.ok ? "OkButton" : "CancelButton"),
                       Qt::LeftButton);
   }
