@@ -145,7 +145,7 @@ std::int32_t ProbeCandidates(WindowOps& window, DeviceRecord* table, std::int32_
 
 }  // namespace
 
-int OpenDiscoverySocket() {
+int OpenDiscoverySocket(SocketFailure* failure) {
   // What the searches from one adapter heard says nothing of the answers to another's.
   if (g_localAddress != g_searchesFrom) {
     ForgetSearchAnswers();
@@ -154,6 +154,9 @@ int OpenDiscoverySocket() {
   g_discoverySocket = SocketCreateUdp();
   if (g_discoverySocket < 0 ||
       SocketBind(g_discoverySocket, HostToNet32(g_localAddress), kDiscoveryLocalPort) != 0) {
+    if (failure != nullptr) {
+      *failure = SocketLastFailure();
+    }
     CloseDiscoverySocket();
     return -1;
   }

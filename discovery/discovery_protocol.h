@@ -42,7 +42,9 @@ extern std::int64_t g_searchStart;  // the monotonic clock's seconds at the run'
 extern std::int32_t g_searchAttempt;
 extern std::int32_t g_searchAttempts;
 
-[[nodiscard]] int OpenDiscoverySocket();
+// 0 when the socket is open on g_localAddress, port 5200; -1 when it cannot be, and then
+// *failure (when given) says why: kInUse when another program holds that address and port.
+[[nodiscard]] int OpenDiscoverySocket(SocketFailure* failure = nullptr);
 int CloseDiscoverySocket();
 void SendDiscoveryQuery();
 // The query that names localAddress (host byte order) as the place for answers, checksum in.

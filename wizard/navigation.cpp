@@ -29,8 +29,10 @@ void NextPressed(WindowOps& window) {
       } else {
         SetBusyCursor(window, false);
         ShowLocatePage(window, true);
-        // The connecting view disabled Back; the user must be able to leave the page.
-        window.Enable(Control::BackButton, true);
+        if (g_currentPage == LocatePage) {
+          // The connecting view disabled Back; the user must be able to leave the page.
+          window.Enable(Control::BackButton, true);
+        }
       }
       window.RepaintNow();
       break;

@@ -821,11 +821,22 @@ Bitte verbinden Sie diesen Computer mit dem Netzwerk Ihres VQ7310.</translation>
         <translation>Firmware wird aktualisiert ...</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="29"/>
-        <source>ERROR! Failed to open VoIP Discovery socket.
-This may occur if you have more than one instance of this application running at the same time.</source>
-        <translation>FEHLER! Der Socket für die VoIP-Gerätesuche ließ sich nicht öffnen.
-Das kann vorkommen, wenn mehrere Instanzen dieses Programms gleichzeitig laufen.</translation>
+        <location filename="../../wizard/wizard_texts.h" line="31"/>
+        <source>UDP port 5200 on this network adapter, where the answers of the devices arrive, is held by another program: vq7310ctl, or this wizard started by another user of this computer.
+
+End that program, then press Next again.</source>
+        <translation>UDP-Port 5200 auf diesem Netzwerkadapter, an dem die Antworten der Geräte ankommen, ist von einem anderen Programm belegt: von vq7310ctl oder von diesem Assistenten, den ein anderer Benutzer dieses Computers gestartet hat.
+
+Beenden Sie dieses Programm und klicken Sie dann erneut auf „Weiter“.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="36"/>
+        <source>UDP port 5200 on this network adapter, where the answers of the devices arrive, cannot be opened.
+
+Check that the adapter is still connected, then press Next again.</source>
+        <translation>UDP-Port 5200 auf diesem Netzwerkadapter, an dem die Antworten der Geräte ankommen, lässt sich nicht öffnen.
+
+Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf „Weiter“.</translation>
     </message>
 </context>
 </TS>

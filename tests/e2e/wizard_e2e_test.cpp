@@ -11,6 +11,7 @@
 #include "app/app_texts.h"
 #include "discovery/device_search.h"
 #include "link/link_texts.h"
+#include "platform/socket.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_texts.h"
@@ -179,6 +180,82 @@ TEST_F(WizardEndToEnd, TypingAListedAddressSelectsItsRowAndBackReturnsToTheAdapt
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
   EXPECT_TRUE(W<Control::AutoSearchOption>()->isChecked());
   EXPECT_EQ(Text(Control::AddressBox4), "9");
+}
+
+// Another program holds UDP port 5200 on the adapter's address: Next says so and the adapter
+// page stays, until the port is free and Next goes on to a search that works.
+TEST_F(WizardEndToEnd, NextSaysThatTheDiscoveryPortIsHeldAndGoesOnOnceItIsFree) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const SocketHandle other = SocketCreateUdp();
+  ASSERT_EQ(SocketBind(other, ParseDottedAddress(kComputerAddress), kDiscoveryLocalPort), 0);
+  window_->onMessage = [this](const char* text) { SnapMessageBox("port-held", text); };
+
+  ASSERT_TRUE(Enabled(Control::NextButton));
+  Click(Control::NextButton);
+  EXPECT_EQ(window_->messages, std::vector<std::string>({kDiscoveryPortHeldText}));
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_TRUE(Visible(Control::WelcomeText));
+  EXPECT_TRUE(Visible(Control::LocalAddressLine));
+  EXPECT_FALSE(Visible(Control::SearchButton));
+  EXPECT_EQ(Text(Control::NextButton), "Next >");
+  EXPECT_TRUE(Enabled(Control::NextButton));
+
+  window_->onMessage = nullptr;
+  SocketClose(other);
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  EXPECT_EQ(Devices()->topLevelItemCount(), 1);
+  EXPECT_EQ(window_->messages.size(), 1u);
+}
+
+// The row of the adapter list with that address.
+int AdapterRowOf(QTreeWidget* adapters, const std::string& address) {
+  for (int row = 0; row < adapters->topLevelItemCount(); ++row) {
+    if (adapters->topLevelItem(row)->text(0).toStdString() == address) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+TEST_F(WizardEndToEnd, ChoosingAnotherAdapterClearsTheDevicesTheEarlierOnesSearchListed) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  // A second adapter: the other end of the pair, on a network of its own.
+  ASSERT_TRUE(e2e::Run("ip addr add 10.214.1.1/24 dev vqe1"));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  auto chooseAdapter = [this](const std::string& address) {
+    QTreeWidget* adapters = W<Control::AdapterList>();
+    const int row = AdapterRowOf(adapters, address);
+    ASSERT_GE(row, 0) << address;
+    QTest::mouseClick(adapters->viewport(), Qt::LeftButton, {},
+                      adapters->visualItemRect(adapters->topLevelItem(row)).center());
+    ASSERT_EQ(g_localAddress, NetToHost32(ParseDottedAddress(address.c_str())));
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseAdapter(kComputerAddress));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_EQ(Devices()->topLevelItemCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(PickRow(0));
+  ASSERT_EQ(Text(Control::AddressBox1), "10");
+
+  // The same adapter again keeps what its search listed.
+  Click(Control::BackButton);
+  ASSERT_NO_FATAL_FAILURE(chooseAdapter(kComputerAddress));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_EQ(Devices()->topLevelItemCount(), 1);
+  EXPECT_EQ(g_deviceCount, 1);
+
+  // Another adapter: the rows go, and the chosen device's address with them.
+  Click(Control::BackButton);
+  ASSERT_NO_FATAL_FAILURE(chooseAdapter("10.214.1.1"));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_EQ(Devices()->topLevelItemCount(), 0);
+  EXPECT_EQ(g_deviceCount, 0);
+  EXPECT_EQ(g_selectedDevice, -1);
+  EXPECT_EQ(Text(Control::AddressBox1), "");
+  EXPECT_FALSE(Enabled(Control::NextButton));
+  EXPECT_TRUE(window_->messages.empty());
 }
 
 // A listed device from a search, its question answered, and how the run ends.
