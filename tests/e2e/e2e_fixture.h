@@ -329,6 +329,8 @@ class WizardEndToEnd : public testing::Test {
     }
     QTest::mouseClick(prompt->Field(), Qt::LeftButton);
     TypeText(prompt->Field(), QString::fromStdString(answer.typed));
+    // The prompt as the user sees it just before OK or Cancel, for the pictures.
+    SnapWindow("password-prompt-typed", prompt);
     QTest::mouseClick(prompt->findChild<QPushButton*>(answer.ok ? "OkButton" : "CancelButton"),
                       Qt::LeftButton);
   }
