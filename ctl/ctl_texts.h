@@ -57,3 +57,8 @@ inline constexpr char kLeftOutTwoAddressesText[] =
 // %s: the carried version.
 inline constexpr char kNothingToUpgradeFormat[] =
     "Every device found runs firmware %s or newer: nothing to upgrade.";
+// The end of --help.
+inline constexpr char kSignalsHelpText[] =
+    "During the upgrades, Ctrl+C, SIGTERM (a service stop, timeout) or SIGHUP (a closed ssh\n"
+    "session) starts no further device and lets those under way finish; a second one of any\n"
+    "of them ends those at once.";

@@ -500,6 +500,7 @@ int main(int argc, char** argv) {
       "The devices answer searches on UDP port 5200 and their web pages on TCP port 80.",
       "vq7310ctl"};
   app.require_subcommand(1, 1);
+  app.footer(kSignalsHelpText);
   app.set_version_flag("--version", [] { return VersionLine(); });
   Options options;
 
@@ -538,6 +539,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, kMostParallelRuns))
       ->capture_default_str();
   upgrade->add_flag("--json", options.json, "one JSON object per line");
+  upgrade->footer(kSignalsHelpText);
 
   try {
     app.parse(argc, argv);
