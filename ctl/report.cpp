@@ -211,11 +211,12 @@ class LiveReport : public Report {
   }
 
   void Draw(bool now) {
+    if (asking_) return;
     const auto at = SteadyClock::now();
     if (!now && at - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = at;
     Erase();
-    if (jobs_ == nullptr || asking_) return;
+    if (jobs_ == nullptr) return;
     const int width = Width();
     const int room = std::max(1, Height() - 2);
     int waiting = 0;
