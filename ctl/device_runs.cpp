@@ -238,8 +238,8 @@ class Runner {
     }
     // The child keeps only its own ends: the real discovery socket and every other run's ends
     // stay here.
-    std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd,
-                                     g_discoverySocket, interrupts_.Handle()};
+    std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd, g_discoverySocket,
+                                     interrupts_.Handle()};
     for (const DeviceJob& other : jobs_) {
       notTheChilds.push_back(other.events);
       notTheChilds.push_back(other.relay);

@@ -69,10 +69,9 @@ void SayError(const std::string& text) {
 
 void WriteJsonEnd(bool upgrade, int exitCode) {
   if (!g_endingError.empty()) {
-    std::printf("%s\n",
-                json{{"type", "error"}, {"text", g_endingError}, {"exit_code", exitCode}}
-                    .dump()
-                    .c_str());
+    std::printf(
+        "%s\n",
+        json{{"type", "error"}, {"text", g_endingError}, {"exit_code", exitCode}}.dump().c_str());
   }
   json summary = {{"type", "summary"},
                   {"devices", 0},

@@ -512,21 +512,17 @@ const char kHeadOfPipe[] = "\"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}
 const std::vector<std::string> kUpgradeBoth = {"upgrade", "--all", "--yes", "--json"};
 
 const OutputCase kOutputCases[] = {
-    {"an_output_closed_by_its_reader_changes_neither_the_runs_nor_the_exit_code",
-     kHeadOfPipe,
-     "",
-     kUpgradeBoth,
-     0,
-     "",
-     true},
-    {"a_full_output_fails_an_upgrade_once_its_runs_have_ended",
+    {"an_output_closed_by_its_reader_changes_neither_the_runs_nor_the_exit_code", kHeadOfPipe, "",
+     kUpgradeBoth, 0, "", true},
+    {"a_full_output_fails_an_upgrade_once_its_runs_have_ended", "", "/dev/full", kUpgradeBoth, 1,
+     kOutputFailedText, true},
+    {"a_full_output_fails_a_list",
      "",
      "/dev/full",
-     kUpgradeBoth,
+     {"list", "--json"},
      1,
      kOutputFailedText,
-     true},
-    {"a_full_output_fails_a_list", "", "/dev/full", {"list", "--json"}, 1, kOutputFailedText, false},
+     false},
 };
 
 class OutputTest : public CtlTest, public testing::WithParamInterface<OutputCase> {};
@@ -566,7 +562,7 @@ struct LeftOutCase {
   std::vector<std::string> devices;  // the emulator's options
   int exitCode;
   std::map<std::string, std::string> reasons;  // by address
-  bool nothingToUpgrade;  // the text run says there is nothing to upgrade
+  bool nothingToUpgrade;                       // the text run says there is nothing to upgrade
 };
 
 void PrintTo(const LeftOutCase& c, std::ostream* out) {
@@ -620,8 +616,7 @@ TEST_P(LeftOutTest, EveryDeviceLeftOutIsNamedWithItsReason) {
   EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
   for (const auto& [address, reason] : c.reasons) {
     EXPECT_NE(text.err.find(address + ": Left out: "), std::string::npos) << text.err;
-    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out\n")))
-        << text.out;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out\n"))) << text.out;
   }
   EXPECT_EQ(text.err.find(NothingToUpgradeText()) != std::string::npos, c.nothingToUpgrade)
       << text.err;
@@ -637,8 +632,8 @@ INSTANTIATE_TEST_SUITE_P(All, LeftOutTest, testing::ValuesIn(kLeftOutCases),
 
 struct JsonEndCase {
   const char* name;
-  bool devices;      // the shelf is on the network
-  bool portHeld;     // another program holds UDP port 5200 on the computer's address
+  bool devices;   // the shelf is on the network
+  bool portHeld;  // another program holds UDP port 5200 on the computer's address
   std::vector<std::string> arguments;
   int exitCode;
   const char* error;  // the error object's text; null: no error object
@@ -656,12 +651,7 @@ const JsonEndCase kJsonEndCases[] = {
      {"upgrade", "--all", "--yes", "--json"},
      3,
      nullptr},
-    {"a_list_while_the_port_is_held",
-     true,
-     true,
-     {"list", "--json"},
-     1,
-     kDiscoverySocketBusyText},
+    {"a_list_while_the_port_is_held", true, true, {"list", "--json"}, 1, kDiscoverySocketBusyText},
     {"an_upgrade_of_all_while_the_port_is_held",
      true,
      true,
@@ -758,11 +748,10 @@ class DescriptorTest : public CtlTest, public testing::WithParamInterface<Descri
 
 TEST_P(DescriptorTest, NoDeviceFailsForIt) {
   const DescriptorCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(StartEmulator(
-      {"--address", "10.213.0.2", "--devices", std::to_string(kCrowdOfSixteen)}));
-  ASSERT_NO_FATAL_FAILURE(StartCtl({"upgrade", "--all", "--yes", "--jobs",
-                                    std::to_string(kCrowdOfSixteen), "--json"},
-                                   c.shell));
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--devices", std::to_string(kCrowdOfSixteen)}));
+  ASSERT_NO_FATAL_FAILURE(StartCtl(
+      {"upgrade", "--all", "--yes", "--jobs", std::to_string(kCrowdOfSixteen), "--json"}, c.shell));
 
   const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
 
