@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/program_info.h"
 #include "platform/socket.h"
+#include "platform/standard_streams.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -53,6 +54,31 @@ struct Options {
 // The messages of the core, for a person: on standard error, one paragraph after another.
 void SayToUser(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// Every --json run ends with a summary object; one that ends before its own summary gets this
+// one, after an error object when an error ended it.
+bool g_summaryWritten = false;
+std::string g_endingError;
+
+// An error that ends the run, for a person and for the JSON output's error object.
+void SayError(const std::string& text) {
+  SayToUser(text);
+  g_endingError = text;
+}
+
+void WriteJsonEnd(bool upgrade, int exitCode) {
+  if (!g_endingError.empty()) {
+    std::printf(
+        "%s\n",
+        json{{"type", "error"}, {"text", g_endingError}, {"exit_code", exitCode}}.dump().c_str());
+  }
+  json summary = {{"type", "summary"},
+                  {"devices", 0},
+                  {"carried_version", CarriedVersion()},
+                  {"exit_code", exitCode}};
+  if (upgrade) summary["outcomes"] = json::object();
+  std::printf("%s\n", summary.dump().c_str());
 }
 
 bool Interactive() {
@@ -89,7 +115,7 @@ int ChooseAdapter(const std::string& wanted) {
       return kExitUsage;
     }
   } else if (adapters.empty()) {
-    SayToUser(kNoAdapterAtAllText);
+    SayError(kNoAdapterAtAllText);
     return kExitNothingFound;
   } else if (adapters.size() == 1) {
     chosen = &adapters[0];
@@ -151,7 +177,7 @@ const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
 // One search from the chosen adapter; the exit code when it cannot be made or finds nothing.
 int Search(const Options& options) {
   if (OpenDiscoverySocket() != 0) {
-    SayToUser(kDiscoverySocketBusyText);
+    SayError(kDiscoverySocketBusyText);
     return kExitFailed;
   }
   ToolWindow& window = CheckWindow();
@@ -172,11 +198,13 @@ int List(const Options& options) {
     for (int i = 0; i < g_deviceCount; ++i) {
       std::printf("%s\n", DeviceJson(g_devices[i].address, g_devices[i]).dump().c_str());
     }
-    std::printf(
-        "%s\n",
-        json{{"type", "summary"}, {"devices", g_deviceCount}, {"carried_version", CarriedVersion()}}
-            .dump()
-            .c_str());
+    std::printf("%s\n", json{{"type", "summary"},
+                             {"devices", g_deviceCount},
+                             {"carried_version", CarriedVersion()},
+                             {"exit_code", kExitSucceeded}}
+                            .dump()
+                            .c_str());
+    g_summaryWritten = true;
     return kExitSucceeded;
   }
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
@@ -187,6 +215,8 @@ int List(const Options& options) {
               CarriedVersion().c_str());
   return kExitSucceeded;
 }
+
+std::string Refusal(const Options& options, const DeviceJob& job);
 
 int Show(const Options& options) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
@@ -201,14 +231,26 @@ int Show(const Options& options) {
     SayToUser(std::string(refusal) + " (" + AddressText(*address) + ").");
     return kExitNothingFound;
   }
+  // As `upgrade` without its flags would take it.
+  DeviceJob job;
+  job.address = *address;
+  job.record = g_manualDevice;
+  const std::string why = refusal != nullptr ? refusal : Refusal(Options{}, job);
   if (options.json) {
     json device = DeviceJson(*address, g_manualDevice);
-    device["upgradable"] = refusal == nullptr;
-    if (refusal != nullptr) device["refusal"] = refusal;
+    device["upgradable"] = why.empty();
+    if (!why.empty()) device["refusal"] = why;
     std::printf("%s\n", device.dump().c_str());
+    std::printf("%s\n", json{{"type", "summary"},
+                             {"devices", 1},
+                             {"carried_version", CarriedVersion()},
+                             {"exit_code", kExitSucceeded}}
+                            .dump()
+                            .c_str());
+    g_summaryWritten = true;
   } else {
     std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, g_manualDevice)}).c_str());
-    if (refusal != nullptr) std::printf("\n%s\n", refusal);
+    if (!why.empty()) std::printf("\n%s\n", why.c_str());
   }
   return kExitSucceeded;
 }
@@ -227,6 +269,48 @@ std::string Refusal(const Options& options, const DeviceJob& job) {
            "; give --allow-downgrade to install the older one.";
   }
   return {};
+}
+
+// Why `--all` leaves a device it found out; LeftOut::kNo when it is upgraded.
+LeftOut LeftOutBy(const DeviceRecord& record) {
+  // A MAC address heard from two addresses is left out as LeftOut::kTwoAddresses.
+  switch (record.versionStatus) {
+    case VersionDeviceOlder:
+      return LeftOut::kNo;
+    case VersionSame:
+      return LeftOut::kSameVersion;
+    case VersionDeviceNewer:
+      return LeftOut::kNewerVersion;
+    case VersionUnknown:
+      break;
+  }
+  return LeftOut::kVersionUnknown;
+}
+
+std::string LeftOutText(const DeviceJob& job) {
+  char text[256] = {};
+  switch (job.leftOut) {
+    case LeftOut::kSameVersion:
+      std::snprintf(text, sizeof text, kLeftOutSameFormat, CarriedVersion().c_str());
+      return text;
+    case LeftOut::kNewerVersion:
+      std::snprintf(text, sizeof text, kLeftOutNewerFormat, VersionShown(job.record).c_str(),
+                    CarriedVersion().c_str());
+      return text;
+    case LeftOut::kTwoAddresses:
+      return kLeftOutTwoAddressesText;
+    case LeftOut::kVersionUnknown:
+    case LeftOut::kNo:
+      break;
+  }
+  return kLeftOutUnknownText;
+}
+
+// A device has done its part when it runs the carried version now, or was left out by `--all`
+// because it already ran that or a newer one.
+bool DoneWith(const DeviceJob& job) {
+  return job.outcome == JobOutcome::kSucceeded ||
+         (job.outcome == JobOutcome::kLeftOut && LeftOutRow(job.leftOut).upToDate);
 }
 
 int Upgrade(const Options& options) {
@@ -262,17 +346,18 @@ int Upgrade(const Options& options) {
   if (options.all) {
     if (const int code = Search(options); code != 0) return code;
     for (int i = 0; i < g_deviceCount; ++i) {
-      if (g_devices[i].versionStatus != VersionDeviceOlder) continue;
       DeviceJob job;
       job.address = g_devices[i].address;
       job.record = g_devices[i];
       job.listed = true;
+      job.leftOut = LeftOutBy(job.record);
+      if (job.leftOut != LeftOut::kNo) {
+        job.outcome = JobOutcome::kLeftOut;
+        job.messages.push_back(LeftOutText(job));
+        refused.push_back(job);
+        continue;
+      }
       jobs.push_back(job);
-    }
-    if (jobs.empty()) {
-      std::fprintf(stderr, "Every device found runs firmware %s or newer: nothing to upgrade.\n",
-                   CarriedVersion().c_str());
-      return kExitSucceeded;
     }
   } else {
     // A typed device is never looked for again, but a socket to pass on its runs' queries is
@@ -310,7 +395,16 @@ int Upgrade(const Options& options) {
                                                          : OutputForm::kPlain;
   std::unique_ptr<Report> report = Report::Make(form, stdout);
   for (const DeviceJob& job : refused) {
-    if (!options.json) SayToUser(AddressText(job.address) + ": refused. " + job.messages.back());
+    if (options.json) continue;
+    if (job.outcome == JobOutcome::kLeftOut) {
+      SayToUser(AddressText(job.address) + ": " + job.messages.back());
+    } else {
+      SayToUser(AddressText(job.address) + ": refused. " + job.messages.back());
+    }
+  }
+  if (jobs.empty() && !options.json && std::all_of(refused.begin(), refused.end(), DoneWith)) {
+    std::fprintf(stderr, kNothingToUpgradeFormat, CarriedVersion().c_str());
+    std::fprintf(stderr, "\n");
   }
   bool needsPassword = false;
   if (!jobs.empty()) {
@@ -325,7 +419,7 @@ int Upgrade(const Options& options) {
     }
     if (!options.yes) {
       if (!Interactive()) {
-        SayToUser(kNeedsYesText);
+        SayError(kNeedsYesText);
         return kExitUsage;
       }
       std::fprintf(stderr, "Upgrade these %zu device(s)? Do not switch them off meanwhile. [y/N] ",
@@ -341,6 +435,7 @@ int Upgrade(const Options& options) {
 
   JobSettings settings;
   settings.parallel = options.jobs;
+  settings.askOn = Interactive() ? STDIN_FILENO : -1;
   if (passwordFromFile) {
     settings.password = &password;
   } else if (needsPassword &&
@@ -354,11 +449,9 @@ int Upgrade(const Options& options) {
 
   std::vector<DeviceJob> all = refused;
   all.insert(all.end(), jobs.begin(), jobs.end());
-  const bool everyOne = std::all_of(all.begin(), all.end(), [](const DeviceJob& job) {
-    return job.outcome == JobOutcome::kSucceeded;
-  });
-  const int code = everyOne ? kExitSucceeded : kExitFailed;
+  const int code = std::all_of(all.begin(), all.end(), DoneWith) ? kExitSucceeded : kExitFailed;
   report->End(all, code);
+  g_summaryWritten = true;
   return code;
 }
 
@@ -376,14 +469,37 @@ std::string VersionLine() {
   return line;
 }
 
+// The exit code once standard output is flushed: a write that failed while the output was still
+// there (a full disk) fails the run, after the runs have ended; an output whose reader has gone
+// (`| head`) changes nothing.
+int EndOutput(int code) {
+  if (EndStandardOutput() != OutputEnd::kFailed) return code;
+  SayToUser(kOutputFailedText);
+  return code == kExitSucceeded ? kExitFailed : code;
+}
+
+int Run(const Options& options, bool list, bool show) {
+  // The carried image and every message of the core without a window at hand.
+  SetMessageBoxOwner(&CheckWindow());
+  if (LoadFirmwareImages() != 0) {
+    return kExitFailed;
+  }
+  if (list) return List(options);
+  if (show) return Show(options);
+  return Upgrade(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed output never stops a run: its writes fail, and the runs go on.
+  KeepRunningWhenOutputCloses();
   CLI::App app{
       "Lists, checks and upgrades VQ7310 devices on the local network, many at once.\n"
       "The devices answer searches on UDP port 5200 and their web pages on TCP port 80.",
       "vq7310ctl"};
   app.require_subcommand(1, 1);
+  app.footer(kSignalsHelpText);
   app.set_version_flag("--version", [] { return VersionLine(); });
   Options options;
 
@@ -419,9 +535,10 @@ int main(int argc, char** argv) {
                    "which only its owner may read")
       ->type_name("FILE");
   upgrade->add_option("-j,--jobs", options.jobs, "devices upgraded at the same time")
-      ->check(CLI::Range(1, 256))
+      ->check(CLI::Range(1, kMostParallelRuns))
       ->capture_default_str();
   upgrade->add_flag("--json", options.json, "one JSON object per line");
+  upgrade->footer(kSignalsHelpText);
 
   try {
     app.parse(argc, argv);
@@ -430,12 +547,9 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitSucceeded : kExitUsage;
   }
 
-  // The carried image and every message of the core without a window at hand.
-  SetMessageBoxOwner(&CheckWindow());
-  if (LoadFirmwareImages() != 0) {
-    return kExitFailed;
-  }
-  if (*list) return List(options);
-  if (*show) return Show(options);
-  return Upgrade(options);
+  const bool listed = list->parsed();
+  const bool shown = show->parsed();
+  const int code = Run(options, listed, shown);
+  if (options.json && !g_summaryWritten) WriteJsonEnd(!listed && !shown, code);
+  return EndOutput(code);
 }

@@ -6,7 +6,10 @@
 // Network: loopback is never listed as an adapter, so the computer's address (10.213.0.1) moves
 // from loopback to vqc0, one end of a veth pair, and the device addresses go there too; the
 // queries to the multicast group loop back to the emulator's sockets joined on vqc0.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -224,13 +227,17 @@ class CtlTest : public testing::Test {
     return path;
   }
 
-  // Starts vq7310ctl with no terminal: standard input from /dev/null, the output to files.
-  void StartCtl(std::vector<std::string> arguments) {
+  // Starts vq7310ctl with no terminal: standard input from /dev/null, the output to files
+  // (standard output to `out` when given). With `shell`, a bash command line runs it as "$@".
+  void StartCtl(std::vector<std::string> arguments, const std::string& shell = {},
+                const std::string& out = {}) {
     for (std::string& argument : arguments) {
       if (argument == kOpenPasswordFile) argument = PasswordFile("open-password", 0644);
     }
     arguments.insert(arguments.begin(), VQ7310CTL_PROGRAM);
-    ctl_ = StartChild(arguments, {}, Path("ctl.out").c_str(), Path("ctl.err").c_str());
+    if (!shell.empty()) arguments.insert(arguments.begin(), {"/bin/bash", "-c", shell, "bash"});
+    ctl_ = StartChild(arguments, {}, out.empty() ? Path("ctl.out").c_str() : out.c_str(),
+                      Path("ctl.err").c_str());
     ASSERT_GT(ctl_, 0);
   }
   std::string CtlOut() const { return ReadWholeFile(Path("ctl.out")); }
@@ -258,7 +265,7 @@ class CtlTest : public testing::Test {
 struct CrowdDevice {
   const char* address;
   std::vector<std::string> options;
-  const char* outcome;  // null: left out of the run
+  const char* outcome;  // null: left out of the run (and named so)
   json versionAfter;    // what the device was seen to run at the end; null when unread
   std::string message;  // among the device's messages; empty: none expected
 };
@@ -305,16 +312,14 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   const std::vector<json> lines = JsonLines(run.out);
   const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
   const std::string log = EmulatorLog();
-  int taken = 0;
   for (const CrowdDevice& device : crowd) {
     SCOPED_TRACE(device.address);
+    ASSERT_EQ(outcomes.count(device.address), 1u) << run.out;
     if (device.outcome == nullptr) {
-      EXPECT_EQ(run.out.find(std::string("\"") + device.address + "\""), std::string::npos);
+      EXPECT_EQ(outcomes.at(device.address)["outcome"], "left out");
       EXPECT_EQ(PostsTo(log, device.address), std::vector<std::string>{});
       continue;
     }
-    ++taken;
-    ASSERT_EQ(outcomes.count(device.address), 1u) << run.out;
     const json& outcome = outcomes.at(device.address);
     EXPECT_EQ(outcome["outcome"], device.outcome);
     EXPECT_EQ(outcome["version_before"], kOlderVersion);
@@ -330,9 +335,10 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   ASSERT_FALSE(lines.empty());
   const json& summary = lines.back();
   EXPECT_EQ(summary["type"], "summary");
-  EXPECT_EQ(summary["devices"], taken);
+  EXPECT_EQ(summary["devices"], crowd.size());
   EXPECT_EQ(summary["exit_code"], 1);
-  EXPECT_EQ(summary["outcomes"], json({{"succeeded", 3}, {"failed", 3}, {"unconfirmed", 1}}));
+  EXPECT_EQ(summary["outcomes"],
+            json({{"succeeded", 3}, {"failed", 3}, {"unconfirmed", 1}, {"left out", 2}}));
   EXPECT_LE(MostAtOnce(lines), kJobs);
 }
 
@@ -471,8 +477,15 @@ const InterruptCase kInterruptCases[] = {
      {SIGINT, SIGINT},
      "interrupted",
      {kFirstInterruptText, kSecondInterruptText}},
-    {"sigterm_ends_the_running_device_at_once",
-     {SIGTERM},
+    // A service stop, `timeout` and a closed ssh session ask as the first Ctrl+C does.
+    {"sigterm_lets_the_running_device_finish", {SIGTERM}, "succeeded", {kFirstInterruptText}},
+    {"sighup_lets_the_running_device_finish", {SIGHUP}, "succeeded", {kFirstInterruptText}},
+    {"a_ctrl_c_after_sigterm_ends_the_running_device_at_once",
+     {SIGTERM, SIGINT},
+     "interrupted",
+     {kFirstInterruptText, kSecondInterruptText}},
+    {"a_sigterm_after_sighup_ends_the_running_device_at_once",
+     {SIGHUP, SIGTERM},
      "interrupted",
      {kFirstInterruptText, kSecondInterruptText}},
 };
@@ -481,6 +494,315 @@ INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest, testing::ValuesIn(kInterrupt
                          [](const testing::TestParamInfo<InterruptCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// ---- An output that closes or fails.
+
+struct OutputCase {
+  const char* name;
+  std::string shell;  // runs vq7310ctl as "$@"; empty: directly
+  std::string out;    // its standard output; empty: a file of the test
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string err;  // in standard error; empty: kOutputFailedText is not
+  bool upgrades;    // both devices end on the carried version
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The exit code is vq7310ctl's own, not the pipe's.
+const char kHeadOfPipe[] = "\"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}";
+const std::vector<std::string> kUpgradeBoth = {"upgrade", "--all", "--yes", "--json"};
+
+const OutputCase kOutputCases[] = {
+    {"an_output_closed_by_its_reader_changes_neither_the_runs_nor_the_exit_code", kHeadOfPipe, "",
+     kUpgradeBoth, 0, "", true},
+    {"a_full_output_fails_an_upgrade_once_its_runs_have_ended", "", "/dev/full", kUpgradeBoth, 1,
+     kOutputFailedText, true},
+    {"a_full_output_fails_a_list",
+     "",
+     "/dev/full",
+     {"list", "--json"},
+     1,
+     kOutputFailedText,
+     false},
+};
+
+class OutputTest : public CtlTest, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputTest, EndsWithTheExitCodeOfWhatWasWritten) {
+  const OutputCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--devices", "2"}));
+  ASSERT_NO_FATAL_FAILURE(StartCtl(c.arguments, c.shell, c.out));
+
+  const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err.find(kOutputFailedText), std::string::npos) << run.err;
+  } else {
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  const std::string log = EmulatorLog();
+  for (const char* address : {"10.213.0.2", "10.213.0.3"}) {
+    EXPECT_EQ(log.find(std::string(address) + ": runs firmware " + kCarriedVersion + " now") !=
+                  std::string::npos,
+              c.upgrades)
+        << address << " in:\n"
+        << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputTest, testing::ValuesIn(kOutputCases),
+                         [](const testing::TestParamInfo<OutputCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// ---- What `upgrade --all` leaves out, and the end of every --json run.
+
+struct LeftOutCase {
+  const char* name;
+  std::vector<std::string> devices;  // the emulator's options
+  int exitCode;
+  std::map<std::string, std::string> reasons;  // by address
+  bool nothingToUpgrade;                       // the text run says there is nothing to upgrade
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string NothingToUpgradeText() {
+  char text[256] = {};
+  std::snprintf(text, sizeof text, kNothingToUpgradeFormat, kCarriedVersion);
+  return text;
+}
+
+const LeftOutCase kLeftOutCases[] = {
+    {"a_device_of_unknown_version_beside_up_to_date_ones_fails_the_run",
+     {"--address", "10.213.0.3", "--banner", kSameBanner, "--address", "10.213.0.4", "--banner",
+      kNewerBanner, "--address", "10.213.0.6", "--no-banner"},
+     1,
+     {{"10.213.0.3", "same"}, {"10.213.0.4", "newer"}, {"10.213.0.6", "unknown"}},
+     false},
+    {"devices_on_the_carried_or_a_newer_version_leave_nothing_to_upgrade",
+     {"--address", "10.213.0.3", "--banner", kSameBanner, "--address", "10.213.0.4", "--banner",
+      kNewerBanner},
+     0,
+     {{"10.213.0.3", "same"}, {"10.213.0.4", "newer"}},
+     true},
+};
+
+class LeftOutTest : public CtlTest, public testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(LeftOutTest, EveryDeviceLeftOutIsNamedWithItsReason) {
+  const LeftOutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(c.devices));
+
+  const ChildResult asJson = Ctl({"upgrade", "--all", "--yes", "--json"}, kQuickLimitSeconds);
+  const ChildResult text = Ctl({"upgrade", "--all", "--yes"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(asJson.exitCode, c.exitCode) << asJson.err;
+  const std::vector<json> lines = JsonLines(asJson.out);
+  std::map<std::string, std::string> reasons;
+  for (const auto& [address, outcome] : ByAddress(lines, "outcome")) {
+    EXPECT_EQ(outcome["outcome"], "left out") << outcome;
+    EXPECT_EQ(outcome["messages"].size(), 1u) << outcome;
+    reasons[address] = outcome.value("reason", "");
+  }
+  EXPECT_EQ(reasons, c.reasons);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["type"], "summary");
+  EXPECT_EQ(lines.back()["exit_code"], c.exitCode);
+  EXPECT_EQ(lines.back()["outcomes"], json({{"left out", c.reasons.size()}}));
+
+  EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+  for (const auto& [address, reason] : c.reasons) {
+    EXPECT_NE(text.err.find(address + ": Left out: "), std::string::npos) << text.err;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out\n"))) << text.out;
+  }
+  EXPECT_EQ(text.err.find(NothingToUpgradeText()) != std::string::npos, c.nothingToUpgrade)
+      << text.err;
+  for (const std::string& line : Lines(EmulatorLog())) {
+    EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LeftOutTest, testing::ValuesIn(kLeftOutCases),
+                         [](const testing::TestParamInfo<LeftOutCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+struct JsonEndCase {
+  const char* name;
+  bool devices;   // the shelf is on the network
+  bool portHeld;  // another program holds UDP port 5200 on the computer's address
+  std::vector<std::string> arguments;
+  int exitCode;
+  const char* error;  // the error object's text; null: no error object
+};
+
+void PrintTo(const JsonEndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const JsonEndCase kJsonEndCases[] = {
+    {"a_list_that_finds_nothing", false, false, {"list", "--json"}, 3, nullptr},
+    {"an_upgrade_of_all_that_finds_nothing",
+     false,
+     false,
+     {"upgrade", "--all", "--yes", "--json"},
+     3,
+     nullptr},
+    {"a_list_while_the_port_is_held", true, true, {"list", "--json"}, 1, kDiscoverySocketBusyText},
+    {"an_upgrade_of_all_while_the_port_is_held",
+     true,
+     true,
+     {"upgrade", "--all", "--yes", "--json"},
+     1,
+     kDiscoverySocketBusyText},
+    {"a_show_of_an_address_where_nothing_answers",
+     true,
+     false,
+     {"show", "10.213.0.30", "--json"},
+     3,
+     nullptr},
+};
+
+class JsonEndTest : public CtlTest, public testing::WithParamInterface<JsonEndCase> {};
+
+TEST_P(JsonEndTest, EndsWithASummaryThatCarriesTheExitCode) {
+  const JsonEndCase& c = GetParam();
+  if (c.devices) {
+    ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+  }
+  const int held = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(held, 0);
+  if (c.portHeld) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(5200);
+    ASSERT_EQ(inet_pton(AF_INET, "10.213.0.1", &local.sin_addr), 1);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  }
+
+  const ChildResult run = Ctl(c.arguments, kQuickLimitSeconds);
+  close(held);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.err;
+  EXPECT_EQ(lines.back()["type"], "summary") << run.out;
+  EXPECT_EQ(lines.back()["exit_code"], c.exitCode) << run.out;
+  const auto error = std::find_if(lines.begin(), lines.end(), [](const json& line) {
+    return line.value("type", "") == "error";
+  });
+  if (c.error == nullptr) {
+    EXPECT_EQ(error, lines.end()) << run.out;
+  } else {
+    ASSERT_NE(error, lines.end()) << run.out;
+    EXPECT_EQ((*error)["text"], c.error);
+    EXPECT_EQ((*error)["exit_code"], c.exitCode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Json, JsonEndTest, testing::ValuesIn(kJsonEndCases),
+                         [](const testing::TestParamInfo<JsonEndCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST_F(CtlTest, ShowJsonCallsUpgradableWhatUpgradeWithoutFlagsTakes) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+  const std::map<std::string, bool> upgradable = {
+      {"10.213.0.2", true}, {"10.213.0.4", false}, {"10.213.0.5", false}};
+
+  for (const auto& [address, expected] : upgradable) {
+    SCOPED_TRACE(address);
+    const ChildResult run = Ctl({"show", address, "--json"}, kQuickLimitSeconds);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::map<std::string, json> devices = ByAddress(JsonLines(run.out), "device");
+    ASSERT_EQ(devices.count(address), 1u) << run.out;
+    EXPECT_EQ(devices.at(address)["upgradable"], expected);
+    EXPECT_EQ(devices.at(address).contains("refusal"), !expected);
+  }
+}
+
+// ---- More devices than the limit of open files lets run at once.
+
+struct DescriptorCase {
+  const char* name;
+  const char* shell;  // sets the limit, then runs vq7310ctl as "$@"
+  bool lowered;       // the run says it lets fewer devices go at once
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+constexpr int kCrowdOfSixteen = 16;
+
+const DescriptorCase kDescriptorCases[] = {
+    {"a_low_hard_limit_queues_the_devices_it_cannot_run_at_once", "ulimit -n 32 && exec \"$@\"",
+     true},
+    {"a_low_soft_limit_is_raised_to_the_hard_one", "ulimit -S -n 32 && exec \"$@\"", false},
+};
+
+class DescriptorTest : public CtlTest, public testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(DescriptorTest, NoDeviceFailsForIt) {
+  const DescriptorCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--devices", std::to_string(kCrowdOfSixteen)}));
+  ASSERT_NO_FATAL_FAILURE(StartCtl(
+      {"upgrade", "--all", "--yes", "--jobs", std::to_string(kCrowdOfSixteen), "--json"}, c.shell));
+
+  const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.err;
+  EXPECT_EQ(lines.back()["outcomes"], json({{"succeeded", kCrowdOfSixteen}})) << lines.back();
+  const std::vector<std::string> notes = Notes(lines);
+  if (!c.lowered) {
+    EXPECT_EQ(notes, std::vector<std::string>{});
+    EXPECT_EQ(MostAtOnce(lines), kCrowdOfSixteen);
+    return;
+  }
+  ASSERT_EQ(notes.size(), 1u) << run.out;
+  int allowed = 0;
+  int asked = 0;
+  ASSERT_EQ(std::sscanf(notes[0].c_str(), kJobsLimitedFormat, &allowed, &asked), 2) << notes[0];
+  EXPECT_EQ(asked, kCrowdOfSixteen);
+  EXPECT_GE(allowed, 1);
+  EXPECT_LT(allowed, kCrowdOfSixteen);
+  EXPECT_LE(MostAtOnce(lines), allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, DescriptorTest, testing::ValuesIn(kDescriptorCases),
+                         [](const testing::TestParamInfo<DescriptorCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// ---- A device whose restart command could not be sent, with nobody at a terminal.
+
+TEST_F(CtlTest, ADeviceToBePowerCycledEndsUnconfirmedWithoutATerminal) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--refuse-after-upload-check", "200000"}));
+
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
+  ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "unconfirmed");
+  EXPECT_EQ(outcomes.at("10.213.0.2")["messages"], json::array({kPowerCycleNeededText}));
+  // It went no further than the restart it could not be sent.
+  for (const json& line : lines) {
+    EXPECT_NE(line.value("step", ""), "RebootWait") << line;
+  }
+}
 
 // ---- Usage, refusals and what is found.
 
@@ -612,8 +934,10 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
   EXPECT_EQ(devices.at("10.213.0.2")["password"], false);
   EXPECT_EQ(devices.at("10.213.0.6")["firmware"], nullptr);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(),
-            json({{"type", "summary"}, {"devices", 5}, {"carried_version", kCarriedVersion}}));
+  EXPECT_EQ(lines.back(), json({{"type", "summary"},
+                                {"devices", 5},
+                                {"carried_version", kCarriedVersion},
+                                {"exit_code", 0}}));
 }
 
 // ---- The program itself: what it links.

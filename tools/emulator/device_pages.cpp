@@ -80,6 +80,7 @@ std::string UploadStatusPage(DeviceActions& device, const Request&, std::string*
   if (verdict == UploadVerdict::kChecked) {
     verdict = state.lastUploadRight ? UploadVerdict::kSuccessful : UploadVerdict::kFailed;
   }
+  device.UploadChecked();
   return Page(UploadStatusBody(verdict));
 }
 

@@ -27,6 +27,8 @@ class DeviceActions {
   virtual void Reset(const std::string& form) = 0;
   // True when the password is accepted.
   [[nodiscard]] virtual bool Login(const std::string& password) = 0;
+  // The upload status page is about to be served.
+  virtual void UploadChecked() = 0;
 };
 
 // The response to one request (all of its bytes, status line first); `total` counts every

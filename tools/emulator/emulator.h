@@ -140,6 +140,10 @@ struct DeviceScenario {
   // After every reset, the device answers discovery at once but refuses connections for this
   // long (system clock): it is found again before its pages can be read.
   std::uint32_t pagesDownAfterResetMs = 0;
+  // Once its upload status page has been served, the device refuses connections for this long
+  // (system clock), so the command to restart cannot reach it; it answers discovery meanwhile,
+  // and comes back as after a power cycle: in normal mode, running the image it took.
+  std::uint32_t refuseAfterUploadCheckMs = 0;
 };
 
 // Who ended a connection first.

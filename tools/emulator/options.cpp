@@ -271,6 +271,13 @@ const Option kOptions[] = {
        return ReadNumber(v, &p.Device().pagesDownAfterResetMs) ||
               p.Fail("--pages-down-after-reset needs MS");
      }},
+    {"--refuse-after-upload-check", "MS",
+     "after serving the upload status page, refuse connections for MS (the restart command "
+     "cannot be sent), then come back as after a power cycle",
+     [](Parse& p, const std::string& v) {
+       return ReadNumber(v, &p.Device().refuseAfterUploadCheckMs) ||
+              p.Fail("--refuse-after-upload-check needs MS");
+     }},
     {"--help", "", "show this text",
      [](Parse& p, const std::string&) {
        p.options->help = true;
