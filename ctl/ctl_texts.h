@@ -30,3 +30,12 @@ inline constexpr char kOtherAdapterSearchedText[] =
     "This computer has more than one network adapter, and the one searched from may not be the "
     "one on the network of your VQ7310s: choose another with --adapter NAME or --adapter "
     "ADDRESS.";
+// After the list, when some devices answered the search but their status pages could not be
+// read.
+inline constexpr char kPagesNotReadFormat[] =
+    "%d of them answered the search, but their status pages could not be read: nothing is known "
+    "of their firmware, and they are not upgraded. Check that they are working and search again.";
+// A search that heard more new devices than it keeps (answers anyone can send).
+inline constexpr char kSearchFullFormat[] =
+    "vq7310ctl: more devices answered the search than the %d it keeps; the later ones are not "
+    "listed.";

@@ -145,13 +145,20 @@ int ReadDeviceStatusPage(const char* page, int length, char* versionText, int ca
 }
 
 int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
-                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic) {
+                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic,
+                      bool* pageRead) {
+  bool unasked = false;
+  bool& read = pageRead != nullptr ? *pageRead : unasked;
+  read = false;
   ResponseBuffer response;
-  if (!response ||
-      HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity()) != 0) {
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  if (!response || HttpExchange(addressNet, kStatusPageRequest, response.data(),
+                                response.capacity(), &end) != 0) {
     return -1;
   }
-  return ReadDeviceStatusPage(response.data(), response.TextLength(), versionText, capacity, mac,
+  const int length = response.TextLength();
+  read = IsCompleteResponse(response.data(), length, end);
+  return ReadDeviceStatusPage(response.data(), length, versionText, capacity, mac,
                               passwordRequired, addressIsDynamic);
 }
 

@@ -444,22 +444,23 @@ INSTANTIATE_TEST_SUITE_P(Runs, AnswersQueuedBeforeTheRun,
 
 TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {
   const std::string bytes = Fixture("datagrams/answer-24.bin");
-  DeviceRecord table[1];
-  std::memset(table, 0, sizeof table);
-  DiscoveryRun run{table, nullptr, 1, 0};
+  DiscoveryRun run;
+  run.capacity = 1;
   DeviceRecord candidate;
   const auto* datagram = reinterpret_cast<const unsigned char*>(bytes.data());
   EXPECT_EQ(TakeDiscoveryAnswer(&run, datagram, 24, &candidate), AnswerOutcome::kCollected);
   EXPECT_EQ(candidate.address, DeviceAddress(2));
   EXPECT_EQ(std::memcmp(candidate.mac, kMacA.data(), 6), 0);
-  EXPECT_EQ(std::memcmp(&table[0], &candidate, sizeof candidate), 0);
-  EXPECT_EQ(run.count, 1);
-  // The same again is a duplicate; a table that is full takes no other device.
+  ASSERT_EQ(run.candidates.size(), 1u);
+  EXPECT_EQ(std::memcmp(&run.candidates[0], &candidate, sizeof candidate), 0);
+  // The same again is a duplicate; a run that is full takes no other device, and says so.
   EXPECT_EQ(TakeDiscoveryAnswer(&run, datagram, 24, &candidate), AnswerOutcome::kIgnored);
+  EXPECT_FALSE(run.full);
   Bytes other(datagram, datagram + 24);
   other[21] = 0x0D;
   EXPECT_EQ(TakeDiscoveryAnswer(&run, other.data(), 24, &candidate), AnswerOutcome::kIgnored);
-  EXPECT_EQ(run.count, 1);
+  EXPECT_EQ(run.candidates.size(), 1u);
+  EXPECT_TRUE(run.full);
 }
 
 }  // namespace
