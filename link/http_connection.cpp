@@ -1,5 +1,6 @@
 #include "link/http_connection.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,81 +10,61 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
-SocketHandle g_httpSocket = kInvalidSocket;
-int g_httpConnected = 0;
 std::uint32_t g_localAddress = 0;
 
 namespace {
 
+std::atomic<int> g_openConnections{0};
+
 // Closes a half-made connection unless the connect got all the way through.
 class ConnectAttempt {
  public:
-  ConnectAttempt() = default;
+  explicit ConnectAttempt(HttpConnection& connection) : connection_(connection) {}
   ConnectAttempt(const ConnectAttempt&) = delete;
   ConnectAttempt& operator=(const ConnectAttempt&) = delete;
   ~ConnectAttempt() {
     if (!succeeded_) {
-      HttpClose();
+      HttpClose(connection_);
     }
   }
   void Succeeded() { succeeded_ = true; }
 
  private:
+  HttpConnection& connection_;
   bool succeeded_ = false;
 };
 
-// HttpTransact's work, with *end always set.
-int ReadResponse(const char* request, char* response, int capacity, HttpResponseEnd* end) {
-  *end = HttpResponseEnd::kNotRead;
-  if (request == nullptr || response == nullptr || capacity <= 0) {
-    return -1;
-  }
-  if (HttpSend(request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
-    return -1;
-  }
-  if (!HttpIsConnected()) {
-    return -1;
-  }
+// The kind of a failed connect, from the platform's closed set: refused, timed out, or any
+// other failure.
+SocketFailure ConnectFailureOf(SocketFailure failure) {
+  return failure == SocketFailure::kRefused || failure == SocketFailure::kTimedOut
+             ? failure
+             : SocketFailure::kFailed;
+}
 
-  const int storable = capacity - 1;
-  int stored = 0;
-  int idleWaitsLeft = kIdleWaitCount;
-  response[0] = '\0';
-  while (idleWaitsLeft > 0) {
-    SelectSets ready;
-    const int selected =
-        SocketSelect(g_httpSocket, SelectSets{true, false, true}, &ready, kIdleWaitSeconds, 0);
-    if (selected > 0 && !ready.exception) {
-      const int room = storable - stored;
-      const int received = SocketRecv(g_httpSocket, response + stored,
-                                      room < kReceivePieceSize ? room : kReceivePieceSize);
-      if (received <= 0) {
-        // Closed by the device, or a receive error (a reset): the response ends here.
-        *end = received == 0 ? HttpResponseEnd::kClosedByDevice : HttpResponseEnd::kReceiveFailed;
-        return 0;
-      }
-      stored += received;
-      response[stored] = '\0';
-      if (stored == storable) {
-        // A full buffer ends the response, so a device that never stops sending cannot hold
-        // the exchange.
-        *end = HttpResponseEnd::kBufferFull;
-        return 0;
-      }
-      idleWaitsLeft = kIdleWaitCount;
-    } else {
-      --idleWaitsLeft;
-    }
+HttpResponseEnd ConnectFailureEnd(SocketFailure failure) {
+  switch (failure) {
+    case SocketFailure::kRefused:
+      return HttpResponseEnd::kConnectRefused;
+    case SocketFailure::kTimedOut:
+      return HttpResponseEnd::kConnectTimedOut;
+    default:
+      return HttpResponseEnd::kConnectFailed;
   }
-  *end = HttpResponseEnd::kTimedOut;
-  return -1;
 }
 
 // How an exchange went, for the journal: the device's status line, or what became of the
 // request.
 std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd end) {
-  if (end == HttpResponseEnd::kNotRead) {
-    return "the request could not be sent";
+  switch (end) {
+    case HttpResponseEnd::kNotRead:
+      return "the request could not be sent";
+    case HttpResponseEnd::kConnectRefused:
+    case HttpResponseEnd::kConnectTimedOut:
+    case HttpResponseEnd::kConnectFailed:
+      return "no connection";
+    default:
+      break;
   }
   const std::size_t length = response == nullptr || capacity <= 0
                                  ? 0
@@ -105,6 +86,9 @@ std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd 
       how = "no answer within the time limit";
       break;
     case HttpResponseEnd::kNotRead:
+    case HttpResponseEnd::kConnectRefused:
+    case HttpResponseEnd::kConnectTimedOut:
+    case HttpResponseEnd::kConnectFailed:
       break;
   }
   if (first.rfind(kHttpStatusLinePrefix, 0) != 0) {
@@ -118,62 +102,127 @@ std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd 
 
 }  // namespace
 
-int HttpIsConnected() {
-  return g_httpConnected == 1 && g_httpSocket >= 0 ? 1 : 0;
+HttpConnection::~HttpConnection() {
+  HttpClose(*this);
 }
 
-int HttpConnect(std::uint32_t addressNet) {
-  if (HttpIsConnected()) {
+int HttpOpenConnectionCount() {
+  return g_openConnections.load();
+}
+
+int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
+  if (connection.socket_ >= 0) {
     // A connection is never reused and never opened twice.
-    HttpClose();
+    HttpClose(connection);
+    connection.connectFailure_ = SocketFailure::kFailed;
     return -1;
   }
-  ConnectAttempt attempt;
+  connection.connectFailure_ = SocketFailure::kFailed;
+  ConnectAttempt attempt(connection);
 
-  g_httpSocket = SocketCreateTcp();
-  if (g_httpSocket < 0) {
+  connection.socket_ = SocketCreateTcp();
+  if (connection.socket_ < 0) {
+    connection.socket_ = kInvalidSocket;
     return -1;
   }
-  (void)SocketSetNonBlocking(g_httpSocket, true);
+  g_openConnections.fetch_add(1);
+  (void)SocketSetNonBlocking(connection.socket_, true);
 
-  if (SocketBind(g_httpSocket, HostToNet32(g_localAddress), 0) != 0) {
+  if (SocketBind(connection.socket_, HostToNet32(g_localAddress), 0) != 0) {
     ShowMessageBox(kBindFailedText);
     return -1;
   }
 
-  if (SocketConnect(g_httpSocket, addressNet, kHttpPort) != 0 &&
+  if (SocketConnect(connection.socket_, addressNet, kHttpPort) != 0 &&
       SocketLastFailure() != SocketFailure::kWouldBlock) {
+    connection.connectFailure_ = ConnectFailureOf(SocketLastFailure());
     return -1;
   }
 
   // A refused or otherwise failed attempt shows in the exception set.
   SelectSets ready;
-  const int selected =
-      SocketSelect(g_httpSocket, SelectSets{true, true, true}, &ready, kConnectTimeoutSeconds, 0);
-  if (selected <= 0 || ready.exception || !(ready.read || ready.write)) {
+  const int selected = SocketSelect(connection.socket_, SelectSets{true, true, true}, &ready,
+                                    kConnectTimeoutSeconds, 0);
+  if (selected == 0) {
+    connection.connectFailure_ = SocketFailure::kTimedOut;
+    return -1;
+  }
+  if (selected < 0 || ready.exception || !(ready.read || ready.write)) {
+    connection.connectFailure_ = ConnectFailureOf(SocketLastFailure());
     return -1;
   }
 
-  g_httpConnected = 1;
-  (void)SocketSetNonBlocking(g_httpSocket, false);
+  connection.connected_ = true;
+  connection.connectFailure_ = SocketFailure::kNone;
+  (void)SocketSetNonBlocking(connection.socket_, false);
   // Without a limit, a device that accepts bytes and then stops reading would hold a send
   // (and the upload's progress bar) for ever.
-  (void)SocketSetSendTimeLimit(g_httpSocket, kSendTimeLimitSeconds);
+  (void)SocketSetSendTimeLimit(connection.socket_, kSendTimeLimitSeconds);
   attempt.Succeeded();
   return 0;
 }
 
-int HttpSend(const void* data, std::int32_t length) {
-  if (!HttpIsConnected() || data == nullptr || length <= 0) {
+int HttpSend(HttpConnection& connection, const void* data, std::int32_t length) {
+  if (!connection.IsConnected() || data == nullptr || length <= 0) {
     return -1;
   }
   // One send of the whole request; a partial send is a failure and is not continued.
-  return SocketSend(g_httpSocket, data, length) == length ? 0 : -1;
+  return SocketSend(connection.socket_, data, length) == length ? 0 : -1;
 }
 
-int HttpTransact(const char* request, char* response, int capacity, HttpResponseEnd* end) {
+int HttpTransact(HttpConnection& connection, const char* request, char* response, int capacity,
+                 HttpResponseEnd* end) {
   HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
-  return ReadResponse(request, response, capacity, end != nullptr ? end : &unasked);
+  HttpResponseEnd& ended = end != nullptr ? *end : unasked;
+  ended = HttpResponseEnd::kNotRead;
+  if (request == nullptr || response == nullptr || capacity <= 0) {
+    return -1;
+  }
+  if (HttpSend(connection, request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
+    return -1;
+  }
+
+  const int storable = capacity - 1;
+  int stored = 0;
+  int idleWaitsLeft = kIdleWaitCount;
+  response[0] = '\0';
+  while (idleWaitsLeft > 0) {
+    SelectSets ready;
+    const int selected = SocketSelect(connection.socket_, SelectSets{true, false, true}, &ready,
+                                      kIdleWaitSeconds, 0);
+    if (selected > 0 && !ready.exception) {
+      const int room = storable - stored;
+      const int received = SocketRecv(connection.socket_, response + stored,
+                                      room < kReceivePieceSize ? room : kReceivePieceSize);
+      if (received <= 0) {
+        // Closed by the device, or a receive error (a reset): the response ends here.
+        ended = received == 0 ? HttpResponseEnd::kClosedByDevice : HttpResponseEnd::kReceiveFailed;
+        return 0;
+      }
+      stored += received;
+      response[stored] = '\0';
+      if (stored == storable) {
+        // A full buffer ends the response, so a device that never stops sending cannot hold
+        // the exchange.
+        ended = HttpResponseEnd::kBufferFull;
+        return 0;
+      }
+      idleWaitsLeft = kIdleWaitCount;
+    } else {
+      --idleWaitsLeft;
+    }
+  }
+  ended = HttpResponseEnd::kTimedOut;
+  return -1;
+}
+
+bool IsConnectFailure(HttpResponseEnd end) {
+  return end == HttpResponseEnd::kConnectRefused || end == HttpResponseEnd::kConnectTimedOut ||
+         end == HttpResponseEnd::kConnectFailed;
+}
+
+bool WasResponseRead(HttpResponseEnd end) {
+  return end != HttpResponseEnd::kNotRead && !IsConnectFailure(end);
 }
 
 bool IsCompleteResponse(const char* response, int length, HttpResponseEnd end) {
@@ -183,11 +232,12 @@ bool IsCompleteResponse(const char* response, int length, HttpResponseEnd end) {
          std::memcmp(response, kHttpStatusLinePrefix, kPrefixLength) == 0;
 }
 
-void HttpClose() {
-  g_httpConnected = 0;
-  if (g_httpSocket >= 0) {
-    SocketClose(g_httpSocket);
-    g_httpSocket = kInvalidSocket;
+void HttpClose(HttpConnection& connection) {
+  connection.connected_ = false;
+  if (connection.socket_ >= 0) {
+    SocketClose(connection.socket_);
+    connection.socket_ = kInvalidSocket;
+    g_openConnections.fetch_sub(1);
   }
 }
 
@@ -195,7 +245,7 @@ HttpCloseOnExit::~HttpCloseOnExit() {
   if (pauseMs_ > 0) {
     Sleep(pauseMs_);
   }
-  HttpClose();
+  HttpClose(connection_);
 }
 
 int HttpExchange(std::uint32_t addressNet, const char* request, char* response, int capacity,
@@ -203,12 +253,13 @@ int HttpExchange(std::uint32_t addressNet, const char* request, char* response, 
   HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
   HttpResponseEnd& ended = end != nullptr ? *end : unasked;
   ended = HttpResponseEnd::kNotRead;
-  HttpCloseOnExit close;
-  if (HttpConnect(addressNet) != 0) {
-    JournalRequest(addressNet, request, "no connection");
+  HttpConnection connection;
+  if (HttpConnect(connection, addressNet) != 0) {
+    ended = ConnectFailureEnd(connection.ConnectFailure());
+    JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
     return -1;
   }
-  const int result = HttpTransact(request, response, capacity, &ended);
+  const int result = HttpTransact(connection, request, response, capacity, &ended);
   JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
   return result;
 }
