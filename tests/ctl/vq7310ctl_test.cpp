@@ -609,7 +609,10 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
   EXPECT_EQ(devices.at("10.213.0.6")["firmware"], nullptr);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(),
-            json({{"type", "summary"}, {"devices", 5}, {"carried_version", kCarriedVersion}}));
+            json({{"type", "summary"},
+                  {"devices", 5},
+                  {"pages_not_read", 0},
+                  {"carried_version", kCarriedVersion}}));
 }
 
 // ---- The program itself: what it links.
