@@ -1,5 +1,6 @@
 #include "link/http_connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -15,6 +16,15 @@ std::uint32_t g_localAddress = 0;
 namespace {
 
 std::atomic<int> g_openConnections{0};
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+// The time limit of one send: kSendTimeLimitSeconds, or the whole seconds left of the
+// exchange's limit (rounded up) when fewer.
+long SendLimitSeconds(std::int64_t microsecondsLeft) {
+  const std::int64_t left = (microsecondsLeft + kMicrosPerSecond - 1) / kMicrosPerSecond;
+  return left < kSendTimeLimitSeconds ? static_cast<long>(left) : kSendTimeLimitSeconds;
+}
 
 // Closes a half-made connection unless the connect got all the way through.
 class ConnectAttempt {
@@ -55,7 +65,8 @@ HttpResponseEnd ConnectFailureEnd(SocketFailure failure) {
 
 // How an exchange went, for the journal: the device's status line, or what became of the
 // request.
-std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd end) {
+std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd end,
+                            bool timeLimitReached) {
   switch (end) {
     case HttpResponseEnd::kNotRead:
       return "the request could not be sent";
@@ -70,7 +81,8 @@ std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd 
                                  ? 0
                                  : strnlen(response, static_cast<std::size_t>(capacity));
   std::string first(response != nullptr ? response : "", length);
-  first = first.substr(0, first.find("\r\n")).substr(0, 60);
+  // A status line cut inside its CR LF leaves no line break in the journal.
+  first = first.substr(0, first.find_first_of("\r\n")).substr(0, 60);
   std::string how;
   switch (end) {
     case HttpResponseEnd::kClosedByDevice:
@@ -83,7 +95,8 @@ std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd 
       how = "answer longer than the buffer, cut";
       break;
     case HttpResponseEnd::kTimedOut:
-      how = "no answer within the time limit";
+      how = timeLimitReached ? "answer not complete within the exchange's time limit"
+                             : "no answer within the time limit";
       break;
     case HttpResponseEnd::kNotRead:
     case HttpResponseEnd::kConnectRefused:
@@ -110,6 +123,15 @@ int HttpOpenConnectionCount() {
   return g_openConnections.load();
 }
 
+std::int64_t HttpConnection::MicrosecondsLeft() const {
+  if (startMicros_ == 0) {
+    return 0;
+  }
+  const std::int64_t left =
+      std::int64_t{timeLimitSeconds_} * kMicrosPerSecond - (MonotonicMicroseconds() - startMicros_);
+  return left > 0 ? left : 0;
+}
+
 int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
   if (connection.socket_ >= 0) {
     // A connection is never reused and never opened twice.
@@ -117,6 +139,8 @@ int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
     connection.connectFailure_ = SocketFailure::kFailed;
     return -1;
   }
+  connection.startMicros_ = MonotonicMicroseconds();
+  connection.timeLimitReached_ = false;
   connection.connectFailure_ = SocketFailure::kFailed;
   ConnectAttempt attempt(connection);
 
@@ -140,9 +164,12 @@ int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
   }
 
   // A refused or otherwise failed attempt shows in the exception set.
+  const std::int64_t waitMicros = std::min(std::int64_t{kConnectTimeoutSeconds} * kMicrosPerSecond,
+                                           connection.MicrosecondsLeft());
   SelectSets ready;
   const int selected = SocketSelect(connection.socket_, SelectSets{true, true, true}, &ready,
-                                    kConnectTimeoutSeconds, 0);
+                                    static_cast<long>(waitMicros / kMicrosPerSecond),
+                                    static_cast<long>(waitMicros % kMicrosPerSecond));
   if (selected == 0) {
     connection.connectFailure_ = SocketFailure::kTimedOut;
     return -1;
@@ -157,7 +184,8 @@ int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
   (void)SocketSetNonBlocking(connection.socket_, false);
   // Without a limit, a device that accepts bytes and then stops reading would hold a send
   // (and the upload's progress bar) for ever.
-  (void)SocketSetSendTimeLimit(connection.socket_, kSendTimeLimitSeconds);
+  connection.sendLimitSeconds_ = SendLimitSeconds(connection.MicrosecondsLeft());
+  (void)SocketSetSendTimeLimit(connection.socket_, connection.sendLimitSeconds_);
   attempt.Succeeded();
   return 0;
 }
@@ -166,8 +194,22 @@ int HttpSend(HttpConnection& connection, const void* data, std::int32_t length) 
   if (!connection.IsConnected() || data == nullptr || length <= 0) {
     return -1;
   }
+  const std::int64_t left = connection.MicrosecondsLeft();
+  if (left == 0) {
+    connection.timeLimitReached_ = true;
+    return -1;
+  }
+  // A send never waits past the exchange's limit.
+  if (const long limit = SendLimitSeconds(left); limit < connection.sendLimitSeconds_) {
+    connection.sendLimitSeconds_ = limit;
+    (void)SocketSetSendTimeLimit(connection.socket_, limit);
+  }
   // One send of the whole request; a partial send is a failure and is not continued.
-  return SocketSend(connection.socket_, data, length) == length ? 0 : -1;
+  if (SocketSend(connection.socket_, data, length) == length) {
+    return 0;
+  }
+  connection.timeLimitReached_ = connection.MicrosecondsLeft() == 0;
+  return -1;
 }
 
 int HttpTransact(HttpConnection& connection, const char* request, char* response, int capacity,
@@ -186,10 +228,21 @@ int HttpTransact(HttpConnection& connection, const char* request, char* response
   int stored = 0;
   int idleWaitsLeft = kIdleWaitCount;
   response[0] = '\0';
+  constexpr std::int64_t kIdleWaitMicros = std::int64_t{kIdleWaitSeconds} * kMicrosPerSecond;
   while (idleWaitsLeft > 0) {
+    // The idle waits count inside the exchange's limit: a device that trickles bytes without
+    // ever pausing for long holds the exchange only until then.
+    const std::int64_t left = connection.MicrosecondsLeft();
+    if (left == 0) {
+      connection.timeLimitReached_ = true;
+      ended = HttpResponseEnd::kTimedOut;
+      return -1;
+    }
+    const std::int64_t waitMicros = std::min(kIdleWaitMicros, left);
     SelectSets ready;
     const int selected = SocketSelect(connection.socket_, SelectSets{true, false, true}, &ready,
-                                      kIdleWaitSeconds, 0);
+                                      static_cast<long>(waitMicros / kMicrosPerSecond),
+                                      static_cast<long>(waitMicros % kMicrosPerSecond));
     if (selected > 0 && !ready.exception) {
       const int room = storable - stored;
       const int received = SocketRecv(connection.socket_, response + stored,
@@ -208,7 +261,8 @@ int HttpTransact(HttpConnection& connection, const char* request, char* response
         return 0;
       }
       idleWaitsLeft = kIdleWaitCount;
-    } else {
+    } else if (waitMicros == kIdleWaitMicros) {
+      // A wait cut short by the limit is no idle wait: the limit ends the exchange next turn.
       --idleWaitsLeft;
     }
   }
@@ -256,11 +310,12 @@ int HttpExchange(std::uint32_t addressNet, const char* request, char* response, 
   HttpConnection connection;
   if (HttpConnect(connection, addressNet) != 0) {
     ended = ConnectFailureEnd(connection.ConnectFailure());
-    JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
+    JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended, false).c_str());
     return -1;
   }
   const int result = HttpTransact(connection, request, response, capacity, &ended);
-  JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
+  JournalRequest(addressNet, request,
+                 ExchangeOutcome(response, capacity, ended, connection.TimeLimitReached()).c_str());
   return result;
 }
 

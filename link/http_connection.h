@@ -11,6 +11,10 @@
 inline constexpr int kResponseBufferSize = 10000;
 inline constexpr std::uint16_t kHttpPort = 80;
 inline constexpr long kConnectTimeoutSeconds = 30;
+// Every exchange ends within its limit, counted from the start of its connect, however its
+// device trickles bytes: a page exchange (request and answer) within this long. Inside it,
+// kIdleWaitCount waits of kIdleWaitSeconds without data still end an exchange earlier.
+inline constexpr long kExchangeTimeLimitSeconds = 30;
 inline constexpr long kIdleWaitSeconds = 2;
 // A device that stops taking bytes fails the send that waits on it after this long.
 inline constexpr long kSendTimeLimitSeconds = 30;
@@ -40,7 +44,10 @@ enum class HttpResponseEnd {
 // not moved: the exchange that made it ends it.
 class HttpConnection {
  public:
-  HttpConnection() = default;
+  // The exchange's time limit, from the start of HttpConnect: kExchangeTimeLimitSeconds for a
+  // page; an exchange that carries more (the upload) gives one of its own.
+  explicit HttpConnection(long timeLimitSeconds = kExchangeTimeLimitSeconds)
+      : timeLimitSeconds_(timeLimitSeconds) {}
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -51,6 +58,12 @@ class HttpConnection {
   // else: no socket, the bind, an unreachable network, a connection already open). kNone
   // before any attempt and after one that succeeded.
   [[nodiscard]] SocketFailure ConnectFailure() const { return connectFailure_; }
+  [[nodiscard]] long TimeLimitSeconds() const { return timeLimitSeconds_; }
+  // Microseconds (platform clock) left of the time limit since the start of the last
+  // HttpConnect; 0 once it is over, and before any connect.
+  [[nodiscard]] std::int64_t MicrosecondsLeft() const;
+  // Whether the last HttpTransact or HttpSend ended because the time limit was over.
+  [[nodiscard]] bool TimeLimitReached() const { return timeLimitReached_; }
 
  private:
   friend int HttpConnect(HttpConnection& connection, std::uint32_t addressNet);
@@ -59,8 +72,12 @@ class HttpConnection {
                           int capacity, HttpResponseEnd* end);
   friend void HttpClose(HttpConnection& connection);
 
+  long timeLimitSeconds_;
+  std::int64_t startMicros_ = 0;  // platform monotonic clock; 0 before any connect
   SocketHandle socket_ = kInvalidSocket;
   bool connected_ = false;
+  bool timeLimitReached_ = false;
+  long sendLimitSeconds_ = kSendTimeLimitSeconds;
   SocketFailure connectFailure_ = SocketFailure::kNone;
 };
 
@@ -69,10 +86,14 @@ class HttpConnection {
 // was open.
 [[nodiscard]] int HttpOpenConnectionCount();
 
-// addressNet: the device's IPv4 address in network byte order. A connection that is already
-// open is closed, and the call fails: a connection is never reused and never opened twice.
-// On failure, connection.ConnectFailure() says why.
+// addressNet: the device's IPv4 address in network byte order. Starts the connection's time
+// limit and waits at most kConnectTimeoutSeconds, never past the limit. A connection that is
+// already open is closed, and the call fails: a connection is never reused and never opened
+// twice. On failure, connection.ConnectFailure() says why.
 [[nodiscard]] int HttpConnect(HttpConnection& connection, std::uint32_t addressNet);
+// One send of the whole length; -1 when it did not all go out. A send waits at most
+// kSendTimeLimitSeconds for the device to take the bytes, and never past the connection's
+// time limit; once that is over, every send fails at once.
 [[nodiscard]] int HttpSend(HttpConnection& connection, const void* data, std::int32_t length);
 // Whether the exchange ended before a connection was made.
 [[nodiscard]] bool IsConnectFailure(HttpResponseEnd end);
@@ -83,8 +104,9 @@ class HttpConnection {
 // Sends the request and reads the response until the device closes the connection, a receive
 // fails, or the buffer is full: at most capacity - 1 bytes are stored, always followed by a
 // NUL, and a device that sends more than that is not read any further. -1 after
-// kIdleWaitCount waits of kIdleWaitSeconds in a row without data. *end (when given) says which
-// of these ended it (kNotRead when the connection is not open or the send failed); 0 does not
+// kIdleWaitCount waits of kIdleWaitSeconds in a row without data, and -1 when the
+// connection's time limit is over before the answer ended, whatever came. *end (when given) says
+// which of these ended it (kNotRead when the connection is not open or the send failed); 0 does not
 // mean the device answered completely.
 [[nodiscard]] int HttpTransact(HttpConnection& connection, const char* request, char* response,
                                int capacity, HttpResponseEnd* end = nullptr);

@@ -139,20 +139,65 @@ TEST_F(HttpConnections, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThir
   EXPECT_EQ(end_, HttpResponseEnd::kTimedOut);
 }
 
-TEST_F(HttpConnections, APageTrickledWithShortPausesKeepsTheExchangeGoingPastThirtySeconds) {
-  // About 45 pieces, each after a pause shorter than one idle wait: 45 s in all.
-  DeviceScenario device;
-  device.trickleBytes = vq7310emu::MainPageBody(device).size() / 45;
-  device.tricklePauseMs = 1000;
-  ASSERT_GT(device.trickleBytes, 0u);
-  StartDevice(device);
-  const auto start = SteadyClock::now();
-  std::string text;
-  EXPECT_EQ(Transact(&text), 0);
-  EXPECT_GT(SystemSeconds(SteadyClock::now() - start), 40.0);
-  EXPECT_NE(text.find(vq7310emu::MainPageBody(device)), std::string::npos);
-  EXPECT_EQ(end_, HttpResponseEnd::kClosedByDevice);
+// ---- The exchange's time limit, whatever trickles in.
+
+struct TrickleCase {
+  const char* name;
+  int pieces;  // the page goes out in about this many pieces; 0: one byte a piece
+  std::uint32_t pauseMs;
+  int result;
+  HttpResponseEnd end;
+  double minSeconds;  // system clock, from the start of the connect
+  double maxSeconds;
+  const char* journal;  // what the journal says of the exchange
+};
+void PrintTo(const TrickleCase& row, std::ostream* out) {
+  *out << row.name;
 }
+
+class TrickledPages : public HttpConnections, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TrickledPages, EndWithinTheExchangesTimeLimit) {
+  const TrickleCase& row = GetParam();
+  DeviceScenario device;
+  const std::size_t size = vq7310emu::MainPageBody(device).size();
+  device.trickleBytes = row.pieces == 0 ? 1 : size / static_cast<std::size_t>(row.pieces);
+  device.tricklePauseMs = row.pauseMs;
+  StartDevice(device);
+  buffer_.assign(kResponseBufferSize, '\0');
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(
+      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
+      row.result);
+  const double waited = SystemSeconds(SteadyClock::now() - start);
+  EXPECT_GE(waited, row.minSeconds);
+  EXPECT_LT(waited, row.maxSeconds);
+  EXPECT_EQ(end, row.end);
+  const std::string text(buffer_.data());
+  EXPECT_EQ(text.find(vq7310emu::MainPageBody(device)) != std::string::npos,
+            row.end == HttpResponseEnd::kClosedByDevice);
+  EXPECT_FALSE(text.empty()) << "what came before the end is kept";
+  EXPECT_NE(JournalText().find(std::string("GET /main.htm HTTP/1.1 to 10.213.0.2: ") + row.journal),
+            std::string::npos)
+      << JournalText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trickles, TrickledPages,
+    ::testing::Values(
+        // Each byte restarts the idle count; only the limit ends the exchange, after about 16
+        // of the page's thousands of bytes.
+        TrickleCase{"AByteEvery1point9SecondsFailsAtTheLimitLikeATimeOut", 0, 1900, -1,
+                    HttpResponseEnd::kTimedOut, kExchangeTimeLimitSeconds - 1.0,
+                    kExchangeTimeLimitSeconds + 3.0,
+                    "HTTP/1.1 200 OK (answer not complete within the exchange's time limit)"},
+        // The idle rule stays inside the limit: pauses shorter than an idle wait keep a page
+        // going that ends before the limit.
+        TrickleCase{"PiecesWith1SecondPausesOver20SecondsEndWhole", 20, 1000, 0,
+                    HttpResponseEnd::kClosedByDevice, 15.0, kExchangeTimeLimitSeconds,
+                    "HTTP/1.1 200 OK"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class HttpLongResponse : public HttpConnections, public ::testing::WithParamInterface<int> {};
 
