@@ -26,6 +26,7 @@
 
 #include "ctl/ctl_texts.h"
 #include "discovery/device_search.h"
+#include "link/http_connection.h"
 #include "link/link_texts.h"
 #include "tests/app/child_process.h"
 #include "upgrade/upgrade_texts.h"
@@ -645,7 +646,7 @@ TEST_F(CtlTest, ListNamesEachDeviceWhosePageCouldNotBeReadAndEndsWithinTheWindow
                                          "--address", "10.213.0.3", "--http-fault", "never-answer",
                                          "--address", "10.213.0.4", "--trickle", "1:1900",  //
                                          "--address", "10.213.0.5", "--http-fault", "refuse"}));
-  constexpr int kWindowAndOneLimitSeconds = 10 + 30;
+  constexpr int kWindowAndOneLimitSeconds = 10 + kExchangeTimeLimitSeconds;
   const auto start = std::chrono::steady_clock::now();
 
   const ChildResult run = Ctl({"list", "--json"}, kQuickLimitSeconds + 30);

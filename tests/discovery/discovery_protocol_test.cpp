@@ -229,7 +229,7 @@ class ThreadWatch : public RecordingWindow {
 };
 
 // The longest a status page may take, from its connect, however it comes in.
-constexpr double kPageLimitSeconds = 30;
+constexpr double kPageLimitSeconds = kExchangeTimeLimitSeconds;
 
 // A device that answered but whose status page could not be read, whichever way it failed, is
 // listed in its place as such; one that accepts and never answers and one that trickles hold
