@@ -130,10 +130,10 @@ constexpr char kPageNotReadVerdict[] = "page not read";
 
 json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
   if (record.pageNotRead != 0) {
-    return {{"type", "device"},     {"address", AddressText(address)},
+    return {{"type", "device"},           {"address", AddressText(address)},
             {"mac", MacText(record.mac)}, {"model", nullptr},
-            {"firmware", nullptr},  {"verdict", kPageNotReadVerdict},
-            {"password", nullptr},  {"page_read", false}};
+            {"firmware", nullptr},        {"verdict", kPageNotReadVerdict},
+            {"password", nullptr},        {"page_read", false}};
   }
   const std::string version = VersionShown(record);
   return {{"type", "device"},
@@ -203,12 +203,13 @@ int List(const Options& options) {
                              {"devices", count},
                              {"pages_not_read", notRead},
                              {"carried_version", CarriedVersion()}}
-                             .dump()
-                             .c_str());
+                            .dump()
+                            .c_str());
     return kExitSucceeded;
   }
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
-  for (const DeviceRecord& device : found.devices) rows.push_back(DeviceRow(device.address, device));
+  for (const DeviceRecord& device : found.devices)
+    rows.push_back(DeviceRow(device.address, device));
   std::printf("%s", FormatTable(rows).c_str());
   std::printf("\n%d device(s); this program carries firmware %s.\n", count,
               CarriedVersion().c_str());

@@ -134,8 +134,9 @@ void JournalProbe(const DeviceRecord& candidate, ProbeOutcome outcome) {
   char address[kDottedAddressCapacity] = {};
   FormatDottedAddress(candidate.address, address, sizeof address);
   JournalNote("%s: %s", address,
-              outcome == ProbeOutcome::kPageNotRead ? "its status page could not be read"
-                                                    : "its status page shows no VQ7310 of the answer");
+              outcome == ProbeOutcome::kPageNotRead
+                  ? "its status page could not be read"
+                  : "its status page is not that of a VQ7310 with its MAC address");
 }
 
 // After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
@@ -173,52 +174,8 @@ void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
   window.SetProgress(Control::ProgressBar, kFullProgress);
 }
 
-// The listening window of a run, right after its first query: 1 when the target answered
-// (found then holds it, probed), else 0; in search mode the candidates are in run->candidates.
-int CollectAnswers(WindowOps& window, DiscoveryRun* run, DeviceRecord* found) {
-  const bool targeted = run->target != nullptr;
-  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
-  std::int64_t last = g_searchStart;
-  unsigned char datagram[kDiscoveryBufferSize];
-  DeviceRecord candidate;
-
-  for (;;) {
-    const std::int64_t now = MonotonicSeconds();
-    const std::int64_t elapsed = now - g_searchStart;
-    // Without waiting; a datagram longer than the buffer is consumed and refused.
-    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
-    const AnswerOutcome outcome = received >= 0
-                                      ? TakeDiscoveryAnswer(run, datagram, received, &candidate)
-                                      : AnswerOutcome::kIgnored;
-    if (!targeted && received >= kMinReplyLength) {
-      RememberSearchAnswer(candidate.mac);
-    }
-    if (outcome != AnswerOutcome::kIgnored) {
-      JournalAnswer(candidate);
-    }
-    if (outcome == AnswerOutcome::kTargetFound) {
-      // The record carries what the probe read, whether the probe passed or not.
-      (void)ProbeDevice(&candidate);
-      *found = candidate;
-      return 1;
-    }
-    // Once in each new second: the re-query, the progress step, the repaint.
-    if (now != last) {
-      if (elapsed % kRequerySeconds == 0) {
-        SendDiscoveryQuery();
-      }
-      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
-      window.RepaintNow();
-      last = now;
-    }
-    if (elapsed >= windowSeconds) {
-      return 0;
-    }
-    if (received < 0) {
-      WaitForAnswerOrNextSecond();
-    }
-  }
-}
+// The listening window of a run (below).
+int CollectDiscoveryReplies(WindowOps& window, DiscoveryRun* run, DeviceRecord* found);
 
 // The start shared by both modes: stale answers dropped, the first query, the run's clock.
 void StartRun() {
@@ -342,7 +299,7 @@ int SearchForDevices(WindowOps& window, SearchFindings* findings) {
   StartRun();
   DiscoveryRun run;
   DeviceRecord unused;
-  (void)CollectAnswers(window, &run, &unused);
+  (void)CollectDiscoveryReplies(window, &run, &unused);
   ProbeCandidates(window, &run.candidates);
   for (DeviceRecord& device : run.candidates) {
     ClassifyDevice(window, &device, -1);
@@ -382,5 +339,56 @@ int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char*
   StartRun();
   DiscoveryRun run;
   run.target = target;
-  return CollectAnswers(window, &run, table);
+  return CollectDiscoveryReplies(window, &run, table);
 }
+
+namespace {
+
+// The listening window of a run, right after its first query: 1 when the target answered
+// (found then holds it, probed), else 0; in search mode the candidates are in run->candidates.
+int CollectDiscoveryReplies(WindowOps& window, DiscoveryRun* run, DeviceRecord* found) {
+  const bool targeted = run->target != nullptr;
+  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
+  std::int64_t last = g_searchStart;
+  unsigned char datagram[kDiscoveryBufferSize];
+  DeviceRecord candidate;
+
+  for (;;) {
+    const std::int64_t now = MonotonicSeconds();
+    const std::int64_t elapsed = now - g_searchStart;
+    // Without waiting; a datagram longer than the buffer is consumed and refused.
+    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+    const AnswerOutcome outcome = received >= 0
+                                      ? TakeDiscoveryAnswer(run, datagram, received, &candidate)
+                                      : AnswerOutcome::kIgnored;
+    if (!targeted && received >= kMinReplyLength) {
+      RememberSearchAnswer(candidate.mac);
+    }
+    if (outcome != AnswerOutcome::kIgnored) {
+      JournalAnswer(candidate);
+    }
+    if (outcome == AnswerOutcome::kTargetFound) {
+      // The record carries what the probe read, whether the probe passed or not.
+      (void)ProbeDevice(&candidate);
+      *found = candidate;
+      return 1;
+    }
+    // Once in each new second: the re-query, the progress step, the repaint.
+    if (now != last) {
+      if (elapsed % kRequerySeconds == 0) {
+        SendDiscoveryQuery();
+      }
+      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
+      window.RepaintNow();
+      last = now;
+    }
+    if (elapsed >= windowSeconds) {
+      return 0;
+    }
+    if (received < 0) {
+      WaitForAnswerOrNextSecond();
+    }
+  }
+}
+
+}  // namespace

@@ -12,5 +12,4 @@ inline constexpr char kVersionCellFormat[] = USER_TEXT("VQ7310", "Firmware versi
 // A device whose version could not be read.
 inline constexpr char kUnknownVersionCell[] = USER_TEXT("VQ7310", "Firmware version unknown");
 // A device that answered the search but whose status page could not be read.
-inline constexpr char kPageNotReadCell[] =
-    USER_TEXT("VQ7310", "Status page could not be read");
+inline constexpr char kPageNotReadCell[] = USER_TEXT("VQ7310", "Status page could not be read");

@@ -158,8 +158,8 @@ int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
   }
   const int length = response.TextLength();
   read = IsCompleteResponse(response.data(), length, end);
-  return ReadDeviceStatusPage(response.data(), length, versionText, capacity, mac,
-                              passwordRequired, addressIsDynamic);
+  return ReadDeviceStatusPage(response.data(), length, versionText, capacity, mac, passwordRequired,
+                              addressIsDynamic);
 }
 
 int SendDevicePassword(std::uint32_t addressNet) {

@@ -630,11 +630,10 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
   EXPECT_EQ(devices.at("10.213.0.2")["password"], false);
   EXPECT_EQ(devices.at("10.213.0.6")["firmware"], nullptr);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(),
-            json({{"type", "summary"},
-                  {"devices", 5},
-                  {"pages_not_read", 0},
-                  {"carried_version", kCarriedVersion}}));
+  EXPECT_EQ(lines.back(), json({{"type", "summary"},
+                                {"devices", 5},
+                                {"pages_not_read", 0},
+                                {"carried_version", kCarriedVersion}}));
 }
 
 // ---- Devices that answer the search but whose pages cannot be read, and more than 256.
@@ -642,7 +641,7 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
 // A page that never comes, one that trickles and a refused connection: each device is listed
 // with its page not read, and the search ends within its window and one page's limit.
 TEST_F(CtlTest, ListNamesEachDeviceWhosePageCouldNotBeReadAndEndsWithinTheWindowAndOneLimit) {
-  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",                     //
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",  //
                                          "--address", "10.213.0.3", "--http-fault", "never-answer",
                                          "--address", "10.213.0.4", "--trickle", "1:1900",  //
                                          "--address", "10.213.0.5", "--http-fault", "refuse"}));
@@ -651,9 +650,9 @@ TEST_F(CtlTest, ListNamesEachDeviceWhosePageCouldNotBeReadAndEndsWithinTheWindow
 
   const ChildResult run = Ctl({"list", "--json"}, kQuickLimitSeconds + 30);
 
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
   EXPECT_LE(seconds, kWindowAndOneLimitSeconds + 8);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::vector<json> lines = JsonLines(run.out);
@@ -691,8 +690,9 @@ TEST_F(CtlTest, ADeviceWhosePageCouldNotBeReadIsListedAndRefusedOnItsOwnLine) {
                                        "read +- *"));
   })) << list.out;
   EXPECT_NE(list.out.find("2 device(s);"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("1 of them answered the search, but their status pages could not be read"),
-            std::string::npos)
+  EXPECT_NE(
+      list.out.find("1 of them answered the search, but their status pages could not be read"),
+      std::string::npos)
       << list.out;
 
   const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
@@ -717,10 +717,10 @@ TEST_F(CtlTest, ListAndUpgradeAllReachEveryDeviceAlsoPastTheFirst256) {
   constexpr int kDevices = 300;
   constexpr int kOlder = 10;  // the last ones: every other device already runs the carried one
   ASSERT_TRUE(AddDeviceAddresses(kDevices)) << "the device addresses cannot be added";
-  ASSERT_NO_FATAL_FAILURE(StartEmulator(
-      {"--address", "10.213.0.2", "--banner", kSameBanner, "--devices",
-       std::to_string(kDevices - kOlder), "--address", DeviceDotted(kDevices - kOlder),
-       "--devices", std::to_string(kOlder)}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--banner", kSameBanner, "--devices",
+                     std::to_string(kDevices - kOlder), "--address",
+                     DeviceDotted(kDevices - kOlder), "--devices", std::to_string(kOlder)}));
 
   const ChildResult list = Ctl({"list", "--json"}, kQuickLimitSeconds);
 
@@ -731,9 +731,9 @@ TEST_F(CtlTest, ListAndUpgradeAllReachEveryDeviceAlsoPastTheFirst256) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back()["devices"], kDevices);
 
-  const ChildResult run = Ctl(
-      {"upgrade", "--all", "--yes", "--json", "--jobs", std::to_string(kOlder)},
-      kUpgradeLimitSeconds);
+  const ChildResult run =
+      Ctl({"upgrade", "--all", "--yes", "--json", "--jobs", std::to_string(kOlder)},
+          kUpgradeLimitSeconds);
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");

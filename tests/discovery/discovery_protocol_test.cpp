@@ -246,8 +246,8 @@ TEST_F(DiscoveryTest, SearchListsDevicesWhosePagesCannotBeReadAndEndsWithinTheWi
   refuses.httpFault = vq7310emu::HttpFault::kRefuse;
   DeviceScenario resets = Late(Device(6, kMacE), 800);
   resets.httpFault = vq7310emu::HttpFault::kResetAfterRequest;
-  StartDevices({Device(2, kMacA), neverAnswers, trickles, refuses, resets,
-                Late(Device(7, kMacF), 1000)});
+  StartDevices(
+      {Device(2, kMacA), neverAnswers, trickles, refuses, resets, Late(Device(7, kMacF), 1000)});
   ThreadWatch window;
 
   ASSERT_EQ(Search(kMaxDevices, &window), 6);
@@ -283,8 +283,7 @@ TEST_F(DiscoveryTest, SearchListsDevicesWhosePagesCannotBeReadAndEndsWithinTheWi
     }
   }
   EXPECT_TRUE(AllZero(g_devices[6]));
-  EXPECT_EQ(window.ProgressPositions(),
-            Concat(kSearchWindowSteps, {58, 66, 75, 83, 91, 100, 100}));
+  EXPECT_EQ(window.ProgressPositions(), Concat(kSearchWindowSteps, {58, 66, 75, 83, 91, 100, 100}));
   EXPECT_EQ(window.fromOtherThreads, 0) << "a probe's thread called the window";
 }
 

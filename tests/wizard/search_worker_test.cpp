@@ -276,8 +276,9 @@ TEST_F(DeviceSearch, MoreDevicesThanTheListHasRowsFillItAndSayHowManyAreNotShown
   for (int k = 0; k < kDevices; ++k) {
     DeviceScenario device;
     device.address = vq7310emu::NthAddress("10.213.0.2", static_cast<std::uint32_t>(k));
-    device.mac = {0x00, 0x16, 0xE3, 0x10, static_cast<std::uint8_t>(k >> 8),
-                  static_cast<std::uint8_t>(k & 0xFF)};
+    device.mac = {0x00, 0x16, 0xE3, 0x10, 0x00, 0x00};
+    device.mac[4] = static_cast<std::uint8_t>(k >> 8);
+    device.mac[5] = static_cast<std::uint8_t>(k & 0xFF);
     ASSERT_GE(emulator_.AddDevice(device), 0);
   }
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
