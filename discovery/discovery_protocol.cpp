@@ -136,7 +136,7 @@ void JournalProbe(const DeviceRecord& candidate, ProbeOutcome outcome) {
   JournalNote("%s: %s", address,
               outcome == ProbeOutcome::kPageNotRead
                   ? "its status page could not be read"
-                  : "its status page is not that of a VQ7310 with its MAC address");
+                  : "its status page is not that of a VQ7310 with the answer's MAC address");
 }
 
 // After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
