@@ -62,3 +62,12 @@ inline constexpr char kSignalsHelpText[] =
     "During the upgrades, Ctrl+C, SIGTERM (a service stop, timeout) or SIGHUP (a closed ssh\n"
     "session) starts no further device and lets those under way finish; a second one of any\n"
     "of them ends those at once.";
+// After the list, when some devices answered the search but their status pages could not be
+// read.
+inline constexpr char kPagesNotReadFormat[] =
+    "%d of them answered the search, but their status pages could not be read: nothing is known "
+    "of their firmware, and they are not upgraded. Check that they are working and search again.";
+// A search that heard more new devices than it keeps (answers anyone can send).
+inline constexpr char kSearchFullFormat[] =
+    "vq7310ctl: more devices answered the search than the %d it keeps; the later ones are not "
+    "listed.";

@@ -150,7 +150,17 @@ ToolWindow& CheckWindow() {
   return window;
 }
 
+// The verdict of a device that answered the search but whose status page could not be read:
+// nothing else is known of it.
+constexpr char kPageNotReadVerdict[] = "page not read";
+
 json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
+  if (record.pageNotRead != 0) {
+    return {{"type", "device"},           {"address", AddressText(address)},
+            {"mac", MacText(record.mac)}, {"model", nullptr},
+            {"firmware", nullptr},        {"verdict", kPageNotReadVerdict},
+            {"password", nullptr},        {"page_read", false}};
+  }
   const std::string version = VersionShown(record);
   return {{"type", "device"},
           {"address", AddressText(address)},
@@ -158,10 +168,14 @@ json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
           {"model", "VQ7310"},
           {"firmware", version.empty() ? json(nullptr) : json(version)},
           {"verdict", VerdictName(record.versionStatus)},
-          {"password", record.passwordRequired != 0}};
+          {"password", record.passwordRequired != 0},
+          {"page_read", true}};
 }
 
 std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& record) {
+  if (record.pageNotRead != 0) {
+    return {MacText(record.mac), AddressText(address), "-", "unknown", kPageNotReadVerdict, "-"};
+  }
   const std::string version = VersionShown(record);
   return {MacText(record.mac),
           AddressText(address),
@@ -171,11 +185,17 @@ std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& re
           record.passwordRequired != 0 ? "yes" : "no"};
 }
 
+int PagesNotRead(const SearchFindings& found) {
+  return static_cast<int>(std::count_if(found.devices.begin(), found.devices.end(),
+                                        [](const DeviceRecord& d) { return d.pageNotRead != 0; }));
+}
+
 const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
                                                 "FIRMWARE", "VERDICT", "PASSWORD"};
 
-// One search from the chosen adapter; the exit code when it cannot be made or finds nothing.
-int Search(const Options& options) {
+// One search from the chosen adapter, every device it found into `found`; the exit code when it
+// cannot be made or finds nothing.
+int Search(const Options& options, SearchFindings* found) {
   if (OpenDiscoverySocket() != 0) {
     SayError(kDiscoverySocketBusyText);
     return kExitFailed;
@@ -185,21 +205,29 @@ int Search(const Options& options) {
   window.onProgress = [live](int position) {
     if (live) std::fprintf(stderr, "\rSearching for VQ7310 devices ... %3d%%", position);
   };
-  RunSearch(window, kOtherAdapterSearchedText);
+  RunSearch(window, kOtherAdapterSearchedText, found);
   window.onProgress = nullptr;
   if (live) std::fprintf(stderr, "\r\033[2K");
-  return g_deviceCount > 0 ? 0 : kExitNothingFound;
+  if (found->full) {
+    std::fprintf(stderr, kSearchFullFormat, kMaxSearchDevices);
+    std::fputc('\n', stderr);
+  }
+  return found->devices.empty() ? kExitNothingFound : 0;
 }
 
 int List(const Options& options) {
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
-  if (const int code = Search(options); code != 0) return code;
+  SearchFindings found;
+  if (const int code = Search(options, &found); code != 0) return code;
+  const int count = static_cast<int>(found.devices.size());
+  const int notRead = PagesNotRead(found);
   if (options.json) {
-    for (int i = 0; i < g_deviceCount; ++i) {
-      std::printf("%s\n", DeviceJson(g_devices[i].address, g_devices[i]).dump().c_str());
+    for (const DeviceRecord& device : found.devices) {
+      std::printf("%s\n", DeviceJson(device.address, device).dump().c_str());
     }
     std::printf("%s\n", json{{"type", "summary"},
-                             {"devices", g_deviceCount},
+                             {"devices", count},
+                             {"pages_not_read", notRead},
                              {"carried_version", CarriedVersion()},
                              {"exit_code", kExitSucceeded}}
                             .dump()
@@ -208,11 +236,15 @@ int List(const Options& options) {
     return kExitSucceeded;
   }
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
-  for (int i = 0; i < g_deviceCount; ++i)
-    rows.push_back(DeviceRow(g_devices[i].address, g_devices[i]));
+  for (const DeviceRecord& device : found.devices)
+    rows.push_back(DeviceRow(device.address, device));
   std::printf("%s", FormatTable(rows).c_str());
-  std::printf("\n%d device(s); this program carries firmware %s.\n", g_deviceCount,
+  std::printf("\n%d device(s); this program carries firmware %s.\n", count,
               CarriedVersion().c_str());
+  if (notRead > 0) {
+    std::printf(kPagesNotReadFormat, notRead);
+    std::printf("\n");
+  }
   return kExitSucceeded;
 }
 
@@ -344,13 +376,15 @@ int Upgrade(const Options& options) {
   std::vector<DeviceJob> jobs;
   std::vector<DeviceJob> refused;
   if (options.all) {
-    if (const int code = Search(options); code != 0) return code;
-    for (int i = 0; i < g_deviceCount; ++i) {
+    SearchFindings found;
+    if (const int code = Search(options, &found); code != 0) return code;
+    for (const DeviceRecord& device : found.devices) {
       DeviceJob job;
-      job.address = g_devices[i].address;
-      job.record = g_devices[i];
+      job.address = device.address;
+      job.record = device;
       job.listed = true;
-      job.leftOut = LeftOutBy(job.record);
+      // A device whose page could not be read is refused on its own line, never left out.
+      job.leftOut = device.pageNotRead != 0 ? LeftOut::kNo : LeftOutBy(job.record);
       if (job.leftOut != LeftOut::kNo) {
         job.outcome = JobOutcome::kLeftOut;
         job.messages.push_back(LeftOutText(job));

@@ -26,6 +26,9 @@ struct DeviceRecord {
   std::int32_t passwordRequired;
   std::int32_t addressIsDynamic;
   std::int32_t needsUpgradeMode;
+  // 1 when the device answered a search but no status page of it could be read: nothing but
+  // its address and MAC address is known, and it is never upgraded.
+  std::int32_t pageNotRead;
 };
 
 // Every byte to zero, padding included, as a cleared record is compared.

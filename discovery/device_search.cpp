@@ -1,5 +1,6 @@
 #include "discovery/device_search.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -36,7 +37,7 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
   return message;
 }
 
-void RunSearch(WindowOps& window, const char* otherAdapterCause) {
+void RunSearch(WindowOps& window, const char* otherAdapterCause, SearchFindings* findings) {
   window.ListDeleteAllRows(Control::DeviceList);
   std::memset(g_devices, 0, sizeof g_devices);
   g_deviceCount = 0;
@@ -49,11 +50,23 @@ void RunSearch(WindowOps& window, const char* otherAdapterCause) {
   JournalNote("from the adapter at %s", local);
   g_searchAttempts = 1;
   g_searchAttempt = 1;
-  g_deviceCount = DiscoverDevices(window, g_devices, nullptr, kMaxDevices);
-  JournalNote("%d device(s) listed", g_deviceCount);
+  SearchFindings own;
+  SearchFindings& found = findings != nullptr ? *findings : own;
+  g_deviceCount = SearchForDevices(window, &found) != 0
+                      ? -1
+                      : ListFindings(window, found, g_devices, kMaxDevices);
+  const int total = static_cast<int>(found.devices.size());
+  JournalNote("%d device(s) found, %d listed%s", total, g_deviceCount,
+              found.full ? "; more answered than a search keeps" : "");
 
   window.SetProgress(Control::ProgressBar, 100);
   window.RepaintNow();
+  if (findings == nullptr && total > g_deviceCount && g_deviceCount >= 0) {
+    char note[512] = {};
+    std::snprintf(note, sizeof note, Translate(kDevicesNotShownFormat), total, g_deviceCount,
+                  total - g_deviceCount);
+    window.MessageBox(note, MessageButtons::kOk);
+  }
   if (g_deviceCount == 0) {
     // The likely causes are looked up only now: neither the firewall nor the adapters can be
     // changed while a search runs.

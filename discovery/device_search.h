@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "discovery/discovery_protocol.h"
 #include "platform/firewall.h"
 #include "platform/translation.h"
 #include "platform/window_ops.h"
@@ -41,11 +42,22 @@ inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
     FirewallService firewall, int adapterCount,
     const char* otherAdapterCause = kOtherAdapterCauseText);
 
+// A search that found more devices than the device list has rows: how many it found, how many
+// the list shows, and how many it does not show.
+inline constexpr char kDevicesNotShownFormat[] = USER_TEXT(
+    "VQ7310",
+    "The search found %d devices, more than this list can show: the first %d are listed, and "
+    "%d are not shown.\n\nThe command-line tool lists every device found: vq7310ctl list");
+
 // 1 from the start of a search worker (set by whoever starts it) until its last call to the
 // window has returned.
 extern std::atomic<int> g_searchRunning;
 
 // The search itself, on the calling thread: the list emptied, the table refilled by a
-// search-mode discovery from the adapter at g_localAddress, the bar at 100 at the end, and the
-// message with the likely causes when nothing was found (NoDevicesFoundMessage).
-void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText);
+// search-mode discovery from the adapter at g_localAddress (its first kMaxDevices devices, each
+// with its list row), the bar at 100 at the end, and the message with the likely causes when
+// nothing was found (NoDevicesFoundMessage). With `findings`, every device found is handed back
+// there for the caller to show; without, a search that found more devices than the table
+// holds says how many are not shown (kDevicesNotShownFormat).
+void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText,
+               SearchFindings* findings = nullptr);

@@ -9,6 +9,7 @@
 #include "link/http_connection.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 
 SocketHandle g_discoverySocket = kInvalidSocket;
 std::int64_t g_searchStart = 0;
@@ -107,40 +108,80 @@ void DropWaitingDatagrams() {
   }
 }
 
-// Removes row i: the rows behind it move up one place and the last row is cleared.
-void RemoveRow(DeviceRecord* table, std::int32_t capacity, std::int32_t i) {
-  std::memmove(&table[i], &table[i + 1],
-               static_cast<std::size_t>(capacity - 1 - i) * sizeof(DeviceRecord));
-  ClearDeviceRecord(&table[capacity - 1]);
+// The six bytes of a MAC address as one number, for the set of those collected.
+std::uint64_t MacKey(const unsigned char* mac) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < kMacLength; ++i) {
+    key = key << 8 | mac[i];
+  }
+  return key;
 }
 
-// After a search's window: each candidate is probed; those that pass get their list row, the
-// others are removed and the next one moves into their place.
-std::int32_t ProbeCandidates(WindowOps& window, DeviceRecord* table, std::int32_t capacity,
-                             std::int32_t count) {
-  const std::int32_t total = count;
-  std::int32_t done = 0;
-  std::int32_t i = 0;
-  while (i < count) {
-    const bool passed = ProbeDevice(&table[i]) == 0;
-    if (passed) {
-      window.ListInsertRow(Control::DeviceList, i, "", kPictureUnknown);
-      ClassifyDevice(window, &table[i], i);
-      window.RepaintNow();
-    } else {
-      RemoveRow(table, capacity, i);
-      --count;
-    }
-    done += kSearchWindowProgress;
-    window.SetProgress(Control::ProgressBar,
-                       kSearchWindowProgress + std::min(kSearchWindowProgress, done / total));
-    window.RepaintNow();
-    if (passed) {
-      ++i;
-    }
+// A device that answered but whose page could not be read keeps only what its answer said.
+DeviceRecord PageNotReadRecord(const DeviceRecord& candidate) {
+  DeviceRecord record;
+  ClearDeviceRecord(&record);
+  record.address = candidate.address;
+  std::memcpy(record.mac, candidate.mac, kMacLength);
+  record.pageNotRead = 1;
+  return record;
+}
+
+void JournalProbe(const DeviceRecord& candidate, ProbeOutcome outcome) {
+  if (outcome == ProbeOutcome::kPassed) {
+    return;
   }
+  char address[kDottedAddressCapacity] = {};
+  FormatDottedAddress(candidate.address, address, sizeof address);
+  JournalNote("%s: %s", address,
+              outcome == ProbeOutcome::kPageNotRead
+                  ? "its status page could not be read"
+                  : "its status page is not that of a VQ7310 with the answer's MAC address");
+}
+
+// After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
+// a thread of the group; the bar moves on this thread as each probe ends. Those that passed and
+// those whose page could not be read stay, in their order; the others are removed.
+void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
+  const int total = static_cast<int>(candidates->size());
+  // Each probe writes only its own candidate and outcome; they are read once all have ended.
+  std::vector<ProbeOutcome> outcomes(candidates->size(), ProbeOutcome::kRejected);
+  int done = 0;
+  RunJobsConcurrently(
+      total, kMaxProbesAtOnce,
+      [candidates, &outcomes](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        outcomes[at] = ProbeCandidate(&(*candidates)[at]);
+      },
+      [&window, &done, total](int) {
+        ++done;
+        window.SetProgress(Control::ProgressBar,
+                           kSearchWindowProgress + std::min(kSearchWindowProgress,
+                                                            done * kSearchWindowProgress / total));
+        window.RepaintNow();
+      });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < candidates->size(); ++i) {
+    const DeviceRecord& candidate = (*candidates)[i];
+    JournalProbe(candidate, outcomes[i]);
+    if (outcomes[i] == ProbeOutcome::kRejected) {
+      continue;
+    }
+    (*candidates)[kept++] =
+        outcomes[i] == ProbeOutcome::kPageNotRead ? PageNotReadRecord(candidate) : candidate;
+  }
+  candidates->resize(kept);
   window.SetProgress(Control::ProgressBar, kFullProgress);
-  return count;
+}
+
+// The listening window of a run (below).
+int CollectDiscoveryReplies(WindowOps& window, DiscoveryRun* run, DeviceRecord* found);
+
+// The start shared by both modes: stale answers dropped, the first query, the run's clock.
+void StartRun() {
+  DropWaitingDatagrams();
+  SendDiscoveryQuery();
+  g_searchStart = MonotonicSeconds();
 }
 
 }  // namespace
@@ -239,33 +280,77 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
     return std::memcmp(candidate->mac, run->target, kMacLength) == 0 ? AnswerOutcome::kTargetFound
                                                                      : AnswerOutcome::kIgnored;
   }
-  if (run->count < run->capacity && IsNewDevice(candidate, run->table, run->count) != 0 &&
-      IsSupportedDevice(candidate) != 0) {
-    run->table[run->count] = *candidate;
-    ++run->count;
-    return AnswerOutcome::kCollected;
+  if (IsSupportedDevice(candidate) == 0 || run->macs.count(MacKey(candidate->mac)) != 0) {
+    return AnswerOutcome::kIgnored;
   }
-  return AnswerOutcome::kIgnored;
+  if (static_cast<std::int64_t>(run->candidates.size()) >= run->capacity) {
+    run->full = true;
+    return AnswerOutcome::kIgnored;
+  }
+  run->candidates.push_back(*candidate);
+  run->macs.insert(MacKey(candidate->mac));
+  return AnswerOutcome::kCollected;
+}
+
+int SearchForDevices(WindowOps& window, SearchFindings* findings) {
+  findings->devices.clear();
+  findings->full = false;
+  if (g_discoverySocket == kInvalidSocket) {
+    return -1;
+  }
+  ++g_searchRuns;
+  StartRun();
+  DiscoveryRun run;
+  DeviceRecord unused;
+  (void)CollectDiscoveryReplies(window, &run, &unused);
+  ProbeCandidates(window, &run.candidates);
+  for (DeviceRecord& device : run.candidates) {
+    ClassifyDevice(window, &device, -1);
+  }
+  findings->devices = std::move(run.candidates);
+  findings->full = run.full;
+  return 0;
+}
+
+std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
+                          std::int32_t capacity) {
+  const std::int32_t count = static_cast<std::int32_t>(
+      std::min<std::size_t>(findings.devices.size(), static_cast<std::size_t>(capacity)));
+  for (std::int32_t row = 0; row < count; ++row) {
+    table[row] = findings.devices[static_cast<std::size_t>(row)];
+    window.ListInsertRow(Control::DeviceList, row, "", kPictureUnknown);
+    ClassifyDevice(window, &table[row], row);
+  }
+  if (count > 0) {
+    window.RepaintNow();
+  }
+  return count;
 }
 
 int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char* target,
                     std::int32_t capacity) {
+  if (target == nullptr) {
+    SearchFindings findings;
+    if (SearchForDevices(window, &findings) != 0) {
+      return -1;
+    }
+    return ListFindings(window, findings, table, capacity);
+  }
   if (g_discoverySocket == kInvalidSocket) {
     return -1;
   }
-  if (target == nullptr) {
-    ++g_searchRuns;
-  }
-  DropWaitingDatagrams();
-  SendDiscoveryQuery();
-  g_searchStart = MonotonicSeconds();
-  return CollectDiscoveryReplies(window, table, target, capacity);
+  StartRun();
+  DiscoveryRun run;
+  run.target = target;
+  return CollectDiscoveryReplies(window, &run, table);
 }
 
-int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsigned char* target,
-                            std::int32_t capacity) {
-  DiscoveryRun run{table, target, capacity, 0};
-  const bool targeted = target != nullptr;
+namespace {
+
+// The listening window of a run, right after its first query: 1 when the target answered
+// (found then holds it, probed), else 0; in search mode the candidates are in run->candidates.
+int CollectDiscoveryReplies(WindowOps& window, DiscoveryRun* run, DeviceRecord* found) {
+  const bool targeted = run->target != nullptr;
   const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
   std::int64_t last = g_searchStart;
   unsigned char datagram[kDiscoveryBufferSize];
@@ -277,7 +362,7 @@ int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsign
     // Without waiting; a datagram longer than the buffer is consumed and refused.
     const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
     const AnswerOutcome outcome = received >= 0
-                                      ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
+                                      ? TakeDiscoveryAnswer(run, datagram, received, &candidate)
                                       : AnswerOutcome::kIgnored;
     if (!targeted && received >= kMinReplyLength) {
       RememberSearchAnswer(candidate.mac);
@@ -288,7 +373,7 @@ int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsign
     if (outcome == AnswerOutcome::kTargetFound) {
       // The record carries what the probe read, whether the probe passed or not.
       (void)ProbeDevice(&candidate);
-      table[0] = candidate;
+      *found = candidate;
       return 1;
     }
     // Once in each new second: the re-query, the progress step, the repaint.
@@ -301,14 +386,12 @@ int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsign
       last = now;
     }
     if (elapsed >= windowSeconds) {
-      break;
+      return 0;
     }
     if (received < 0) {
       WaitForAnswerOrNextSecond();
     }
   }
-  if (targeted) {
-    return 0;
-  }
-  return ProbeCandidates(window, table, capacity, run.count);
 }
+
+}  // namespace

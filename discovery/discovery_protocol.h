@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "platform/socket.h"
@@ -65,31 +67,58 @@ extern std::int32_t g_searchRuns;
 // No search made, no answer remembered.
 void ForgetSearchAnswers();
 
-// Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.
-// Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered, else 0.
-// -1 when the discovery socket is closed.
+// The most devices one search keeps: sixteen times the addresses of a /16 network. Anyone can
+// send answers; a search that hears more new devices than this keeps the first ones and says
+// that it dropped others (SearchFindings::full).
+inline constexpr std::int32_t kMaxSearchDevices = 1 << 20;
+// The most status pages a search reads at the same time. Each read has its own time limit, so
+// a search ends within its window plus one limit for every kMaxProbesAtOnce devices that never
+// answer, however the others behave.
+inline constexpr int kMaxProbesAtOnce = 32;
+
+// What a search found, in the order of the devices' first answers: each device that passed the
+// probe, classified against the carried image, and each device that answered but whose status
+// page could not be read (pageNotRead 1; nothing else is known of it). A device whose page
+// showed it to be something else is left out.
+struct SearchFindings {
+  std::vector<DeviceRecord> devices;
+  bool full = false;  // more than kMaxSearchDevices new devices answered; the later ones dropped
+};
+
+// A search-mode run: listens for the window, then probes every candidate, kMaxProbesAtOnce at a
+// time on threads of their own, and moves the bar as each probe ends (to 100 at the end). The
+// window is called from the calling thread only, and no list row is written. 0, or -1 when the
+// discovery socket is closed (then nothing is sent and the findings stay empty).
+[[nodiscard]] int SearchForDevices(WindowOps& window, SearchFindings* findings);
+// The first `capacity` devices found into table rows 0 .. n-1 and list rows of the same index,
+// classified; n is returned. The rows behind them are left as they are.
+std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
+                          std::int32_t capacity);
+
+// Search mode (target null): SearchForDevices, then ListFindings into the table; the number of
+// rows filled. Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered,
+// else 0. -1 when the discovery socket is closed.
 [[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
                                   const unsigned char* target, std::int32_t capacity);
-[[nodiscard]] int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table,
-                                          const unsigned char* target, std::int32_t capacity);
 
 // What a run has collected so far.
 struct DiscoveryRun {
-  DeviceRecord* table = nullptr;
-  const unsigned char* target = nullptr;  // 6 MAC bytes, or null in search mode
-  std::int32_t capacity = 0;
-  std::int32_t count = 0;
+  const unsigned char* target = nullptr;      // 6 MAC bytes, or null in search mode
+  std::int32_t capacity = kMaxSearchDevices;  // search mode: the most candidates kept
+  std::vector<DeviceRecord> candidates;       // search mode: in the order of the first answers
+  std::unordered_set<std::uint64_t> macs;     // search mode: the candidates' MAC addresses
+  bool full = false;  // search mode: a new device was dropped for want of room
 };
 
 enum class AnswerOutcome {
-  kIgnored,      // too short, a duplicate, an unaccepted prefix, a full table, another device
-  kCollected,    // search mode: a new candidate in row count - 1
+  kIgnored,      // too short, a duplicate, an unaccepted prefix, a full run, another device
+  kCollected,    // search mode: a new candidate, the last of run->candidates
   kTargetFound,  // targeted mode: the candidate is the target's answer
 };
 
 // What a run does with one datagram of any length and content: reads the address and MAC
 // address it carries into `candidate` (a cleared record otherwise) and, in search mode, adds a
-// new supported device to the table while there is room. Nothing of the datagram is checked
-// but its length; it is never read past `length`.
+// new supported device to the candidates while there is room. Nothing of the datagram is
+// checked but its length; it is never read past `length`.
 [[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
                                                 int length, DeviceRecord* candidate);

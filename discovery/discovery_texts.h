@@ -11,3 +11,5 @@ inline constexpr char kAddressCellFormat[] = "%ld.%ld.%ld.%ld";
 inline constexpr char kVersionCellFormat[] = USER_TEXT("VQ7310", "Firmware version %s");
 // A device whose version could not be read.
 inline constexpr char kUnknownVersionCell[] = USER_TEXT("VQ7310", "Firmware version unknown");
+// A device that answered the search but whose status page could not be read.
+inline constexpr char kPageNotReadCell[] = USER_TEXT("VQ7310", "Status page could not be read");

@@ -21,9 +21,14 @@ inline constexpr std::uint32_t kResetPauseMs = 1000;
 extern char g_password[kPasswordMaxBytes + 1];
 
 // All addresses: IPv4, network byte order.
+//
+// The status page: 0 when it was read and names the model. *pageRead (when given) tells the
+// two kinds of -1 apart: true when a complete page came (in the sense of IsCompleteResponse)
+// whatever it names, false when none did (no connection, no answer within the limits, a reset,
+// an answer cut short).
 [[nodiscard]] int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
                                     unsigned char mac[6], int* passwordRequired,
-                                    int* addressIsDynamic);
+                                    int* addressIsDynamic, bool* pageRead = nullptr);
 [[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
 [[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
 // 0 when the device's answer holds a success marker; -1 otherwise. *noAnswer (when given) is

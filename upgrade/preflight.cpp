@@ -63,6 +63,10 @@ bool ReadTypedDevice(WindowOps& window, std::uint32_t address) {
 }  // namespace
 
 const char* ListedDeviceRefusal(const DeviceRecord& record) {
+  // The search heard it, but nothing of its page: neither what it is nor what it runs.
+  if (record.pageNotRead != 0) {
+    return kPageNotReadRefusalText;
+  }
   // The list showed it with the question mark: nothing says which firmware it runs.
   if (record.versionStatus == VersionUnknown) {
     return kVersionUnreadRefusalText;

@@ -14,8 +14,9 @@
 inline constexpr int kDeviceLabelCapacity = 30;
 inline constexpr int kStatusVersionCapacity = 100;
 
-// Why a listed device is not upgraded, before anything is sent to it: a version that could not
-// be read, or an upgrade-mode image that is not carried. Null when nothing stands against it.
+// Why a listed device is not upgraded, before anything is sent to it: a status page that could
+// not be read in the search, a version that could not be read, or an upgrade-mode image that is
+// not carried. Null when nothing stands against it.
 [[nodiscard]] const char* ListedDeviceRefusal(const DeviceRecord& record);
 
 // The typed address's own check: the device's status page must name the model, its MAC an

@@ -76,6 +76,11 @@ inline constexpr char kVersionUnreadRefusalText[] = USER_TEXT(
     "VQ7310",
     "The firmware version of this VQ7310 could not be read, so it is not upgraded.\n\nA new "
     "search may read it.");
+inline constexpr char kPageNotReadRefusalText[] = USER_TEXT(
+    "VQ7310",
+    "This device answered the search, but its status page could not be read, so nothing is "
+    "known of its firmware and it is not upgraded.\n\nCheck that it is switched on and working, "
+    "then search again.");
 inline constexpr char kUpgradeModeRefusalText[] = USER_TEXT(
     "VQ7310",
     "This program cannot upgrade this VQ7310.\n\nIts firmware version is unknown or written in "

@@ -391,7 +391,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="13"/>
+        <location filename="../../discovery/device_search.h" line="14"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -400,7 +400,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="21"/>
+        <location filename="../../discovery/device_search.h" line="22"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -418,9 +418,18 @@ sudo ufw allow 5200/udp</source>
 sudo ufw allow 5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="30"/>
+        <location filename="../../discovery/device_search.h" line="31"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="47"/>
+        <source>The search found %d devices, more than this list can show: the first %d are listed, and %d are not shown.
+
+The command-line tool lists every device found: vq7310ctl list</source>
+        <translation>Die Suche hat %d Geräte gefunden, mehr als diese Liste zeigen kann: Die ersten %d sind aufgeführt, %d werden nicht gezeigt.
+
+Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</translation>
     </message>
     <message>
         <location filename="../../discovery/discovery_texts.h" line="11"/>
@@ -431,6 +440,11 @@ sudo ufw allow 5200/udp</translation>
         <location filename="../../discovery/discovery_texts.h" line="13"/>
         <source>Firmware version unknown</source>
         <translation>Firmware-Version unbekannt</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="16"/>
+        <source>Status page could not be read</source>
+        <translation>Statusseite nicht lesbar</translation>
     </message>
     <message>
         <location filename="../../link/link_texts.h" line="7"/>
@@ -700,6 +714,15 @@ Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
         <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <source>This device answered the search, but its status page could not be read, so nothing is known of its firmware and it is not upgraded.
+
+Check that it is switched on and working, then search again.</source>
+        <translation>Dieses Gerät hat auf die Suche geantwortet, aber seine Statusseite konnte nicht gelesen werden. Über seine Firmware ist deshalb nichts bekannt, und es wird nicht aktualisiert.
+
+Prüfen Sie, ob es eingeschaltet ist und arbeitet, und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="84"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -708,7 +731,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="92"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -721,7 +744,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="93"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="98"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -730,12 +753,12 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
         <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
 
 No password and no firmware were sent to it. Please search again.</source>
@@ -744,19 +767,19 @@ No password and no firmware were sent to it. Please search again.</source>
 Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="118"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -765,12 +788,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="119"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="125"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -779,7 +802,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>

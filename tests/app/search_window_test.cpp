@@ -26,8 +26,8 @@
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "wizard/navigation.h"
-#include "wizard/wizard_workers.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_workers.h"
 
 namespace {
 
@@ -74,7 +74,6 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
   }
   void TearDown() override {
     g_searchWorker = SearchThread;
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);

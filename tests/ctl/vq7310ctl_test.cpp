@@ -29,6 +29,7 @@
 
 #include "ctl/ctl_texts.h"
 #include "discovery/device_search.h"
+#include "link/http_connection.h"
 #include "link/link_texts.h"
 #include "platform/firewall.h"
 #include "tests/app/child_process.h"
@@ -169,6 +170,27 @@ class CtlTest : public testing::Test {
     return std::system(
                "for i in $(seq 200); do ip -o link show vqc0 | grep -q 'state UP' && exit 0; "
                "sleep 0.02; done; exit 1") == 0;
+  }
+
+  // The address of the device numbered `index` from 10.213.0.2 on, as the emulator numbers
+  // consecutive devices: 10.213.0.254 goes on at 10.213.1.1.
+  static std::string DeviceDotted(int index) {
+    constexpr int kFirstNetwork = 253;  // 10.213.0.2 to 10.213.0.254
+    if (index < kFirstNetwork) return "10.213.0." + std::to_string(2 + index);
+    const int later = index - kFirstNetwork;
+    return "10.213." + std::to_string(1 + later / 254) + "." + std::to_string(1 + later % 254);
+  }
+
+  // Device addresses past the first kDeviceAddresses, up to `count` in all, on vqc0.
+  static bool AddDeviceAddresses(int count) {
+    std::string batch;
+    for (int index = kDeviceAddresses; index < count; ++index) {
+      batch += "addr add " + DeviceDotted(index) + "/24 dev vqc0\n";
+    }
+    FILE* ip = popen("ip -batch -", "w");
+    if (ip == nullptr) return false;
+    std::fputs(batch.c_str(), ip);
+    return pclose(ip) == 0;
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -936,8 +958,118 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), json({{"type", "summary"},
                                 {"devices", 5},
+                                {"pages_not_read", 0},
                                 {"carried_version", kCarriedVersion},
                                 {"exit_code", 0}}));
+}
+
+// ---- Devices that answer the search but whose pages cannot be read, and more than 256.
+
+// A page that never comes, one that trickles and a refused connection: each device is listed
+// with its page not read, and the search ends within its window and one page's limit.
+TEST_F(CtlTest, ListNamesEachDeviceWhosePageCouldNotBeReadAndEndsWithinTheWindowAndOneLimit) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",  //
+                                         "--address", "10.213.0.3", "--http-fault", "never-answer",
+                                         "--address", "10.213.0.4", "--trickle", "1:1900",  //
+                                         "--address", "10.213.0.5", "--http-fault", "refuse"}));
+  constexpr int kWindowAndOneLimitSeconds = 10 + kExchangeTimeLimitSeconds;
+  const auto start = std::chrono::steady_clock::now();
+
+  const ChildResult run = Ctl({"list", "--json"}, kQuickLimitSeconds + 30);
+
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_LE(seconds, kWindowAndOneLimitSeconds + 8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> devices = ByAddress(lines, "device");
+  ASSERT_EQ(devices.size(), 4u) << run.out;
+  EXPECT_EQ(devices.at("10.213.0.2")["verdict"], "older");
+  EXPECT_EQ(devices.at("10.213.0.2")["page_read"], true);
+  for (const char* address : {"10.213.0.3", "10.213.0.4", "10.213.0.5"}) {
+    SCOPED_TRACE(address);
+    const json& device = devices.at(address);
+    EXPECT_EQ(device["page_read"], false);
+    EXPECT_EQ(device["verdict"], "page not read");
+    EXPECT_EQ(device["model"], nullptr);
+    EXPECT_EQ(device["firmware"], nullptr);
+    EXPECT_EQ(device["password"], nullptr);
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["devices"], 4);
+  EXPECT_EQ(lines.back()["pages_not_read"], 3);
+}
+
+// The device whose page could not be read has its line in the list, and in upgrade --all its
+// own outcome and its row in the summary, with nothing sent to it.
+TEST_F(CtlTest, ADeviceWhosePageCouldNotBeReadIsListedAndRefusedOnItsOwnLine) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(
+      {"--address", "10.213.0.2", "--address", "10.213.0.3", "--http-fault", "refuse"}));
+
+  const ChildResult list = Ctl({"list"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  const std::vector<std::string> lines = Lines(list.out);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return std::regex_match(line,
+                            std::regex("00:16:E3:0A:0B:0D +10\\.213\\.0\\.3 +- +unknown +page not "
+                                       "read +- *"));
+  })) << list.out;
+  EXPECT_NE(list.out.find("2 device(s);"), std::string::npos) << list.out;
+  EXPECT_NE(
+      list.out.find("1 of them answered the search, but their status pages could not be read"),
+      std::string::npos)
+      << list.out;
+
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> objects = JsonLines(run.out);
+  const std::map<std::string, json> outcomes = ByAddress(objects, "outcome");
+  ASSERT_EQ(outcomes.size(), 2u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "succeeded");
+  EXPECT_EQ(outcomes.at("10.213.0.3")["outcome"], "refused");
+  EXPECT_EQ(outcomes.at("10.213.0.3")["messages"], json::array({kPageNotReadRefusalText}));
+  ASSERT_FALSE(objects.empty());
+  EXPECT_EQ(objects.back()["type"], "summary");
+  EXPECT_EQ(objects.back()["devices"], 2);
+  EXPECT_EQ(objects.back()["outcomes"], json({{"succeeded", 1}, {"refused", 1}}));
+  EXPECT_EQ(PostsTo(EmulatorLog(), "10.213.0.3"), std::vector<std::string>{});
+}
+
+// No cap at 256: every device of a network of 300 is listed, and upgrade --all reaches the
+// ones that answered after the first 256.
+TEST_F(CtlTest, ListAndUpgradeAllReachEveryDeviceAlsoPastTheFirst256) {
+  constexpr int kDevices = 300;
+  constexpr int kOlder = 10;  // the last ones: every other device already runs the carried one
+  ASSERT_TRUE(AddDeviceAddresses(kDevices)) << "the device addresses cannot be added";
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--banner", kSameBanner, "--devices",
+                     std::to_string(kDevices - kOlder), "--address",
+                     DeviceDotted(kDevices - kOlder), "--devices", std::to_string(kOlder)}));
+
+  const ChildResult list = Ctl({"list", "--json"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  const std::vector<json> lines = JsonLines(list.out);
+  const std::map<std::string, json> devices = ByAddress(lines, "device");
+  EXPECT_EQ(devices.size(), static_cast<std::size_t>(kDevices));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["devices"], kDevices);
+
+  const ChildResult run =
+      Ctl({"upgrade", "--all", "--yes", "--json", "--jobs", std::to_string(kOlder)},
+          kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  EXPECT_EQ(outcomes.size(), static_cast<std::size_t>(kOlder)) << run.out;
+  for (int index = kDevices - kOlder; index < kDevices; ++index) {
+    SCOPED_TRACE(DeviceDotted(index));
+    ASSERT_EQ(outcomes.count(DeviceDotted(index)), 1u);
+    EXPECT_EQ(outcomes.at(DeviceDotted(index))["outcome"], "succeeded");
+  }
 }
 
 // ---- The program itself: what it links.

@@ -90,7 +90,6 @@ class DiscoveryTest : public ::testing::Test {
     setenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf", 1);
   }
   void TearDown() override {
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);

@@ -177,7 +177,6 @@ class WizardEndToEnd : public testing::Test {
       window_.reset();
     }
     CloseDiscoverySocket();
-    HttpClose();
     emulator_.Stop();
     SetClockRate(1);
   }

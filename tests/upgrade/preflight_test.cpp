@@ -139,6 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"10", "213", "0", "20"},
                     {kNotAVq7310}}));
 
+// A row the search listed because the device answered, though its page could not be read: the
+// row can be chosen, but nothing is asked of the device and nothing sent to it.
+TEST_F(UpgradeTest, AListedDeviceWhosePageCouldNotBeReadIsRefusedWithNothingSent) {
+  StartDevices({With(Device(2), [](DeviceScenario& d) {
+    d.httpFault = vq7310emu::HttpFault::kResetAfterRequest;
+  })});
+  SearchAndChoose(0);
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{kPageNotReadRefusalText});
+  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  EXPECT_TRUE(emulator_.Connections(0).empty()) << "the device was asked";
+  ExpectDeviceUntouched(emulator_);
+}
+
 // ---- The confirmation, by verdict; Cancel sends nothing further.
 
 struct ConfirmationCase {

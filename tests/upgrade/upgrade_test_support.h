@@ -138,7 +138,6 @@ class UpgradeTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(WaitForWorker()) << "the upgrade worker is still running";
     SetWorkerStartFailsForTesting(false);
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     g_alternateImage = {};
