@@ -148,6 +148,12 @@ std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& re
 const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
                                                 "FIRMWARE", "VERDICT", "PASSWORD"};
 
+// Whether the check found a VQ7310 at the address (one it may still refuse to upgrade).
+bool ShowsAVq7310(const CheckRefusal& refusal) {
+  return !refusal || refusal.reason == RefusalReason::kVersionUnread ||
+         refusal.reason == RefusalReason::kUpgradeModeImage;
+}
+
 // One search from the chosen adapter; the exit code when it cannot be made or finds nothing.
 int Search(const Options& options) {
   if (OpenDiscoverySocket() != 0) {
@@ -196,19 +202,31 @@ int Show(const Options& options) {
     return kExitUsage;
   }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
-  const char* refusal = TypedDeviceRefusal(CheckWindow(), *address);
-  if (refusal == kNotAVq7310Text) {
-    SayToUser(std::string(refusal) + " (" + AddressText(*address) + ").");
+  DeviceRecord record{};
+  const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), *address, &record);
+  if (!ShowsAVq7310(refusal)) {
+    if (options.json) {
+      std::printf("%s\n", json{{"type", "refusal"},
+                               {"address", AddressText(*address)},
+                               {"reason", RefusalReasonName(refusal.reason)},
+                               {"message", refusal.message}}
+                              .dump()
+                              .c_str());
+    }
+    SayToUser(refusal.message);
     return kExitNothingFound;
   }
   if (options.json) {
-    json device = DeviceJson(*address, g_manualDevice);
-    device["upgradable"] = refusal == nullptr;
-    if (refusal != nullptr) device["refusal"] = refusal;
+    json device = DeviceJson(*address, record);
+    device["upgradable"] = !refusal;
+    if (refusal) {
+      device["refusal"] = refusal.message;
+      device["reason"] = RefusalReasonName(refusal.reason);
+    }
     std::printf("%s\n", device.dump().c_str());
   } else {
-    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, g_manualDevice)}).c_str());
-    if (refusal != nullptr) std::printf("\n%s\n", refusal);
+    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, record)}).c_str());
+    if (refusal) std::printf("\n%s\n", refusal.message.c_str());
   }
   return kExitSucceeded;
 }
@@ -281,14 +299,16 @@ int Upgrade(const Options& options) {
     for (std::uint32_t address : addresses) {
       DeviceJob job;
       job.address = address;
-      if (const char* refusal = TypedDeviceRefusal(CheckWindow(), address)) {
+      DeviceRecord record{};
+      if (const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, &record)) {
         job.outcome = JobOutcome::kRefused;
-        job.messages.emplace_back(refusal);
-        if (refusal != kNotAVq7310Text) job.record = g_manualDevice;
+        job.messages.push_back(refusal.message);
+        job.reason = RefusalReasonName(refusal.reason);
+        if (ShowsAVq7310(refusal)) job.record = record;
         refused.push_back(job);
         continue;
       }
-      job.record = g_manualDevice;
+      job.record = record;
       jobs.push_back(job);
     }
   }

@@ -258,6 +258,7 @@ class JsonReport : public Report {
     line["version_before"] = before.empty() ? json(nullptr) : json(before);
     line["version_after"] = job.versionAfter.empty() ? json(nullptr) : json(job.versionAfter);
     line["messages"] = job.messages;
+    if (!job.reason.empty()) line["reason"] = job.reason;
     Write(line);
   }
   void Note(const std::string& text) override { Write({{"type", "note"}, {"text", text}}); }

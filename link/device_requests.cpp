@@ -37,6 +37,8 @@ constexpr char kMacMarkerWithBlank[] = "MAC Address: </td><td>";
 constexpr char kMacMarker[] = "MAC Address:</td><td>";
 constexpr char kBannerRowMarker[] = "<td>Application Code Version";
 constexpr char kModelMarker[] = "VQ7310";
+constexpr char kModelCellMarker[] = "<td>Model:</td><td>";
+constexpr char kCellEnd[] = "</td>";
 constexpr char kNoPasswordMarker[] = "if(\"\"==\"Y\")document.write(\"Password";
 constexpr char kDynamicAddressMarker[] = "(Dynamic)";
 constexpr char kLoginRefusedMarker[] = "This unit is password protected";
@@ -144,15 +146,58 @@ int ReadDeviceStatusPage(const char* page, int length, char* versionText, int ca
   return result;
 }
 
+void ReadModelName(const char* page, int length, char* model, int capacity) {
+  if (capacity <= 0) return;
+  model[0] = '\0';
+  const std::string_view text(page, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::size_t cell = Find(text, kModelCellMarker);
+  if (cell == kNotFound) return;
+  const std::size_t begin = cell + sizeof kModelCellMarker - 1;
+  const std::size_t end = Find(text, kCellEnd, begin);
+  if (end == kNotFound) return;
+  CopyTextField(model, capacity, text.data() + begin, static_cast<int>(end - begin));
+}
+
 int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
-                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic) {
+                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic,
+                      StatusPageReport* report) {
+  StatusPageReport unasked;
+  StatusPageReport& seen = report != nullptr ? *report : unasked;
+  seen = StatusPageReport{};
   ResponseBuffer response;
-  if (!response ||
-      HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity()) != 0) {
+  if (!response) {
     return -1;
   }
-  return ReadDeviceStatusPage(response.data(), response.TextLength(), versionText, capacity, mac,
-                              passwordRequired, addressIsDynamic);
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  if (HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity(), &end) !=
+      0) {
+    if (end == HttpResponseEnd::kTimedOut) {
+      seen.end = StatusPageEnd::kPageTimedOut;
+    } else {
+      // The request did not go out: the connect's failure is the thread's last one.
+      switch (SocketLastFailure()) {
+        case SocketFailure::kRefused:
+          seen.end = StatusPageEnd::kRefused;
+          break;
+        case SocketFailure::kClosed:
+          seen.end = StatusPageEnd::kPageBroken;
+          break;
+        default:
+          seen.end = StatusPageEnd::kNoAnswer;
+          break;
+      }
+    }
+    return -1;
+  }
+  const int length = response.TextLength();
+  const int result = ReadDeviceStatusPage(response.data(), length, versionText, capacity, mac,
+                                          passwordRequired, addressIsDynamic);
+  ReadModelName(response.data(), length, seen.model, sizeof seen.model);
+  // A page that names no VQ7310 tells another model only when it came whole.
+  seen.end = result == 0 || IsCompleteResponse(response.data(), length, end)
+                 ? StatusPageEnd::kRead
+                 : StatusPageEnd::kPageBroken;
+  return result;
 }
 
 int SendDevicePassword(std::uint32_t addressNet) {

@@ -83,8 +83,8 @@ int PrepareUpgrade(WindowOps& window) {
   if (listed) {
     (void)window.ListGetCellText(Control::DeviceList, g_selectedDevice, 0, label, sizeof label);
   } else {
-    if (const char* refusal = TypedDeviceRefusal(window, address)) {
-      return Refuse(window, refusal);
+    if (const CheckRefusal refusal = TypedDeviceRefusal(window, address, &g_manualDevice)) {
+      return Refuse(window, refusal.message.c_str());
     }
     chosen = &g_manualDevice;
     FormatDottedAddress(address, label, sizeof label);
@@ -98,20 +98,17 @@ int PrepareUpgrade(WindowOps& window) {
     return -1;
   }
   if (!listed) {
-    TellWhenSearchesDoNotReach(window, address);
+    TellWhenSearchesDoNotReach(window, address, *chosen);
   }
 
   ShowLocatePage(window, false);
   window.SetText(Control::StatusLine, kConnectingStatusText);
   window.Show(Control::StatusLine, true);
   window.RepaintNow();
-  // Before the password or the firmware goes to the listed address, the device there must be
-  // the one the search listed.
-  if (listed) {
-    const std::string refusal = OtherDeviceRefusal(address, *chosen);
-    if (!refusal.empty()) {
-      return Refuse(window, refusal.c_str());
-    }
+  // Before the password or the firmware goes to the address, the device there must be the one
+  // its check read, listed or typed: the question may have stood open for minutes.
+  if (const CheckRefusal refusal = OtherDeviceRefusal(address, *chosen)) {
+    return Refuse(window, refusal.message.c_str());
   }
   if (passwordRequired != 0 && ConnectToDevice(HostToNet32(address)) != 0) {
     window.RepaintNow();

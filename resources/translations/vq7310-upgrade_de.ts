@@ -473,42 +473,42 @@ sudo ufw allow 5200/udp</translation>
         <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="23"/>
+        <location filename="../../platform/adapters.h" line="11"/>
         <source>Wireless network adapter</source>
         <translation>WLAN-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="26"/>
+        <location filename="../../platform/adapters.h" line="12"/>
         <source>Network bridge</source>
         <translation>Netzwerkbrücke</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="29"/>
+        <location filename="../../platform/adapters.h" line="13"/>
         <source>Virtual tunnel adapter</source>
         <translation>Virtueller Tunneladapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="36"/>
+        <location filename="../../platform/adapters.h" line="14"/>
         <source>Ethernet adapter</source>
         <translation>Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="37"/>
+        <location filename="../../platform/adapters.h" line="15"/>
         <source>Virtual Ethernet adapter</source>
         <translation>Virtueller Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="39"/>
+        <location filename="../../platform/adapters.h" line="16"/>
         <source>Point-to-point link</source>
         <translation>Punkt-zu-Punkt-Verbindung</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="40"/>
+        <location filename="../../platform/adapters.h" line="17"/>
         <source>IP tunnel</source>
         <translation>IP-Tunnel</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="42"/>
+        <location filename="../../platform/adapters.h" line="18"/>
         <source>Network adapter</source>
         <translation>Netzwerkadapter</translation>
     </message>
@@ -685,12 +685,66 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="74"/>
-        <source>This device does not appear to be a VQ7310</source>
-        <translation>Dieses Gerät scheint kein VQ7310 zu sein</translation>
+        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <source>The device at %s cannot be upgraded: %s.</source>
+        <translation>Das Gerät unter %s kann nicht aktualisiert werden: %s.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="75"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="107"/>
+        <source>The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.
+
+No password and no firmware were sent to it. Please search again.</source>
+        <translation>Das Gerät unter %s ist nicht der VQ7310, der dort geprüft wurde (MAC-Adresse %s): %s.
+
+Es wurden weder ein Passwort noch Firmware an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="112"/>
+        <source>nothing answers at this address (check the address and the network cable)</source>
+        <translation>unter dieser Adresse antwortet nichts (prüfen Sie die Adresse und das Netzwerkkabel)</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
+        <source>the connection was refused</source>
+        <translation>die Verbindung wurde abgelehnt</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="116"/>
+        <source>its status page did not come within the time limit</source>
+        <translation>seine Statusseite kam nicht innerhalb der Frist</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="118"/>
+        <source>its status page could not be read, the connection broke off</source>
+        <translation>seine Statusseite ließ sich nicht lesen, die Verbindung brach ab</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="121"/>
+        <source>it is another model, %s, not a VQ7310</source>
+        <translation>es ist ein anderes Modell, %s, kein VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="123"/>
+        <source>it is not a VQ7310 (its page names no VQ7310)</source>
+        <translation>es ist kein VQ7310 (seine Seite nennt keinen VQ7310)</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <source>its page names a VQ7310, but its MAC address %s is not one of a VQ7310</source>
+        <translation>seine Seite nennt einen VQ7310, aber seine MAC-Adresse %s ist nicht die eines VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="128"/>
+        <source>it is a VQ7310, but its firmware version could not be read</source>
+        <translation>es ist ein VQ7310, aber seine Firmware-Version ließ sich nicht lesen</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
+        <source>another VQ7310 answers there now, with the MAC address %s</source>
+        <translation>dort antwortet jetzt ein anderer VQ7310, mit der MAC-Adresse %s</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="73"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -699,7 +753,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="77"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -708,7 +762,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="85"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -721,7 +775,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="93"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="91"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -730,33 +784,24 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="97"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
-        <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
-
-No password and no firmware were sent to it. Please search again.</source>
-        <translation>Das Gerät unter %s ist nicht der VQ7310, den die Suche dort aufgeführt hat (MAC-Adresse %s), oder es antwortet nicht mehr.
-
-Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="132"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="137"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -765,12 +810,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="119"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="143"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="144"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -779,7 +824,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="150"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>

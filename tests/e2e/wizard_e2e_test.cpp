@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                               nullptr,
                               {Question(kUpgradeQuestion, "10.214.0.2")},
                               kUpgradeSucceededText,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.installFails = true; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kStillOldMessage},
                               kStillOldStatus,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
@@ -480,12 +480,13 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 400000; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kVersionUnreadMessage},
                               kVersionUnreadStatus,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
-                    TypedCase{"AnotherModelIsRefused",
+                    TypedCase{"AnotherModelIsRefusedNamingIt",
                               [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
-                              {kNotAVq7310Text},
+                              {"The device at 10.214.0.2 cannot be upgraded: it is another "
+                               "model, VQ7200, not a VQ7310."},
                               nullptr,
                               {"GET /main.htm HTTP/1.1"},
                               {}},
@@ -493,9 +494,27 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) {
                                 d.mac = {0x00, 0x1A, 0x2B, 0x73, 0x10, 0x07};
                               },
-                              {kNotAVq7310Text},
+                              {"The device at 10.214.0.2 cannot be upgraded: its page names a "
+                               "VQ7310, but its MAC address 001A2B731007 is not one of a "
+                               "VQ7310."},
                               nullptr,
                               {"GET /main.htm HTTP/1.1"},
+                              {}},
+                    // While the question stood open another device took the address.
+                    TypedCase{"AnotherDeviceThatTookTheAddressDuringTheQuestionIsRefused",
+                              [](emu::DeviceScenario& d) {
+                                d.mac = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x42};
+                                d.replacedAfterStatusPages = 1;
+                                d.replacementMac = {0x00, 0x16, 0xE3, 0x55, 0x55, 0x55};
+                                d.replacementModel = "VQ9999";
+                              },
+                              {Question(kUpgradeQuestion, "10.214.0.2"),
+                               "The device at 10.214.0.2 is not the VQ7310 that was checked "
+                               "there (MAC address 0016E30A0B42): it is another model, VQ9999, "
+                               "not a VQ7310.\n\nNo password and no firmware were sent to it. "
+                               "Please search again."},
+                              nullptr,
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1"},
                               {}}),
     [](const testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
