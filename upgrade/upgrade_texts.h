@@ -15,6 +15,11 @@ inline constexpr char kRebootingText[] = USER_TEXT("VQ7310", "Rebooting VQ7310 .
 inline constexpr char kInstallingText[] = USER_TEXT("VQ7310", "Installing new firmware ...");
 inline constexpr char kUpgradeSucceededText[] = USER_TEXT("VQ7310", "Firmware upgrade successful!");
 inline constexpr char kConnectingStatusText[] = USER_TEXT("VQ7310", "Connecting ...");
+// What the checks before an upgrade wait for; %s: the device's address.
+inline constexpr char kWaitingForStatusPageFormat[] =
+    USER_TEXT("VQ7310", "Waiting for the status page of the device at %s ...");
+inline constexpr char kWaitingForLoginFormat[] =
+    USER_TEXT("VQ7310", "Logging in to the device at %s: waiting for its answer ...");
 
 // Failures: the status line, then the message box.
 inline constexpr char kUpgradeModeRebootFailedStatus[] =

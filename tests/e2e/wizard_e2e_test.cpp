@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -117,6 +118,7 @@ TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGre
     }
   };
   Click(Control::NextButton);
+  ASSERT_TRUE(WaitForChecks());
   if (!ScreenshotDir().isEmpty()) {
     inProgressShot = QTest::qWaitFor(
         [this] {
@@ -638,6 +640,7 @@ TEST_F(WizardEndToEnd, TheWholeUpgradeIsDoneWithKeysAlone) {
   EXPECT_EQ(Text(Control::AddressBox4), "3");
   ASSERT_NO_FATAL_FAILURE(tabTo(Control::NextButton));
   ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+  ASSERT_TRUE(WaitForChecks());
   ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0 && g_busy == 0; }, kWaitMs))
       << Text(Control::StatusLine);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(Control::BackButton); }, kWaitMs));
@@ -685,6 +688,118 @@ TEST_F(WizardEndToEnd, WithAnEmptyBoxUpgradeIsDisabledAndNeitherItNorEnterDoesAn
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->messages.empty());
   EXPECT_TRUE(emulator_.Connections(0).empty());
+}
+
+// ---- The checks before an upgrade wait off the window's thread.
+
+// The longest time between two turns of the window's event loop while it lives, measured by a
+// timer that asks for a turn every 5 ms.
+class LoopTurns {
+ public:
+  LoopTurns() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (last_.isValid()) {
+        longest_ = std::max(longest_, last_.restart());
+      } else {
+        last_.start();
+      }
+    });
+    timer_.start(5);
+  }
+  [[nodiscard]] qint64 LongestMs() const { return longest_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer last_;
+  qint64 longest_ = 0;
+};
+
+// Counts the window's paints.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A typed device that takes the connection and never answers: the checks wait for its page.
+class WaitingCheck : public WizardEndToEnd {
+ protected:
+  void StartWaitingCheck() {
+    emu::DeviceScenario device = InventoryDevice("older");
+    device.httpFault = emu::HttpFault::kNeverAnswer;
+    ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+    ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "2"}));
+    Click(Control::NextButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !emulator_.Connections(0).empty(); }, kWaitMs));
+  }
+
+  // Nothing but the one status page request reached the device, and the window showed nothing.
+  void ExpectNothingMoreSent() const {
+    const auto connections = emulator_.Connections(0);
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
+    EXPECT_TRUE(emulator_.Logins(0).empty());
+    EXPECT_TRUE(emulator_.Resets(0).empty());
+    EXPECT_TRUE(emulator_.Uploads(0).empty());
+    EXPECT_TRUE(window_->messages.empty());
+  }
+};
+
+TEST_F(WaitingCheck, TheWindowStaysTheUsersWhileACheckWaitsAndBackEndsTheWait) {
+  LoopTurns turns;
+  ASSERT_NO_FATAL_FAILURE(StartWaitingCheck());
+
+  // While the check waits: the connecting view with Back usable and the wait named.
+  EXPECT_EQ(Text(Control::PageTitle), "Connecting ...");
+  EXPECT_EQ(Text(Control::StatusLine),
+            "Waiting for the status page of the device at 10.214.0.2 ...");
+  EXPECT_TRUE(Visible(Control::StatusLine));
+  EXPECT_TRUE(Visible(Control::BackButton));
+  EXPECT_TRUE(Enabled(Control::BackButton));
+  Snap("checking-device");
+  PaintCounter counter;
+  window_->installEventFilter(&counter);
+  const QPoint from = window_->pos();
+  window_->move(from + QPoint(40, 30));
+  window_->update();
+  QTest::qWait(300);
+  window_->removeEventFilter(&counter);
+  EXPECT_GT(counter.paints, 0) << "no repaint while the check waited";
+  EXPECT_EQ(window_->pos(), from + QPoint(40, 30));
+  EXPECT_TRUE(UpgradeChecksRunning());
+
+  Click(Control::BackButton);
+  // The window is back at once; the check's worker ends by itself.
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(Visible(Control::DeviceList) || Visible(Control::AddressBox1));
+  ExpectWindowGivenBack();
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
+  QTest::qWait(50);
+
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  ExpectNothingMoreSent();
+  EXPECT_LT(turns.LongestMs(), 100) << "the window's event loop stood still";
+}
+
+TEST_F(WaitingCheck, ClosingTheWindowWhileACheckWaitsEndsItWithNothingMoreShownOrSent) {
+  ASSERT_NO_FATAL_FAILURE(StartWaitingCheck());
+
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
+  QTest::qWait(50);
+  ExpectNothingMoreSent();
+  EXPECT_EQ(g_upgradeRunning, 0);
 }
 
 // Closing while the device installs: the question first, with Cancel as its default.

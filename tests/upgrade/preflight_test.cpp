@@ -305,6 +305,7 @@ TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
   window_.QueueAnswers({MessageChoice::kOk});
 
   NextPressed(window_);
+  ASSERT_TRUE(WaitForChecks());
 
   EXPECT_EQ(g_currentPage, UpgradePage);
   EXPECT_EQ(g_upgradeDevice, &g_devices[0]);
@@ -323,6 +324,7 @@ TEST_F(UpgradeTest, TheJournalTellsWhatTheRunDidStepByStep) {
   window_.QueueAnswers({MessageChoice::kOk});
 
   NextPressed(window_);
+  ASSERT_TRUE(WaitForChecks());
   ASSERT_TRUE(WaitForWorker());
   ASSERT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
 
@@ -369,6 +371,7 @@ TEST_P(RefusedUpgrade, BringsTheLocatePageBackWithBackEnabled) {
   window_.QueueAnswers({row.answer});
 
   NextPressed(window_);
+  ASSERT_TRUE(WaitForChecks());
 
   const std::vector<std::string> messages = window_.Messages();
   ASSERT_FALSE(messages.empty());
