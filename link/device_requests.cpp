@@ -220,10 +220,11 @@ int SendDevicePassword(std::uint32_t addressNet) {
     return -1;
   }
   {
-    // The form goes out on a connection of its own, closed at once: no answer is read.
-    HttpCloseOnExit close;
-    const bool connected = HttpConnect(addressNet) == 0;
-    const bool sent = connected && HttpSend(buffer.data(), requestLength) == 0;
+    // The form goes out on a connection of its own, closed at the end of this block: no answer
+    // is read.
+    HttpConnection connection;
+    const bool connected = HttpConnect(connection, addressNet) == 0;
+    const bool sent = connected && HttpSend(connection, buffer.data(), requestLength) == 0;
     // The request line only: the form itself holds the password.
     JournalRequest(
         addressNet, kLoginRequestFormat,
@@ -240,7 +241,7 @@ int SendDevicePassword(std::uint32_t addressNet) {
   const int exchanged =
       HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), &end);
   // Until the check's answer is read, the buffer still holds the form.
-  const int length = end == HttpResponseEnd::kNotRead ? 0 : buffer.TextLength();
+  const int length = WasResponseRead(end) ? buffer.TextLength() : 0;
   if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(length)),
                kLoginRefusedMarker)) {
     ShowMessageBox(kAccessDeniedText);
@@ -257,15 +258,16 @@ int SendDevicePassword(std::uint32_t addressNet) {
 
 int ResetDevice(int mode, std::uint32_t addressNet) {
   // Also after a failed connection: the device is given time to act on the order.
-  HttpCloseOnExit closeAfterPause(kResetPauseMs);
+  HttpConnection connection;
+  HttpCloseOnExit closeAfterPause(connection, kResetPauseMs);
   const char* request =
       mode == ResetToUpgradeMode ? kResetToUpgradeModeRequest : kResetToNormalModeRequest;
   const char* form = mode == ResetToUpgradeMode ? "RESET=STAGE1" : "RESET=NORMAL";
-  if (HttpConnect(addressNet) != 0) {
+  if (HttpConnect(connection, addressNet) != 0) {
     JournalRequest(addressNet, request, (std::string(form) + ": no connection").c_str());
     return -1;
   }
-  const int sent = HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
+  const int sent = HttpSend(connection, request, static_cast<std::int32_t>(std::strlen(request)));
   JournalRequest(addressNet, request,
                  sent == 0 ? (std::string(form) + " sent").c_str()
                            : (std::string(form) + " not sent").c_str());

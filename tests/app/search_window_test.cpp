@@ -25,8 +25,8 @@
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "wizard/navigation.h"
-#include "wizard/wizard_workers.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_workers.h"
 
 namespace {
 
@@ -72,7 +72,6 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
   }
   void TearDown() override {
     g_searchWorker = SearchThread;
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);

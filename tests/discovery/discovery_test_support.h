@@ -88,7 +88,6 @@ class DiscoveryTest : public ::testing::Test {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus", 1);
   }
   void TearDown() override {
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);

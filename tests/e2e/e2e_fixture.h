@@ -175,7 +175,6 @@ class WizardEndToEnd : public testing::Test {
       window_.reset();
     }
     CloseDiscoverySocket();
-    HttpClose();
     emulator_.Stop();
     SetClockRate(1);
   }

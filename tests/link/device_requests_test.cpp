@@ -215,7 +215,7 @@ TEST_P(StatusPageFromADevice, IsReadIntoTheOutputs) {
             row.result);
   ExpectOutputs(row, out);
   EXPECT_TRUE(window_.Messages().empty());
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +276,7 @@ TEST_P(Login, EndsAsTheDeviceAnswers) {
   SetPassword(row.typed);
   EXPECT_EQ(SendDevicePassword(kDevice), row.result);
   EXPECT_EQ(window_.Messages(), row.messages);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -353,7 +353,7 @@ TEST_F(DeviceRequests, ALoginWhoseCheckCannotConnectShowsTheConnectMessage) {
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kConnectFailedText});
   EXPECT_EQ(emulator_.Connections(0).size(), 1u) << "only the form went out";
   EXPECT_EQ(emulator_.Logins(0).size(), 1u);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) {
@@ -387,7 +387,7 @@ TEST_F(DeviceRequests, AResetIsSentThenTheConnectionStaysOpenForTheResetPause) {
   EXPECT_TRUE(pauses[0].connected) << "the pause comes before the close";
   ASSERT_TRUE(emulator_.WaitForResets(0, 1, std::chrono::seconds(5)));
   EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>{"RESET=STAGE1"});
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 TEST_F(DeviceRequests, AResetToADeviceThatDoesNotAnswerFailsAfterTheTimeLimitAndStillPauses) {

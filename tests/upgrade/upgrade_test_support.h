@@ -137,7 +137,6 @@ class UpgradeTest : public ::testing::Test {
     EXPECT_TRUE(WaitForChecks()) << "the checks' worker is still running";
     EXPECT_TRUE(WaitForWorker()) << "the upgrade worker is still running";
     SetWorkerStartFailsForTesting(false);
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     g_alternateImage = {};
