@@ -171,21 +171,21 @@ int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
   if (HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity(), &end) !=
       0) {
-    if (end == HttpResponseEnd::kTimedOut) {
-      seen.end = StatusPageEnd::kPageTimedOut;
-    } else {
-      // The request did not go out: the connect's failure is the thread's last one.
-      switch (SocketLastFailure()) {
-        case SocketFailure::kRefused:
-          seen.end = StatusPageEnd::kRefused;
-          break;
-        case SocketFailure::kClosed:
-          seen.end = StatusPageEnd::kPageBroken;
-          break;
-        default:
-          seen.end = StatusPageEnd::kNoAnswer;
-          break;
-      }
+    switch (end) {
+      case HttpResponseEnd::kConnectRefused:
+        seen.end = StatusPageEnd::kRefused;
+        break;
+      // No route to the address counts as nothing answering there.
+      case HttpResponseEnd::kConnectTimedOut:
+      case HttpResponseEnd::kConnectFailed:
+        seen.end = StatusPageEnd::kNoAnswer;
+        break;
+      case HttpResponseEnd::kTimedOut:
+        seen.end = StatusPageEnd::kPageTimedOut;
+        break;
+      default:
+        seen.end = StatusPageEnd::kPageBroken;
+        break;
     }
     return -1;
   }
