@@ -156,6 +156,10 @@ void ReadModelName(const char* page, int length, char* model, int capacity) {
   const std::size_t end = Find(text, kCellEnd, begin);
   if (end == kNotFound) return;
   CopyTextField(model, capacity, text.data() + begin, static_cast<int>(end - begin));
+  // The name goes into messages and machine-read output: printable ASCII only.
+  for (char* c = model; *c != '\0'; ++c) {
+    if (*c < 0x20 || *c > 0x7E) *c = '?';
+  }
 }
 
 int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
@@ -201,6 +205,10 @@ int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
 }
 
 int SendDevicePassword(std::uint32_t addressNet) {
+  return SendDevicePasswordText(addressNet, g_password);
+}
+
+int SendDevicePasswordText(std::uint32_t addressNet, const char* password) {
   ResponseBuffer buffer;
   if (!buffer) {
     return -1;
@@ -208,14 +216,14 @@ int SendDevicePassword(std::uint32_t addressNet) {
   // The buffer holds the password in the clear until the answer replaces it.
   buffer.WipeOnFree();
 
-  const void* passwordEnd = std::memchr(g_password, '\0', kPasswordMaxLength);
+  const void* passwordEnd = std::memchr(password, '\0', kPasswordMaxLength);
   const int passwordLength =
       passwordEnd == nullptr ? kPasswordMaxLength
-                             : static_cast<int>(static_cast<const char*>(passwordEnd) - g_password);
+                             : static_cast<int>(static_cast<const char*>(passwordEnd) - password);
   const int formLength = static_cast<int>(sizeof kPasswordField - 1) + passwordLength;
   const int requestLength =
       std::snprintf(buffer.data(), static_cast<std::size_t>(buffer.capacity()), kLoginRequestFormat,
-                    formLength, passwordLength, g_password);
+                    formLength, passwordLength, password);
   if (requestLength <= 0 || requestLength >= buffer.capacity()) {
     return -1;
   }

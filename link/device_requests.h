@@ -42,7 +42,10 @@ struct StatusPageReport {
 [[nodiscard]] int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
                                     unsigned char mac[6], int* passwordRequired,
                                     int* addressIsDynamic, StatusPageReport* report = nullptr);
+// The login with g_password.
 [[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
+// The same with the password given: NUL-terminated, at most kPasswordMaxLength characters read.
+[[nodiscard]] int SendDevicePasswordText(std::uint32_t addressNet, const char* password);
 [[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
 // 0 when the device's answer holds a success marker; -1 otherwise. *noAnswer (when given) is
 // true when the device could not be asked (no connection, a failed exchange, or an answer that
@@ -57,5 +60,6 @@ struct StatusPageReport {
                                        int capacity, unsigned char mac[6], int* passwordRequired,
                                        int* addressIsDynamic);
 // The text of the page's "Model:" cell (up to the cell's end, bounded by `length`) into `model`
-// of `capacity` bytes; empty when the page has no such cell.
+// of `capacity` bytes, each byte that is not printable ASCII as '?'; empty when the page has no
+// such cell.
 void ReadModelName(const char* page, int length, char* model, int capacity);
