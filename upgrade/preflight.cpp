@@ -49,8 +49,8 @@ struct PageReading {
 
 PageReading ReadPage(std::uint32_t address) {
   PageReading page;
-  page.result = QueryDeviceStatus(HostToNet32(address), page.version, sizeof page.version,
-                                  page.mac, &page.password, &page.dynamic, &page.report);
+  page.result = QueryDeviceStatus(HostToNet32(address), page.version, sizeof page.version, page.mac,
+                                  &page.password, &page.dynamic, &page.report);
   return page;
 }
 
@@ -83,8 +83,9 @@ CheckRefusal PageRefusal(const PageReading& page) {
       break;
   }
   if (page.result != 0) {
-    // The page's model cell names the model; without one nothing tells which device it is.
-    if (page.report.model[0] != '\0' && std::strstr(page.report.model, "VQ7310") == nullptr) {
+    // The page's model cell names the model (a page that names a VQ7310 anywhere passed the
+    // model check); without one nothing tells which device it is.
+    if (page.report.model[0] != '\0') {
       return {RefusalReason::kOtherModel, Cause(kCauseOtherModelFormat, page.report.model)};
     }
     return {RefusalReason::kOtherModel, Cause(kCauseUnnamedModelText)};
@@ -152,9 +153,8 @@ CheckRefusal TypedDeviceRefusal(WindowOps& window, std::uint32_t address, Device
     return CannotUpgradeAt(address, std::move(refusal));
   }
   if (HasKnownMacPrefix(page.mac) == 0) {
-    return CannotUpgradeAt(address,
-                           {RefusalReason::kForeignMac, Cause(kCauseForeignMacFormat,
-                                                              MacText(page.mac))});
+    return CannotUpgradeAt(
+        address, {RefusalReason::kForeignMac, Cause(kCauseForeignMacFormat, MacText(page.mac))});
   }
   record->addressIsDynamic = page.dynamic;
   record->passwordRequired = page.password;

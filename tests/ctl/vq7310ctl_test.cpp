@@ -616,7 +616,7 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
 
 TEST_F(CtlTest, ShowNamesTheCauseItObserved) {
   ASSERT_NO_FATAL_FAILURE(StartEmulator({
-      "--address", "10.213.0.2", "--model", "VQ9999",                     //
+      "--address", "10.213.0.2", "--model", "VQ9999",                      //
       "--address", "10.213.0.3", "--banner", "XQ100 version 0.3.18 (US)",  //
       "--address", "10.213.0.4", "--http-fault", "refuse",                 //
       "--address", "10.213.0.5", "--http-fault", "close-without-data",     //
@@ -662,8 +662,8 @@ TEST_F(CtlTest, ShowNamesTheCauseItObserved) {
 // ---- The device meant: a typed device is read again right before anything is sent to it.
 
 TEST_F(CtlTest, ATypedDeviceWhoseAddressAnotherDeviceTookSinceItsCheckIsRefused) {
-  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--replaced-after-pages",
-                                         "1", "--replaced-by", "00:16:E3:55:55:55,VQ9999"}));
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--replaced-after-pages", "1",
+                                         "--replaced-by", "00:16:E3:55:55:55,VQ9999"}));
 
   const ChildResult run = Ctl({"upgrade", "10.213.0.2", "--yes", "--json"}, kQuickLimitSeconds);
 
