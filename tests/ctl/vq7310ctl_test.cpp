@@ -654,6 +654,14 @@ TEST_F(CtlTest, ShowNamesTheCauseItObserved) {
       EXPECT_EQ(lines[0]["upgradable"], false);
     }
   }
+  // upgrade refuses them with the same reasons.
+  const ChildResult run =
+      Ctl({"upgrade", "--yes", "--json", "10.213.0.2", "10.213.0.4"}, kQuickLimitSeconds);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.size(), 2u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["reason"], "other_model");
+  EXPECT_EQ(outcomes.at("10.213.0.4")["reason"], "connection_refused");
   for (const std::string& line : Lines(EmulatorLog())) {
     EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
   }
