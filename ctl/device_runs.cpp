@@ -104,14 +104,13 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, int answers,
 
   WriteEvent({{"e", "step"}, {"v", "Connect"}});
   window.SetText(Control::StatusLine, kConnectingStatusText);
-  // Before the password or the firmware goes to a listed address, the device there must be
-  // the one the search listed.
-  if (job.listed) {
-    const std::string refusal = OtherDeviceRefusal(job.address, *record);
-    if (!refusal.empty()) {
-      window.MessageBox(refusal.c_str(), MessageButtons::kOk);
-      return end("refused", {});
-    }
+  // Before the password or the firmware goes to the address, the device there must be the one
+  // its check read, listed or typed: with fewer runs at once than devices, that check may be
+  // minutes old.
+  if (const CheckRefusal refusal = OtherDeviceRefusal(job.address, *record)) {
+    window.MessageBox(refusal.message.c_str(), MessageButtons::kOk);
+    WriteEvent({{"e", "reason"}, {"v", RefusalReasonName(refusal.reason)}});
+    return end("refused", {});
   }
   if (record->passwordRequired != 0) {
     if (!passwordGiven) {
@@ -431,6 +430,8 @@ class Runner {
       listener_.Said(job, job.messages.back());
     } else if (kind == "power_cycle") {
       Ask(job);
+    } else if (kind == "reason") {
+      job.reason = event.value("v", "");
     } else if (kind == "end") {
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");

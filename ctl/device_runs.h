@@ -57,6 +57,7 @@ struct DeviceJob {
   std::string status;         // the status line now
   int progress = 0;
   std::vector<std::string> messages;
+  std::string reason;         // why it was refused, by name ("no_answer" ...); empty otherwise
   std::string versionAfter;   // what the device reported at the end; empty when not read
                               // (also when nothing was sent to it)
 

@@ -193,6 +193,12 @@ int PagesNotRead(const SearchFindings& found) {
 const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
                                                 "FIRMWARE", "VERDICT", "PASSWORD"};
 
+// Whether the check found a VQ7310 at the address (one it may still refuse to upgrade).
+bool ShowsAVq7310(const CheckRefusal& refusal) {
+  return !refusal || refusal.reason == RefusalReason::kVersionUnread ||
+         refusal.reason == RefusalReason::kUpgradeModeImage;
+}
+
 // One search from the chosen adapter, every device it found into `found`; the exit code when it
 // cannot be made or finds nothing.
 int Search(const Options& options, SearchFindings* found) {
@@ -258,20 +264,30 @@ int Show(const Options& options) {
     return kExitUsage;
   }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
-  const char* refusal = TypedDeviceRefusal(CheckWindow(), *address);
-  if (refusal == kNotAVq7310Text) {
-    SayToUser(std::string(refusal) + " (" + AddressText(*address) + ").");
+  DeviceRecord record{};
+  const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), *address, &record);
+  if (!ShowsAVq7310(refusal)) {
+    if (options.json) {
+      std::printf("%s\n", json{{"type", "refusal"},
+                               {"address", AddressText(*address)},
+                               {"reason", RefusalReasonName(refusal.reason)},
+                               {"message", refusal.message}}
+                              .dump()
+                              .c_str());
+    }
+    SayToUser(refusal.message);
     return kExitNothingFound;
   }
   // As `upgrade` without its flags would take it.
   DeviceJob job;
   job.address = *address;
-  job.record = g_manualDevice;
-  const std::string why = refusal != nullptr ? refusal : Refusal(Options{}, job);
+  job.record = record;
+  const std::string why = refusal ? refusal.message : Refusal(Options{}, job);
   if (options.json) {
-    json device = DeviceJson(*address, g_manualDevice);
+    json device = DeviceJson(*address, record);
     device["upgradable"] = why.empty();
     if (!why.empty()) device["refusal"] = why;
+    if (refusal) device["reason"] = RefusalReasonName(refusal.reason);
     std::printf("%s\n", device.dump().c_str());
     std::printf("%s\n", json{{"type", "summary"},
                              {"devices", 1},
@@ -281,7 +297,7 @@ int Show(const Options& options) {
                             .c_str());
     g_summaryWritten = true;
   } else {
-    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, g_manualDevice)}).c_str());
+    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, record)}).c_str());
     if (!why.empty()) std::printf("\n%s\n", why.c_str());
   }
   return kExitSucceeded;
@@ -400,14 +416,16 @@ int Upgrade(const Options& options) {
     for (std::uint32_t address : addresses) {
       DeviceJob job;
       job.address = address;
-      if (const char* refusal = TypedDeviceRefusal(CheckWindow(), address)) {
+      DeviceRecord record{};
+      if (const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, &record)) {
         job.outcome = JobOutcome::kRefused;
-        job.messages.emplace_back(refusal);
-        if (refusal != kNotAVq7310Text) job.record = g_manualDevice;
+        job.messages.push_back(refusal.message);
+        job.reason = RefusalReasonName(refusal.reason);
+        if (ShowsAVq7310(refusal)) job.record = record;
         refused.push_back(job);
         continue;
       }
-      job.record = g_manualDevice;
+      job.record = record;
       jobs.push_back(job);
     }
   }

@@ -286,6 +286,7 @@ class JsonReport : public Report {
     line["version_after"] = job.versionAfter.empty() ? json(nullptr) : json(job.versionAfter);
     if (job.outcome == JobOutcome::kLeftOut) line["reason"] = LeftOutRow(job.leftOut).name;
     line["messages"] = job.messages;
+    if (!job.reason.empty()) line["reason"] = job.reason;
     Write(line);
   }
   void Note(const std::string& text) override { Write({{"type", "note"}, {"text", text}}); }

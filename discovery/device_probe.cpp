@@ -29,10 +29,12 @@ std::size_t Find(std::string_view text, std::string_view marker, std::size_t fro
 ProbeOutcome ProbeCandidate(DeviceRecord* record) {
   char banner[kBannerBufferSize] = {};
   unsigned char mac[kMacLength] = {};
-  bool pageRead = false;
+  StatusPageReport report;
   if (QueryDeviceStatus(HostToNet32(record->address), banner, kBannerBufferSize, mac,
-                        &record->passwordRequired, &record->addressIsDynamic, &pageRead) != 0) {
-    return pageRead ? ProbeOutcome::kRejected : ProbeOutcome::kPageNotRead;
+                        &record->passwordRequired, &record->addressIsDynamic, &report) != 0) {
+    // A whole page that fails the checks rejects the device; no whole page says nothing of it.
+    return report.end == StatusPageEnd::kRead ? ProbeOutcome::kRejected
+                                              : ProbeOutcome::kPageNotRead;
   }
   // A page without a banner row leaves the version empty: the device is listed as unknown.
   if (banner[0] != '\0' && ExtractBannerVersion(banner, record->versionText) != 0) {

@@ -20,16 +20,35 @@ inline constexpr std::uint32_t kResetPauseMs = 1000;
 // The password the prompt fills, as UTF-8 bytes, NUL-terminated.
 extern char g_password[kPasswordMaxBytes + 1];
 
-// All addresses: IPv4, network byte order.
-//
-// The status page: 0 when it was read and names the model. *pageRead (when given) tells the
-// two kinds of -1 apart: true when a complete page came (in the sense of IsCompleteResponse)
-// whatever it names, false when none did (no connection, no answer within the limits, a reset,
-// an answer cut short).
+// How a status page query ended, as the exchange observed it.
+enum class StatusPageEnd {
+  kNotAsked,
+  kRead,          // a page came; the model check says whether it is a VQ7310's
+  kNoAnswer,      // nothing answered at the address within the connect limit
+  kRefused,       // the connection was refused
+  kPageTimedOut,  // connected, but the page did not come within its limit
+  kPageBroken,    // connected, but no whole page came (closed early, reset, or not sent)
+};
+
+// The model the page names in its "Model:" cell, at most this many characters kept.
+inline constexpr int kModelNameCapacity = 40;
+
+// What a status page query saw beside the page's values.
+struct StatusPageReport {
+  StatusPageEnd end = StatusPageEnd::kNotAsked;
+  // The page's "Model:" cell, NUL-terminated; empty when the page has none.
+  char model[kModelNameCapacity] = {};
+};
+
+// All addresses: IPv4, network byte order. *report (when given) says how the exchange ended
+// and which model the page names.
 [[nodiscard]] int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
                                     unsigned char mac[6], int* passwordRequired,
-                                    int* addressIsDynamic, bool* pageRead = nullptr);
+                                    int* addressIsDynamic, StatusPageReport* report = nullptr);
+// The login with g_password.
 [[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
+// The same with the password given: NUL-terminated, at most kPasswordMaxBytes bytes read.
+[[nodiscard]] int SendDevicePasswordText(std::uint32_t addressNet, const char* password);
 [[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
 // 0 when the device's answer holds a success marker; -1 otherwise. *noAnswer (when given) is
 // true when the device could not be asked (no connection, a failed exchange, or an answer that
@@ -43,3 +62,7 @@ extern char g_password[kPasswordMaxBytes + 1];
 [[nodiscard]] int ReadDeviceStatusPage(const char* page, int length, char* versionText,
                                        int capacity, unsigned char mac[6], int* passwordRequired,
                                        int* addressIsDynamic);
+// The text of the page's "Model:" cell (up to the cell's end, bounded by `length`) into `model`
+// of `capacity` bytes, each byte that is not printable ASCII as '?'; empty when the page has no
+// such cell.
+void ReadModelName(const char* page, int length, char* model, int capacity);

@@ -326,67 +326,67 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Passwort:</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="67"/>
+        <location filename="../../app/tovian_dlg.cpp" line="68"/>
         <source>IP address, part 1</source>
         <translation>IP-Adresse, Teil 1</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="68"/>
+        <location filename="../../app/tovian_dlg.cpp" line="69"/>
         <source>IP address, part 2</source>
         <translation>IP-Adresse, Teil 2</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="69"/>
+        <location filename="../../app/tovian_dlg.cpp" line="70"/>
         <source>IP address, part 3</source>
         <translation>IP-Adresse, Teil 3</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="70"/>
+        <location filename="../../app/tovian_dlg.cpp" line="71"/>
         <source>IP address, part 4</source>
         <translation>IP-Adresse, Teil 4</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="71"/>
+        <location filename="../../app/tovian_dlg.cpp" line="72"/>
         <source>Devices</source>
         <translation>Geräte</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="72"/>
+        <location filename="../../app/tovian_dlg.cpp" line="73"/>
         <source>Network adapters</source>
         <translation>Netzwerkadapter</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="73"/>
+        <location filename="../../app/tovian_dlg.cpp" line="74"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="74"/>
+        <location filename="../../app/tovian_dlg.cpp" line="75"/>
         <source>Page title</source>
         <translation>Seitentitel</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="75"/>
+        <location filename="../../app/tovian_dlg.cpp" line="76"/>
         <source>Status line</source>
         <translation>Statuszeile</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="76"/>
+        <location filename="../../app/tovian_dlg.cpp" line="77"/>
         <source>Welcome</source>
         <translation>Willkommen</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="77"/>
+        <location filename="../../app/tovian_dlg.cpp" line="78"/>
         <source>Local address</source>
         <translation>Lokale Adresse</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="78"/>
+        <location filename="../../app/tovian_dlg.cpp" line="79"/>
         <source>Image version</source>
         <translation>Version der mitgeführten Firmware</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="79"/>
+        <location filename="../../app/tovian_dlg.cpp" line="80"/>
         <source>Adapter prompt</source>
         <translation>Adapterauswahl</translation>
     </message>
@@ -409,7 +409,7 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="26"/>
+        <location filename="../../discovery/device_search.h" line="27"/>
         <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
@@ -442,7 +442,7 @@ Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</tr
         <translation>Firmware-Version unbekannt</translation>
     </message>
     <message>
-        <location filename="../../discovery/discovery_texts.h" line="16"/>
+        <location filename="../../discovery/discovery_texts.h" line="15"/>
         <source>Status page could not be read</source>
         <translation>Statusseite nicht lesbar</translation>
     </message>
@@ -573,12 +573,12 @@ Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</tr
         <translation>Verbindung wird aufgebaut ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="21"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="26"/>
         <source>Failed to reboot VQ7310 into firmware upgrade mode!</source>
         <translation>Neustart des VQ7310 im Firmware-Upgrade-Modus fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="22"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="27"/>
         <source>Upgrade Failed!
 
 Error: Failed to reboot VQ7310 into firmware upgrade mode</source>
@@ -587,12 +587,12 @@ Error: Failed to reboot VQ7310 into firmware upgrade mode</source>
 Fehler: Der VQ7310 konnte nicht im Firmware-Upgrade-Modus neu gestartet werden</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="25"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="30"/>
         <source>Failed to connect to VQ7310 after reboot!</source>
         <translation>Keine Verbindung zum VQ7310 nach dem Neustart!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="27"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="32"/>
         <source>Upgrade Failed!
 
 Error: Failed to connect to VQ7310 after reboot!</source>
@@ -601,12 +601,12 @@ Error: Failed to connect to VQ7310 after reboot!</source>
 Fehler: Nach dem Neustart kam keine Verbindung zum VQ7310 zustande!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="28"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
         <source>Firmware file upload failed!</source>
         <translation>Hochladen der Firmware-Datei fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="30"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="35"/>
         <source>Upgrade Failed!
 
 Error: Failed to upload firmware file to VQ7310!</source>
@@ -615,12 +615,12 @@ Error: Failed to upload firmware file to VQ7310!</source>
 Fehler: Die Firmware-Datei konnte nicht auf den VQ7310 hochgeladen werden!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="31"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="36"/>
         <source>Upgrade failed!</source>
         <translation>Upgrade fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="38"/>
         <source>Upgrade Failed!
 
 VQ7310 reports firmware upload failed!</source>
@@ -629,7 +629,7 @@ VQ7310 reports firmware upload failed!</source>
 Der VQ7310 meldet, dass das Hochladen der Firmware fehlgeschlagen ist!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="34"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
         <source>Error: Failed to reboot VQ7310 after upgrade!
 
 Please manually reboot (power cycle) your VQ7310, and then press OK to continue.</source>
@@ -638,22 +638,22 @@ Please manually reboot (power cycle) your VQ7310, and then press OK to continue.
 Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="44"/>
         <source>Error connecting to VQ7310 after upgrade!</source>
         <translation>Keine Verbindung zum VQ7310 nach dem Upgrade!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="41"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
         <source>Error connecting to VQ7310 after upgrade</source>
         <translation>Fehler beim Verbinden mit dem VQ7310 nach dem Upgrade</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="45"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="50"/>
         <source>The VQ7310 did not answer the upload check</source>
         <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="51"/>
         <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
 
 It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
@@ -662,17 +662,17 @@ It may be installing the firmware now: do not switch it off or unplug it. Search
 Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="54"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
         <source>Reading the new firmware version ...</source>
         <translation>Neue Firmware-Version wird gelesen ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="58"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="63"/>
         <source>Upgrade failed! The VQ7310 runs firmware %s</source>
         <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="64"/>
         <source>Upgrade Failed!
 
 The VQ7310 runs firmware version %s, not %s.
@@ -685,12 +685,12 @@ Der VQ7310 hat die Firmware-Version %s, nicht %s.
 Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="65"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="70"/>
         <source>Firmware sent; its new version could not be read</source>
         <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="71"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
 
 It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
@@ -699,12 +699,7 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="74"/>
-        <source>This device does not appear to be a VQ7310</source>
-        <translation>Dieses Gerät scheint kein VQ7310 zu sein</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="75"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="78"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -713,7 +708,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="82"/>
         <source>This device answered the search, but its status page could not be read, so nothing is known of its firmware and it is not upgraded.
 
 Check that it is switched on and working, then search again.</source>
@@ -722,7 +717,7 @@ Check that it is switched on and working, then search again.</source>
 Prüfen Sie, ob es eingeschaltet ist und arbeitet, und suchen Sie dann erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="84"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -731,7 +726,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="92"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="95"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -744,7 +739,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="98"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="101"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -753,33 +748,24 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="107"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
-        <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
-
-No password and no firmware were sent to it. Please search again.</source>
-        <translation>Das Gerät unter %s ist nicht der VQ7310, den die Suche dort aufgeführt hat (MAC-Adresse %s), oder es antwortet nicht mehr.
-
-Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="142"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="143"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="118"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="147"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -788,12 +774,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="153"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="125"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -802,7 +788,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="160"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
@@ -860,6 +846,75 @@ Check that the adapter is still connected, then press Next again.</source>
         <translation>UDP-Port 5200 auf diesem Netzwerkadapter, an dem die Antworten der Geräte ankommen, lässt sich nicht öffnen.
 
 Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf „Weiter“.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="20"/>
+        <source>Waiting for the status page of the device at %s ...</source>
+        <translation>Warte auf die Statusseite des Geräts unter %s ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="22"/>
+        <source>Logging in to the device at %s: waiting for its answer ...</source>
+        <translation>Anmeldung am Gerät unter %s: warte auf seine Antwort ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
+        <source>The device at %s cannot be upgraded: %s.</source>
+        <translation>Das Gerät unter %s kann nicht aktualisiert werden: %s.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="117"/>
+        <source>The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.
+
+No password and no firmware were sent to it. Please search again.</source>
+        <translation>Das Gerät unter %s ist nicht der VQ7310, der dort geprüft wurde (MAC-Adresse %s): %s.
+
+Es wurden weder ein Passwort noch Firmware an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="122"/>
+        <source>nothing answers at this address (check the address and the network cable)</source>
+        <translation>unter dieser Adresse antwortet nichts (prüfen Sie die Adresse und das Netzwerkkabel)</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
+        <source>the connection was refused</source>
+        <translation>die Verbindung wurde abgelehnt</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <source>its status page did not come within the time limit</source>
+        <translation>seine Statusseite kam nicht innerhalb der Frist</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="128"/>
+        <source>its status page could not be read, the connection broke off</source>
+        <translation>seine Statusseite ließ sich nicht lesen, die Verbindung brach ab</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
+        <source>it is another model, %s, not a VQ7310</source>
+        <translation>es ist ein anderes Modell, %s, kein VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
+        <source>it is not a VQ7310 (its page names no VQ7310)</source>
+        <translation>es ist kein VQ7310 (seine Seite nennt keinen VQ7310)</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="136"/>
+        <source>its page names a VQ7310, but its MAC address %s is not one of a VQ7310</source>
+        <translation>seine Seite nennt einen VQ7310, aber seine MAC-Adresse %s ist nicht die eines VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="138"/>
+        <source>it is a VQ7310, but its firmware version could not be read</source>
+        <translation>es ist ein VQ7310, aber seine Firmware-Version ließ sich nicht lesen</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="141"/>
+        <source>another VQ7310 answers there now, with the MAC address %s</source>
+        <translation>dort antwortet jetzt ein anderer VQ7310, mit der MAC-Adresse %s</translation>
     </message>
 </context>
 </TS>

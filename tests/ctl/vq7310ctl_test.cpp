@@ -872,17 +872,17 @@ const QuickCase kQuickCases[] = {
      2,
      "may be read or written by others (mode 0644)",
      ""},
-    {"show_of_a_page_that_is_no_vq7310_finds_nothing",
+    {"show_of_a_page_of_another_model_finds_nothing_and_names_the_model",
      true,
      {"show", "10.213.0.7"},
      3,
-     kNotAVq7310Text,
+     "The device at 10.213.0.7 cannot be upgraded: it is another model, VQ9999, not a VQ7310.",
      ""},
-    {"upgrade_of_an_address_where_nothing_answers_is_refused_with_no_mac_made_up",
+    {"upgrade_of_an_address_where_nothing_listens_is_refused_with_no_mac_made_up",
      true,
      {"upgrade", "--yes", "10.213.0.30"},
      1,
-     kNotAVq7310Text,
+     "The device at 10.213.0.30 cannot be upgraded: the connection was refused.",
      R"(10\.213\.0\.30 +- +unknown +- +refused)"},
     {"list_with_nothing_on_the_network_finds_nothing", false, {"list"}, 3, kNoDevicesFoundText, ""},
 };
@@ -1064,12 +1064,94 @@ TEST_F(CtlTest, ListAndUpgradeAllReachEveryDeviceAlsoPastTheFirst256) {
 
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
-  EXPECT_EQ(outcomes.size(), static_cast<std::size_t>(kOlder)) << run.out;
-  for (int index = kDevices - kOlder; index < kDevices; ++index) {
+  // Every device has its outcome: the older ones upgraded, the others left out as up to date.
+  EXPECT_EQ(outcomes.size(), static_cast<std::size_t>(kDevices));
+  for (int index = 0; index < kDevices; ++index) {
     SCOPED_TRACE(DeviceDotted(index));
     ASSERT_EQ(outcomes.count(DeviceDotted(index)), 1u);
-    EXPECT_EQ(outcomes.at(DeviceDotted(index))["outcome"], "succeeded");
+    EXPECT_EQ(outcomes.at(DeviceDotted(index))["outcome"],
+              index < kDevices - kOlder ? "left out" : "succeeded");
   }
+}
+
+// ---- What a check observed, in its own words and by name.
+
+TEST_F(CtlTest, ShowNamesTheCauseItObserved) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({
+      "--address", "10.213.0.2", "--model", "VQ9999",                      //
+      "--address", "10.213.0.3", "--banner", "XQ100 version 0.3.18 (US)",  //
+      "--address", "10.213.0.4", "--http-fault", "refuse",                 //
+      "--address", "10.213.0.5", "--http-fault", "close-without-data",     //
+  }));
+  struct Case {
+    const char* address;
+    int exitCode;
+    const char* reason;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"10.213.0.2", 3, "other_model", "it is another model, VQ9999, not a VQ7310"},
+      {"10.213.0.3", 0, "version_unread", kCauseVersionUnreadText},
+      {"10.213.0.4", 3, "connection_refused", kCauseRefusedText},
+      {"10.213.0.5", 3, "page_broken", kCausePageBrokenText},
+      // On the adapter's network, where no device takes the address.
+      {"10.213.0.99", 3, "no_answer", kCauseNoAnswerText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const std::string message =
+        std::string("The device at ") + c.address + " cannot be upgraded: " + c.cause + ".";
+    const ChildResult text = Ctl({"show", c.address}, kQuickLimitSeconds);
+    EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+    EXPECT_NE((text.out + text.err).find(message), std::string::npos) << text.out << text.err;
+
+    const ChildResult run = Ctl({"show", c.address, "--json"}, kQuickLimitSeconds);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    // The device or the refusal, then the summary that ends every --json run.
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[1]["type"], "summary") << lines[1];
+    EXPECT_EQ(lines[1]["exit_code"], c.exitCode) << lines[1];
+    EXPECT_EQ(lines[0]["reason"], c.reason) << lines[0];
+    EXPECT_EQ(lines[0].value(c.exitCode == 0 ? "refusal" : "message", ""), message) << lines[0];
+    if (c.exitCode == 0) {
+      EXPECT_EQ(lines[0]["mac"], "00:16:E3:0A:0B:0D");
+      EXPECT_EQ(lines[0]["upgradable"], false);
+    }
+  }
+  // upgrade refuses them with the same reasons.
+  const ChildResult run =
+      Ctl({"upgrade", "--yes", "--json", "10.213.0.2", "10.213.0.4"}, kQuickLimitSeconds);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.size(), 2u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["reason"], "other_model");
+  EXPECT_EQ(outcomes.at("10.213.0.4")["reason"], "connection_refused");
+  for (const std::string& line : Lines(EmulatorLog())) {
+    EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
+  }
+}
+
+// ---- The device meant: a typed device is read again right before anything is sent to it.
+
+TEST_F(CtlTest, ATypedDeviceWhoseAddressAnotherDeviceTookSinceItsCheckIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--replaced-after-pages", "1",
+                                         "--replaced-by", "00:16:E3:55:55:55,VQ9999"}));
+
+  const ChildResult run = Ctl({"upgrade", "10.213.0.2", "--yes", "--json"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
+  const json& outcome = outcomes.at("10.213.0.2");
+  EXPECT_EQ(outcome["outcome"], "refused");
+  EXPECT_EQ(outcome["reason"], "not_the_device_checked");
+  EXPECT_EQ(outcome["messages"],
+            json::array({"The device at 10.213.0.2 is not the VQ7310 that was checked there (MAC "
+                         "address 0016E30A0B0C): it is another model, VQ9999, not a VQ7310.\n\nNo "
+                         "password and no firmware were sent to it. Please search again."}));
+  const std::string log = EmulatorLog();
+  EXPECT_EQ(PostsTo(log, "10.213.0.2"), std::vector<std::string>{});
 }
 
 // ---- The program itself: what it links.

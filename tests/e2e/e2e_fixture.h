@@ -54,6 +54,7 @@
 #include "tools/emulator/emulator.h"
 #include "tools/emulator/inventory.h"
 #include "upgrade/upgrade_sequence.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 
 namespace e2e {
@@ -169,6 +170,7 @@ class WizardEndToEnd : public testing::Test {
   void TearDown() override {
     prompts_.stop();
     // No worker may outlive the window it calls.
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return g_searchRunning == 0; }, kWaitMs));
     if (window_ != nullptr) {
@@ -282,9 +284,17 @@ class WizardEndToEnd : public testing::Test {
     }
   }
 
+  // The checks that Upgrade > started have ended (their worker too) and the window has the
+  // locate page back or the upgrade running.
+  static bool WaitForChecks() {
+    return QTest::qWaitFor([] { return !UpgradeChecksRunning() && g_upgradeChecksAlive == 0; },
+                           kWaitMs);
+  }
+
   // Upgrade >, then the wait until the run has given the window back.
   void UpgradeAndWait() {
     Click(Control::NextButton);
+    ASSERT_TRUE(WaitForChecks()) << "the checks did not end; status: " << Text(Control::StatusLine);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(Control::BackButton); }, kWaitMs))
         << "the window did not come back; status: " << Text(Control::StatusLine);
     ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs));

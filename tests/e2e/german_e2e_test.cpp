@@ -374,14 +374,29 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{Translate(kVersionUnreadRefusalText)};
                     },
                     [] { return std::optional<std::string>(); }},
-        FailureCase{"AnotherModelTyped",
+        FailureCase{"AnotherModelTypedIsNamed",
                     "older",
                     [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
                     true,
                     {"10", "214", "0", "2"},
                     {},
                     [](const std::string&) {
-                      return std::vector<std::string>{"Dieses Gerät scheint kein VQ7310 zu sein"};
+                      return std::vector<std::string>{
+                          "Das Gerät unter 10.214.0.2 kann nicht aktualisiert werden: es ist ein "
+                          "anderes Modell, VQ7200, kein VQ7310."};
+                    },
+                    [] { return std::optional<std::string>(); }},
+        FailureCase{"NoDeviceAtATypedAddress",
+                    "older",
+                    nullptr,
+                    true,
+                    {"10", "214", "0", "77"},
+                    {},
+                    [](const std::string&) {
+                      return std::vector<std::string>{
+                          "Das Gerät unter 10.214.0.77 kann nicht aktualisiert werden: unter "
+                          "dieser Adresse antwortet nichts (prüfen Sie die Adresse und das "
+                          "Netzwerkkabel)."};
                     },
                     [] { return std::optional<std::string>(); }},
         FailureCase{"AnUnknownBannerTyped",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -118,6 +119,7 @@ TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGre
     }
   };
   Click(Control::NextButton);
+  ASSERT_TRUE(WaitForChecks());
   if (!ScreenshotDir().isEmpty()) {
     inProgressShot = QTest::qWaitFor(
         [this] {
@@ -531,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(
                               nullptr,
                               {Question(kUpgradeQuestion, "10.214.0.2")},
                               kUpgradeSucceededText,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
@@ -547,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.installFails = true; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kStillOldMessage},
                               kStillOldStatus,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
@@ -555,12 +557,13 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 400000; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kVersionUnreadMessage},
                               kVersionUnreadStatus,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
-                    TypedCase{"AnotherModelIsRefused",
+                    TypedCase{"AnotherModelIsRefusedNamingIt",
                               [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
-                              {kNotAVq7310Text},
+                              {"The device at 10.214.0.2 cannot be upgraded: it is another "
+                               "model, VQ7200, not a VQ7310."},
                               nullptr,
                               {"GET /main.htm HTTP/1.1"},
                               {}},
@@ -568,9 +571,27 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) {
                                 d.mac = {0x00, 0x1A, 0x2B, 0x73, 0x10, 0x07};
                               },
-                              {kNotAVq7310Text},
+                              {"The device at 10.214.0.2 cannot be upgraded: its page names a "
+                               "VQ7310, but its MAC address 001A2B731007 is not one of a "
+                               "VQ7310."},
                               nullptr,
                               {"GET /main.htm HTTP/1.1"},
+                              {}},
+                    // While the question stood open another device took the address.
+                    TypedCase{"AnotherDeviceThatTookTheAddressDuringTheQuestionIsRefused",
+                              [](emu::DeviceScenario& d) {
+                                d.mac = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x42};
+                                d.replacedAfterStatusPages = 1;
+                                d.replacementMac = {0x00, 0x16, 0xE3, 0x55, 0x55, 0x55};
+                                d.replacementModel = "VQ9999";
+                              },
+                              {Question(kUpgradeQuestion, "10.214.0.2"),
+                               "The device at 10.214.0.2 is not the VQ7310 that was checked "
+                               "there (MAC address 0016E30A0B42): it is another model, VQ9999, "
+                               "not a VQ7310.\n\nNo password and no firmware were sent to it. "
+                               "Please search again."},
+                              nullptr,
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1"},
                               {}}),
     [](const testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
@@ -711,6 +732,7 @@ TEST_F(WizardEndToEnd, TheWholeUpgradeIsDoneWithKeysAlone) {
   EXPECT_EQ(Text(Control::AddressBox4), "3");
   ASSERT_NO_FATAL_FAILURE(tabTo(Control::NextButton));
   ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+  ASSERT_TRUE(WaitForChecks());
   ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0 && g_busy == 0; }, kWaitMs))
       << Text(Control::StatusLine);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(Control::BackButton); }, kWaitMs));
@@ -758,6 +780,118 @@ TEST_F(WizardEndToEnd, WithAnEmptyBoxUpgradeIsDisabledAndNeitherItNorEnterDoesAn
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->messages.empty());
   EXPECT_TRUE(emulator_.Connections(0).empty());
+}
+
+// ---- The checks before an upgrade wait off the window's thread.
+
+// The longest time between two turns of the window's event loop while it lives, measured by a
+// timer that asks for a turn every 5 ms.
+class LoopTurns {
+ public:
+  LoopTurns() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (last_.isValid()) {
+        longest_ = std::max(longest_, last_.restart());
+      } else {
+        last_.start();
+      }
+    });
+    timer_.start(5);
+  }
+  [[nodiscard]] qint64 LongestMs() const { return longest_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer last_;
+  qint64 longest_ = 0;
+};
+
+// Counts the window's paints.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A typed device that takes the connection and never answers: the checks wait for its page.
+class WaitingCheck : public WizardEndToEnd {
+ protected:
+  void StartWaitingCheck() {
+    emu::DeviceScenario device = InventoryDevice("older");
+    device.httpFault = emu::HttpFault::kNeverAnswer;
+    ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+    ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "2"}));
+    Click(Control::NextButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !emulator_.Connections(0).empty(); }, kWaitMs));
+  }
+
+  // Nothing but the one status page request reached the device, and the window showed nothing.
+  void ExpectNothingMoreSent() const {
+    const auto connections = emulator_.Connections(0);
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
+    EXPECT_TRUE(emulator_.Logins(0).empty());
+    EXPECT_TRUE(emulator_.Resets(0).empty());
+    EXPECT_TRUE(emulator_.Uploads(0).empty());
+    EXPECT_TRUE(window_->messages.empty());
+  }
+};
+
+TEST_F(WaitingCheck, TheWindowStaysTheUsersWhileACheckWaitsAndBackEndsTheWait) {
+  LoopTurns turns;
+  ASSERT_NO_FATAL_FAILURE(StartWaitingCheck());
+
+  // While the check waits: the connecting view with Back usable and the wait named.
+  EXPECT_EQ(Text(Control::PageTitle), "Connecting ...");
+  EXPECT_EQ(Text(Control::StatusLine),
+            "Waiting for the status page of the device at 10.214.0.2 ...");
+  EXPECT_TRUE(Visible(Control::StatusLine));
+  EXPECT_TRUE(Visible(Control::BackButton));
+  EXPECT_TRUE(Enabled(Control::BackButton));
+  Snap("checking-device");
+  PaintCounter counter;
+  window_->installEventFilter(&counter);
+  const QPoint from = window_->pos();
+  window_->move(from + QPoint(40, 30));
+  window_->update();
+  QTest::qWait(300);
+  window_->removeEventFilter(&counter);
+  EXPECT_GT(counter.paints, 0) << "no repaint while the check waited";
+  EXPECT_EQ(window_->pos(), from + QPoint(40, 30));
+  EXPECT_TRUE(UpgradeChecksRunning());
+
+  Click(Control::BackButton);
+  // The window is back at once; the check's worker ends by itself.
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(Visible(Control::DeviceList) || Visible(Control::AddressBox1));
+  ExpectWindowGivenBack();
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
+  QTest::qWait(50);
+
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  ExpectNothingMoreSent();
+  EXPECT_LT(turns.LongestMs(), 100) << "the window's event loop stood still";
+}
+
+TEST_F(WaitingCheck, ClosingTheWindowWhileACheckWaitsEndsItWithNothingMoreShownOrSent) {
+  ASSERT_NO_FATAL_FAILURE(StartWaitingCheck());
+
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
+  QTest::qWait(50);
+  ExpectNothingMoreSent();
+  EXPECT_EQ(g_upgradeRunning, 0);
 }
 
 // Closing while the device installs: the question first, with Cancel as its default.

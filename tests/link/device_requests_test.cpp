@@ -228,6 +228,79 @@ INSTANTIATE_TEST_SUITE_P(
                                kCallerMac, 0, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// How a status query ended, and the model its page names.
+struct EndCase {
+  const char* name;
+  DeviceScenario device;
+  bool served;  // the emulator serves the device; false: nothing at its address
+  StatusPageEnd end;
+  const char* model;
+};
+void PrintTo(const EndCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+DeviceScenario WithFault(HttpFault fault) {
+  DeviceScenario device;
+  device.httpFault = fault;
+  return device;
+}
+DeviceScenario OfModel(const char* model) {
+  DeviceScenario device;
+  device.model = model;
+  return device;
+}
+DeviceScenario ServingPage(const char* bytes) {
+  DeviceScenario device;
+  device.mainPageOverride = bytes;
+  return device;
+}
+
+class StatusPageEnds : public LinkTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(StatusPageEnds, AreToldApartWithTheModelThePageNames) {
+  const EndCase& row = GetParam();
+  if (row.served) StartDevice(row.device);
+  PageOutputs out;
+  StatusPageReport report;
+  (void)QueryDeviceStatus(kDevice, out.version, sizeof out.version, out.mac.data(),
+                          &out.passwordRequired, &out.addressIsDynamic, &report);
+  EXPECT_EQ(report.end, row.end);
+  EXPECT_STREQ(report.model, row.model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StatusPageEnds,
+    ::testing::Values(
+        EndCase{"a page of the model names it", {}, true, StatusPageEnd::kRead, "VQ7310"},
+        EndCase{"a page of another model names that one", OfModel("VQ9999"), true,
+                StatusPageEnd::kRead, "VQ9999"},
+        EndCase{"a model cell without its end names none",
+                ServingPage("HTTP/1.1 200 OK\r\n\r\n<tr><td>Model:</td><td>VQ9999"), true,
+                StatusPageEnd::kRead, ""},
+        EndCase{"a model name is kept to printable characters",
+                ServingPage("HTTP/1.1 200 OK\r\n\r\n<td>Model:</td><td>VQ\xff\n99</td>"), true,
+                StatusPageEnd::kRead, "VQ??99"},
+        EndCase{"a page without a model cell names none",
+                ServingPage("HTTP/1.1 200 OK\r\n\r\n<html>Printer</html>"), true,
+                StatusPageEnd::kRead, ""},
+        EndCase{"a refused connection", WithFault(HttpFault::kRefuse), true,
+                StatusPageEnd::kRefused, ""},
+        EndCase{"nothing listening at a local address", {}, false, StatusPageEnd::kRefused, ""},
+        EndCase{"a device that never answers", WithFault(HttpFault::kNeverAnswer), true,
+                StatusPageEnd::kPageTimedOut, ""},
+        EndCase{"a device that closes without a page", WithFault(HttpFault::kCloseWithoutData),
+                true, StatusPageEnd::kPageBroken, ""},
+        EndCase{"a device that resets the connection", WithFault(HttpFault::kResetAfterRequest),
+                true, StatusPageEnd::kPageBroken, ""}),
+    [](const auto& testCase) {
+      std::string name = testCase.param.name;
+      for (char& c : name) {
+        if (c == ' ') c = '_';
+      }
+      return name;
+    });
+
 class DeviceRequests : public LinkTest {};
 
 TEST_F(DeviceRequests, AStatusPageThatCannotBeReadTouchesNoOutput) {

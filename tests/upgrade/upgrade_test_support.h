@@ -33,6 +33,7 @@
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/navigation.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/upgrade_start.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
@@ -136,6 +137,7 @@ class UpgradeTest : public ::testing::Test {
     ForgetSearchAnswers();
   }
   void TearDown() override {
+    EXPECT_TRUE(WaitForChecks()) << "the checks' worker is still running";
     EXPECT_TRUE(WaitForWorker()) << "the upgrade worker is still running";
     SetWorkerStartFailsForTesting(false);
     CloseDiscoverySocket();
@@ -175,6 +177,16 @@ class UpgradeTest : public ::testing::Test {
     window_.EditReplaceAll(Control::AddressBox4, box4);
     g_selectedDevice = -1;
     window_.Clear();
+  }
+
+  // True once the checks' worker that Upgrade > started has ended.
+  static bool WaitForChecks(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = SteadyClock::now() + limit;
+    while (g_upgradeChecksAlive != 0) {
+      if (SteadyClock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // True once a worker started by the pre-flight has given the window back.

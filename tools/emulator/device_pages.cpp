@@ -66,7 +66,7 @@ struct Request {
 using Route = std::string (*)(DeviceActions& device, const Request& request, std::string* summary);
 
 std::string StatusPage(DeviceActions& device, const Request&, std::string*) {
-  return Page(MainPageBody(device.State().scenario));
+  return Page(MainPageBody(device.StatusPageState().scenario));
 }
 
 std::string IndexPage(DeviceActions& device, const Request&, std::string*) {

@@ -101,6 +101,7 @@ struct Device {
   Clock::time_point silentUntil{};
   Clock::time_point pagesDownUntil{};  // its web server is still starting: no connections
   Clock::time_point retryAt{};
+  std::uint32_t statusPagesServed = 0;
   std::vector<std::shared_ptr<ConnectionRecord>> connections;
   // Turns of the connections whose requests are not taken yet, by the order they came in.
   std::set<std::uint64_t> turnsWaiting;
@@ -177,6 +178,20 @@ class Emulator::Impl::DeviceSide : public DeviceActions {
     state.locked = !d.live.password.empty() && !d.loggedIn;
     state.lastUploadRight = !d.uploads.empty() && UploadLooksRight(d.uploads.back());
     return state;
+  }
+
+  PageState StatusPageState() override {
+    {
+      std::lock_guard<std::mutex> guard(impl_.mutex);
+      Device& d = *impl_.devices[index_];
+      ++d.statusPagesServed;
+      const DeviceScenario& s = d.scenario;
+      if (s.replacedAfterStatusPages > 0 && d.statusPagesServed > s.replacedAfterStatusPages) {
+        d.live.mac = s.replacementMac;
+        d.live.model = s.replacementModel;
+      }
+    }
+    return State();
   }
 
   void Upload(UploadRecord upload) override {
