@@ -473,42 +473,47 @@ sudo ufw allow 5200/udp</translation>
         <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="23"/>
+        <location filename="../../link/link_texts.h" line="21"/>
+        <source>Waiting for the VQ7310 to receive the whole firmware ...</source>
+        <translation>Warten, bis der VQ7310 die ganze Firmware empfangen hat ...</translation>
+    </message>
+    <message>
+        <location filename="../../platform/adapters.h" line="11"/>
         <source>Wireless network adapter</source>
         <translation>WLAN-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="26"/>
+        <location filename="../../platform/adapters.h" line="12"/>
         <source>Network bridge</source>
         <translation>Netzwerkbrücke</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="29"/>
+        <location filename="../../platform/adapters.h" line="13"/>
         <source>Virtual tunnel adapter</source>
         <translation>Virtueller Tunneladapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="36"/>
+        <location filename="../../platform/adapters.h" line="14"/>
         <source>Ethernet adapter</source>
         <translation>Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="37"/>
+        <location filename="../../platform/adapters.h" line="15"/>
         <source>Virtual Ethernet adapter</source>
         <translation>Virtueller Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="39"/>
+        <location filename="../../platform/adapters.h" line="16"/>
         <source>Point-to-point link</source>
         <translation>Punkt-zu-Punkt-Verbindung</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="40"/>
+        <location filename="../../platform/adapters.h" line="17"/>
         <source>IP tunnel</source>
         <translation>IP-Tunnel</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="42"/>
+        <location filename="../../platform/adapters.h" line="18"/>
         <source>Network adapter</source>
         <translation>Netzwerkadapter</translation>
     </message>
@@ -601,12 +606,21 @@ Error: Failed to upload firmware file to VQ7310!</source>
 Fehler: Die Firmware-Datei konnte nicht auf den VQ7310 hochgeladen werden!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="31"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
+        <source>Upgrade Failed!
+
+The VQ7310 did not receive the whole firmware, so nothing new was installed. The device is still usable with the firmware it runs, and the upgrade can be tried again.</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Der VQ7310 hat die Firmware nicht vollständig empfangen, daher wurde nichts Neues installiert. Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="38"/>
         <source>Upgrade failed!</source>
         <translation>Upgrade fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="40"/>
         <source>Upgrade Failed!
 
 VQ7310 reports firmware upload failed!</source>
@@ -615,7 +629,7 @@ VQ7310 reports firmware upload failed!</source>
 Der VQ7310 meldet, dass das Hochladen der Firmware fehlgeschlagen ist!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="34"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="41"/>
         <source>Error: Failed to reboot VQ7310 after upgrade!
 
 Please manually reboot (power cycle) your VQ7310, and then press OK to continue.</source>
@@ -624,22 +638,22 @@ Please manually reboot (power cycle) your VQ7310, and then press OK to continue.
 Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
         <source>Error connecting to VQ7310 after upgrade!</source>
         <translation>Keine Verbindung zum VQ7310 nach dem Upgrade!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="41"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="48"/>
         <source>Error connecting to VQ7310 after upgrade</source>
         <translation>Fehler beim Verbinden mit dem VQ7310 nach dem Upgrade</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="45"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="52"/>
         <source>The VQ7310 did not answer the upload check</source>
         <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="53"/>
         <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
 
 It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
@@ -648,17 +662,17 @@ It may be installing the firmware now: do not switch it off or unplug it. Search
 Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="54"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="61"/>
         <source>Reading the new firmware version ...</source>
         <translation>Neue Firmware-Version wird gelesen ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="58"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="65"/>
         <source>Upgrade failed! The VQ7310 runs firmware %s</source>
         <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
         <source>Upgrade Failed!
 
 The VQ7310 runs firmware version %s, not %s.
@@ -671,12 +685,12 @@ Der VQ7310 hat die Firmware-Version %s, nicht %s.
 Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="65"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="72"/>
         <source>Firmware sent; its new version could not be read</source>
         <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="73"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
 
 It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
@@ -685,12 +699,12 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="74"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="81"/>
         <source>This device does not appear to be a VQ7310</source>
         <translation>Dieses Gerät scheint kein VQ7310 zu sein</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="75"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="82"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -699,7 +713,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="86"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -708,7 +722,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="94"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -721,7 +735,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="93"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="100"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -730,12 +744,12 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="106"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="111"/>
         <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
 
 No password and no firmware were sent to it. Please search again.</source>
@@ -744,19 +758,19 @@ No password and no firmware were sent to it. Please search again.</source>
 Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="115"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="116"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -765,12 +779,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="119"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="127"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -779,7 +793,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
