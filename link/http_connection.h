@@ -35,7 +35,8 @@ enum class HttpResponseEnd {
   kClosedByDevice,   // a receive returned 0: the device closed the connection in order
   kReceiveFailed,    // a receive failed: the connection was reset or broke off
   kBufferFull,       // capacity - 1 bytes were stored and the device was not read any further
-  kTimedOut,         // kIdleWaitCount idle waits in a row without data
+  kTimedOut,         // the answer did not end in time: kIdleWaitCount idle waits in a row
+                     // without data, or the end of the connection's time limit
 };
 
 struct HttpDelivery;
@@ -122,9 +123,10 @@ struct HttpDelivery {
 // fails, or the buffer is full: at most capacity - 1 bytes are stored, always followed by a
 // NUL, and a device that sends more than that is not read any further. -1 after
 // kIdleWaitCount waits of kIdleWaitSeconds in a row without data, and -1 when the
-// connection's time limit is over before the answer ended, whatever came. *end (when given) says
-// which of these ended it (kNotRead when the connection is not open or the send failed); 0 does not
-// mean the device answered completely.
+// connection's time limit is over before the answer ended, whatever came (both kTimedOut;
+// connection.TimeLimitReached() tells them apart). *end (when given) says which of these ended
+// it (kNotRead when the connection is not open or the send failed); 0 does not mean the device
+// answered completely.
 [[nodiscard]] int HttpTransact(HttpConnection& connection, const char* request, char* response,
                                int capacity, HttpResponseEnd* end = nullptr);
 void HttpClose(HttpConnection& connection);
