@@ -10,14 +10,17 @@
 // library, in this process) posting the same headers and the same multipart body from the same
 // local address.
 //
-// What is timed, on the client's side, from the connect to the last byte handed over to the
-// socket. The wizard: from the call of UploadFirmware, whose first act is the connect, to the
-// start of its fixed pause before the close (the clock's pause observer sees it begin); the
-// pause itself is the device's time to take the image, not transfer time, and is reported on
-// its own line. curl: from the opening of its socket to the last piece of the request it hands
-// over (its debug callback sees every piece sent). A warm-up round is not counted; then the two
-// alternate which goes first, the ratio is taken round by round, and the median ratio is the
-// last line printed.
+// What is timed, on the client's side, from the connect until the device has acknowledged the
+// last byte of the request: the upload is done only when the device has the bytes, not when
+// the last of them is handed to the socket. The wizard: from the call of UploadFirmware, whose
+// first act is the connect, to the start of its fixed pause before the close (the clock's pause
+// observer sees it begin; UploadFirmware waits for the acknowledgement before it); the pause
+// itself is the device's time to take the image, not transfer time, and is reported on its own
+// line. curl: from the opening of its socket until, after the last piece of the request it
+// hands over (its debug callback sees every piece sent), the socket holds nothing the device
+// has not acknowledged (read at once and again without a pause, the fastest a client can know). A
+// warm-up round is not counted; then the two alternate which goes first, the ratio is taken round
+// by round, and the median ratio is the last line printed.
 #include <curl/curl.h>
 #include <sys/socket.h>
 
@@ -124,7 +127,7 @@ double Median(std::vector<double> values) {
 
 struct WizardRound {
   bool ok = false;
-  double uploadMs = 0;  // connect to the last byte handed over
+  double uploadMs = 0;  // connect to the device's acknowledgement of the last byte
   double pauseMs = 0;   // the pause before the close
   int barPaints = 0;    // paints of the bar from the connect to the close
 };
@@ -158,20 +161,39 @@ WizardRound RunWizard(BenchWindow& window, BarPaints& paints) {
   return round;
 }
 
-// curl's side: the socket's opening and the last piece handed over.
+// curl's side: the socket's opening, and the device's acknowledgement of the last byte.
 struct CurlTimes {
   SteadyClock::time_point opened;
-  SteadyClock::time_point lastSent;
+  SteadyClock::time_point acknowledged;
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  std::size_t bodyBytes = 0;  // the body's length: once that much went out, the request has
+  std::size_t bodySent = 0;
 };
 
-curl_socket_t OpenSocket(void* times, curlsocktype, curl_sockaddr* address) {
-  static_cast<CurlTimes*>(times)->opened = SteadyClock::now();
-  return socket(address->family, address->socktype, address->protocol);
+curl_socket_t OpenSocket(void* data, curlsocktype, curl_sockaddr* address) {
+  auto* times = static_cast<CurlTimes*>(data);
+  times->opened = SteadyClock::now();
+  times->socket = socket(address->family, address->socktype, address->protocol);
+  return times->socket;
 }
 
-int NoteSent(CURL*, curl_infotype type, char*, std::size_t, void* times) {
-  if (type == CURLINFO_HEADER_OUT || type == CURLINFO_DATA_OUT) {
-    static_cast<CurlTimes*>(times)->lastSent = SteadyClock::now();
+// After the body's last piece, waits until the socket holds nothing unacknowledged.
+int NoteSent(CURL*, curl_infotype type, char*, std::size_t size, void* data) {
+  auto* times = static_cast<CurlTimes*>(data);
+  if (type != CURLINFO_DATA_OUT) {
+    return 0;
+  }
+  times->bodySent += size;
+  if (times->bodySent < times->bodyBytes) {
+    return 0;
+  }
+  const auto giveUp = SteadyClock::now() + kUploadWait;
+  SocketSendQueue queue;
+  while (SocketReadSendQueue(times->socket, &queue) == 0 && !queue.ended &&
+         queue.unsent + queue.unacknowledged > 0 && SteadyClock::now() < giveUp) {
+  }
+  if (queue.unsent + queue.unacknowledged == 0) {
+    times->acknowledged = SteadyClock::now();
   }
   return 0;
 }
@@ -198,6 +220,7 @@ double RunCurl(const std::string& body) {
     return -1;
   }
   CurlTimes times;
+  times.bodyBytes = body.size();
   curl_slist* headers = nullptr;
   const std::string contentType =
       std::string("Content-Type: multipart/form-data; boundary=") + kBoundary;
@@ -223,10 +246,10 @@ double RunCurl(const std::string& body) {
   const CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  if (code != CURLE_OK) {
+  if (code != CURLE_OK || times.acknowledged == SteadyClock::time_point{}) {
     return -1;
   }
-  return Ms(times.lastSent - times.opened);
+  return Ms(times.acknowledged - times.opened);
 }
 
 // The device got the upload whole, as the wizard sends it.

@@ -141,6 +141,7 @@ int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
   }
   connection.startMicros_ = MonotonicMicroseconds();
   connection.timeLimitReached_ = false;
+  connection.bytesHandedOver_ = 0;
   connection.connectFailure_ = SocketFailure::kFailed;
   ConnectAttempt attempt(connection);
 
@@ -205,11 +206,29 @@ int HttpSend(HttpConnection& connection, const void* data, std::int32_t length) 
     (void)SocketSetSendTimeLimit(connection.socket_, limit);
   }
   // One send of the whole request; a partial send is a failure and is not continued.
-  if (SocketSend(connection.socket_, data, length) == length) {
+  const int sent = SocketSend(connection.socket_, data, length);
+  if (sent > 0) {
+    connection.bytesHandedOver_ += sent;
+  }
+  if (sent == length) {
     return 0;
   }
   connection.timeLimitReached_ = connection.MicrosecondsLeft() == 0;
   return -1;
+}
+
+int HttpReadDelivery(const HttpConnection& connection, HttpDelivery* delivery) {
+  *delivery = HttpDelivery{};
+  delivery->handedOver = connection.bytesHandedOver_;
+  SocketSendQueue queue;
+  if (connection.socket_ < 0 || !connection.connected_ ||
+      SocketReadSendQueue(connection.socket_, &queue) != 0) {
+    return -1;
+  }
+  const std::int64_t held = queue.unsent + queue.unacknowledged;
+  delivery->acknowledged = held < delivery->handedOver ? delivery->handedOver - held : 0;
+  delivery->ended = queue.ended;
+  return 0;
 }
 
 int HttpTransact(HttpConnection& connection, const char* request, char* response, int capacity,

@@ -35,8 +35,11 @@ enum class HttpResponseEnd {
   kClosedByDevice,   // a receive returned 0: the device closed the connection in order
   kReceiveFailed,    // a receive failed: the connection was reset or broke off
   kBufferFull,       // capacity - 1 bytes were stored and the device was not read any further
-  kTimedOut,         // kIdleWaitCount idle waits in a row without data
+  kTimedOut,         // the answer did not end in time: kIdleWaitCount idle waits in a row
+                     // without data, or the end of the connection's time limit
 };
+
+struct HttpDelivery;
 
 // One TCP connection to a device's web server, owned by the exchange that made it: several
 // exchanges (with one device or several) may run at once on different threads, each with a
@@ -64,6 +67,9 @@ class HttpConnection {
   [[nodiscard]] std::int64_t MicrosecondsLeft() const;
   // Whether the last HttpTransact or HttpSend ended because the time limit was over.
   [[nodiscard]] bool TimeLimitReached() const { return timeLimitReached_; }
+  // The bytes this connection's sends have handed to the system since the connect; handed
+  // over is not yet received (see HttpReadDelivery).
+  [[nodiscard]] std::int64_t BytesHandedOver() const { return bytesHandedOver_; }
 
  private:
   friend int HttpConnect(HttpConnection& connection, std::uint32_t addressNet);
@@ -71,6 +77,7 @@ class HttpConnection {
   friend int HttpTransact(HttpConnection& connection, const char* request, char* response,
                           int capacity, HttpResponseEnd* end);
   friend void HttpClose(HttpConnection& connection);
+  friend int HttpReadDelivery(const HttpConnection& connection, HttpDelivery* delivery);
 
   long timeLimitSeconds_;
   std::int64_t startMicros_ = 0;  // platform monotonic clock; 0 before any connect
@@ -78,6 +85,7 @@ class HttpConnection {
   bool connected_ = false;
   bool timeLimitReached_ = false;
   long sendLimitSeconds_ = kSendTimeLimitSeconds;
+  std::int64_t bytesHandedOver_ = 0;
   SocketFailure connectFailure_ = SocketFailure::kNone;
 };
 
@@ -95,6 +103,16 @@ class HttpConnection {
 // kSendTimeLimitSeconds for the device to take the bytes, and never past the connection's
 // time limit; once that is over, every send fails at once.
 [[nodiscard]] int HttpSend(HttpConnection& connection, const void* data, std::int32_t length);
+// How far the bytes handed to a connection have reached the device.
+struct HttpDelivery {
+  std::int64_t handedOver = 0;    // what the connection's sends handed to the system
+  std::int64_t acknowledged = 0;  // of that, what the device has acknowledged: it has them
+  bool ended = false;             // the connection has ended: no more will be acknowledged
+};
+// Reads how far the connection's bytes have got; also after the device reset the connection,
+// until HttpClose. -1 when no connection was made or it was closed.
+[[nodiscard]] int HttpReadDelivery(const HttpConnection& connection, HttpDelivery* delivery);
+
 // Whether the exchange ended before a connection was made.
 [[nodiscard]] bool IsConnectFailure(HttpResponseEnd end);
 // Whether any response was read: the request went out over a connection (the buffer then holds
@@ -105,9 +123,10 @@ class HttpConnection {
 // fails, or the buffer is full: at most capacity - 1 bytes are stored, always followed by a
 // NUL, and a device that sends more than that is not read any further. -1 after
 // kIdleWaitCount waits of kIdleWaitSeconds in a row without data, and -1 when the
-// connection's time limit is over before the answer ended, whatever came. *end (when given) says
-// which of these ended it (kNotRead when the connection is not open or the send failed); 0 does not
-// mean the device answered completely.
+// connection's time limit is over before the answer ended, whatever came (both kTimedOut;
+// connection.TimeLimitReached() tells them apart). *end (when given) says which of these ended
+// it (kNotRead when the connection is not open or the send failed); 0 does not mean the device
+// answered completely.
 [[nodiscard]] int HttpTransact(HttpConnection& connection, const char* request, char* response,
                                int capacity, HttpResponseEnd* end = nullptr);
 void HttpClose(HttpConnection& connection);

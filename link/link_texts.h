@@ -16,3 +16,6 @@ inline constexpr char kImageLockFailedText[] =
 inline constexpr char kNoImageText[] = USER_TEXT("VQ7310", "Error! No firmware resources located.");
 inline constexpr char kUploadFileProgressText[] =
     USER_TEXT("VQ7310", "Uploading new firmware (file %d of %d) ...");
+// After the last piece of the upload, until the device has acknowledged every byte.
+inline constexpr char kUploadAcknowledgeWaitText[] =
+    USER_TEXT("VQ7310", "Waiting for the VQ7310 to receive the whole firmware ...");

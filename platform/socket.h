@@ -53,6 +53,19 @@ struct SelectSets {
 [[nodiscard]] int SocketSetSendTimeLimit(SocketHandle socket, long seconds);
 // One send of the whole length; never raises SIGPIPE on a closed peer. Returns the count sent.
 [[nodiscard]] int SocketSend(SocketHandle socket, const void* data, int length);
+// What a connected TCP socket still holds of the bytes handed to it: those not sent yet, and
+// those sent that the peer has not acknowledged. A byte the peer acknowledged has reached it.
+struct SocketSendQueue {
+  std::int64_t unsent = 0;
+  std::int64_t unacknowledged = 0;
+  // The connection has ended (reset by the peer, or given up by the system): what it still
+  // holds will never reach the peer.
+  bool ended = false;
+};
+// Reads the socket's send queue into `queue`, also after the connection ended; a TCP socket
+// that never connected reads as ended with nothing queued. -1 (kFailed) for a handle that is
+// not a TCP socket, or one still connecting.
+[[nodiscard]] int SocketReadSendQueue(SocketHandle socket, SocketSendQueue* queue);
 // One receive of at most `capacity` bytes. Returns the count, 0 when the peer closed.
 [[nodiscard]] int SocketRecv(SocketHandle socket, void* buffer, int capacity);
 // One datagram. A multicast destination leaves through the adapter the socket is bound to.

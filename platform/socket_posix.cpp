@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -208,6 +211,31 @@ int SocketSend(SocketHandle socket, const void* data, int length) {
   return static_cast<int>(sent);
 }
 
+int SocketReadSendQueue(SocketHandle socket, SocketSendQueue* queue) {
+  *queue = SocketSendQueue{};
+  tcp_info info{};
+  socklen_t infoLength = sizeof info;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &infoLength) != 0) {
+    return FailFromErrno();
+  }
+  if (info.tcpi_state == TCP_SYN_SENT || info.tcpi_state == TCP_SYN_RECV ||
+      info.tcpi_state == TCP_LISTEN) {
+    return Fail(SocketFailure::kFailed);
+  }
+  // Both counts in bytes: SIOCOUTQ all that the peer has not acknowledged, SIOCOUTQNSD the part
+  // of it not sent yet. They stay readable once the connection has ended.
+  int held = 0;
+  int unsent = 0;
+  if (ioctl(socket, SIOCOUTQ, &held) != 0 || ioctl(socket, SIOCOUTQNSD, &unsent) != 0) {
+    return FailFromErrno();
+  }
+  queue->unsent = unsent;
+  queue->unacknowledged = held > unsent ? held - unsent : 0;
+  queue->ended = info.tcpi_state == TCP_CLOSE;
+  t_lastFailure = SocketFailure::kNone;
+  return 0;
+}
+
 int SocketRecv(SocketHandle socket, void* buffer, int capacity) {
   if (capacity < 0) {
     return Fail(SocketFailure::kFailed);
@@ -232,8 +260,7 @@ int SocketSendTo(SocketHandle socket, const void* data, int length, std::uint32_
   }
   int domain = 0;
   socklen_t domainLength = sizeof domain;
-  if (getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &domain, &domainLength) == 0 &&
-      domain == AF_UNIX) {
+  if (getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &domain, &domainLength) == 0 && domain == AF_UNIX) {
     // One end of a local pair: the datagram goes to the other end, which sends it on.
     const ssize_t sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
     return sent < 0 ? FailFromErrno() : static_cast<int>(sent);

@@ -170,8 +170,10 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
     case UpgradeStep::kUpload:
       Status(window, kUploadingText);
       window.RepaintNow();
+      // Done only once the device has acknowledged every byte: a failure leaves it without the
+      // whole image, so nothing was installed.
       if (UploadFirmware(&window, HostToNet32(run.address), run.record.needsUpgradeMode) != 0) {
-        return Fail(window, kUploadFailedStatus, kUploadFailedMessage);
+        return Fail(window, kUploadFailedStatus, kUploadNotReceivedMessage);
       }
       return UpgradeStep::kConfirm;
 

@@ -33,6 +33,13 @@ inline constexpr char kNotFoundAfterRebootMessage[] =
 inline constexpr char kUploadFailedStatus[] = USER_TEXT("VQ7310", "Firmware file upload failed!");
 inline constexpr char kUploadFailedMessage[] =
     USER_TEXT("VQ7310", "Upgrade Failed!\n\nError: Failed to upload firmware file to VQ7310!");
+// The upload did not reach the device whole (no connection, a send that failed, or bytes the
+// device never acknowledged): it has nothing new to install.
+inline constexpr char kUploadNotReceivedMessage[] = USER_TEXT(
+    "VQ7310",
+    "Upgrade Failed!\n\nThe VQ7310 did not receive the whole firmware, so nothing new was "
+    "installed. The device is still usable with the firmware it runs, and the upgrade can be "
+    "tried again.");
 inline constexpr char kUploadRejectedStatus[] = USER_TEXT("VQ7310", "Upgrade failed!");
 inline constexpr char kUploadRejectedMessage[] =
     USER_TEXT("VQ7310", "Upgrade Failed!\n\nVQ7310 reports firmware upload failed!");

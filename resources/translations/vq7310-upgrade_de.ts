@@ -615,12 +615,12 @@ Error: Failed to upload firmware file to VQ7310!</source>
 Fehler: Die Firmware-Datei konnte nicht auf den VQ7310 hochgeladen werden!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="36"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="43"/>
         <source>Upgrade failed!</source>
         <translation>Upgrade fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="38"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="45"/>
         <source>Upgrade Failed!
 
 VQ7310 reports firmware upload failed!</source>
@@ -629,7 +629,7 @@ VQ7310 reports firmware upload failed!</source>
 Der VQ7310 meldet, dass das Hochladen der Firmware fehlgeschlagen ist!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
         <source>Error: Failed to reboot VQ7310 after upgrade!
 
 Please manually reboot (power cycle) your VQ7310, and then press OK to continue.</source>
@@ -638,22 +638,22 @@ Please manually reboot (power cycle) your VQ7310, and then press OK to continue.
 Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="44"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="51"/>
         <source>Error connecting to VQ7310 after upgrade!</source>
         <translation>Keine Verbindung zum VQ7310 nach dem Upgrade!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="53"/>
         <source>Error connecting to VQ7310 after upgrade</source>
         <translation>Fehler beim Verbinden mit dem VQ7310 nach dem Upgrade</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="50"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="57"/>
         <source>The VQ7310 did not answer the upload check</source>
         <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="51"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="58"/>
         <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
 
 It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
@@ -662,17 +662,17 @@ It may be installing the firmware now: do not switch it off or unplug it. Search
 Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
         <source>Reading the new firmware version ...</source>
         <translation>Neue Firmware-Version wird gelesen ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="63"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="70"/>
         <source>Upgrade failed! The VQ7310 runs firmware %s</source>
         <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="64"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="71"/>
         <source>Upgrade Failed!
 
 The VQ7310 runs firmware version %s, not %s.
@@ -685,12 +685,12 @@ Der VQ7310 hat die Firmware-Version %s, nicht %s.
 Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="70"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="77"/>
         <source>Firmware sent; its new version could not be read</source>
         <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="71"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="78"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
 
 It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
@@ -699,7 +699,7 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="78"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="85"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -708,7 +708,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="82"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="89"/>
         <source>This device answered the search, but its status page could not be read, so nothing is known of its firmware and it is not upgraded.
 
 Check that it is switched on and working, then search again.</source>
@@ -717,7 +717,7 @@ Check that it is switched on and working, then search again.</source>
 Prüfen Sie, ob es eingeschaltet ist und arbeitet, und suchen Sie dann erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="94"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -726,7 +726,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="95"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="102"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -739,7 +739,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="101"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -748,24 +748,24 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="107"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="142"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="149"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="143"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="150"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="147"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -774,12 +774,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="153"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="160"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="161"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -788,7 +788,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="160"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="167"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
@@ -858,12 +858,12 @@ Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf 
         <translation>Anmeldung am Gerät unter %s: warte auf seine Antwort ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="121"/>
         <source>The device at %s cannot be upgraded: %s.</source>
         <translation>Das Gerät unter %s kann nicht aktualisiert werden: %s.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="117"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
         <source>The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.
 
 No password and no firmware were sent to it. Please search again.</source>
@@ -872,49 +872,63 @@ No password and no firmware were sent to it. Please search again.</source>
 Es wurden weder ein Passwort noch Firmware an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="122"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="129"/>
         <source>nothing answers at this address (check the address and the network cable)</source>
         <translation>unter dieser Adresse antwortet nichts (prüfen Sie die Adresse und das Netzwerkkabel)</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
         <source>the connection was refused</source>
         <translation>die Verbindung wurde abgelehnt</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
         <source>its status page did not come within the time limit</source>
         <translation>seine Statusseite kam nicht innerhalb der Frist</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="128"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="135"/>
         <source>its status page could not be read, the connection broke off</source>
         <translation>seine Statusseite ließ sich nicht lesen, die Verbindung brach ab</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="138"/>
         <source>it is another model, %s, not a VQ7310</source>
         <translation>es ist ein anderes Modell, %s, kein VQ7310</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="140"/>
         <source>it is not a VQ7310 (its page names no VQ7310)</source>
         <translation>es ist kein VQ7310 (seine Seite nennt keinen VQ7310)</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="136"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="143"/>
         <source>its page names a VQ7310, but its MAC address %s is not one of a VQ7310</source>
         <translation>seine Seite nennt einen VQ7310, aber seine MAC-Adresse %s ist nicht die eines VQ7310</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="138"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="145"/>
         <source>it is a VQ7310, but its firmware version could not be read</source>
         <translation>es ist ein VQ7310, aber seine Firmware-Version ließ sich nicht lesen</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="141"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="148"/>
         <source>another VQ7310 answers there now, with the MAC address %s</source>
         <translation>dort antwortet jetzt ein anderer VQ7310, mit der MAC-Adresse %s</translation>
+    </message>
+    <message>
+        <location filename="../../link/link_texts.h" line="21"/>
+        <source>Waiting for the VQ7310 to receive the whole firmware ...</source>
+        <translation>Warten, bis der VQ7310 die ganze Firmware empfangen hat ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="38"/>
+        <source>Upgrade Failed!
+
+The VQ7310 did not receive the whole firmware, so nothing new was installed. The device is still usable with the firmware it runs, and the upgrade can be tried again.</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Der VQ7310 hat die Firmware nicht vollständig empfangen, daher wurde nichts Neues installiert. Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
 </context>
 </TS>

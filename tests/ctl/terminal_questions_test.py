@@ -87,8 +87,10 @@ def empty_password_is_asked_again(program):
             failures.append("an empty password was not asked for again: %r" % seen[asked:])
         else:
             os.write(master, PASSWORD + b"\r")
-            seen = until(master, seen, b"Uploading new firmware", start=again)
-            if b"Uploading new firmware" not in seen[again:]:
+            # The live line may show the upload's status for less than one redraw; the check
+            # that follows it shows that the device got past the login.
+            seen = until(master, seen, b"Confirming upload success", start=again)
+            if b"Confirming upload success" not in seen[again:]:
                 failures.append("the password typed the second time was not taken: %r"
                                 % seen[again:])
     end(master, terminal, run, failures)

@@ -199,6 +199,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "HTTP/1.1 200 OK"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A send that waits on a device which stopped reading ends with the exchange's limit, not
+// the longer limit of one send.
+TEST_F(HttpConnections, ASendNeverWaitsPastTheExchangesTimeLimit) {
+  ScriptedDevice device("10.213.0.4", [](int&) { Sleep(3 * kSendTimeLimitSeconds * 1000); });
+  ASSERT_TRUE(device.Ready());
+  constexpr long kShortLimitSeconds = 10;
+  static_assert(kShortLimitSeconds < kSendTimeLimitSeconds);
+  HttpConnection connection(kShortLimitSeconds);
+  ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
+  const std::string piece(1024 * 1024, 'u');
+  const auto start = SteadyClock::now();
+  int result = 0;
+  for (int i = 0; i < 64 && result == 0; ++i) {
+    result = HttpSend(connection, piece.data(), static_cast<std::int32_t>(piece.size()));
+  }
+  const double waited = SystemSeconds(SteadyClock::now() - start);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(connection.TimeLimitReached());
+  EXPECT_GE(waited, kShortLimitSeconds - 1.0);
+  EXPECT_LT(waited, kShortLimitSeconds + 2.0);
+  EXPECT_EQ(connection.MicrosecondsLeft(), 0);
+  EXPECT_EQ(HttpSend(connection, "x", 1), -1) << "once the limit is over, every send fails";
+}
+
 class HttpLongResponse : public HttpConnections, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitAndSucceeds) {

@@ -42,12 +42,17 @@ UnansweredAddress::~UnansweredAddress() {
   if (listener_ >= 0) ::close(listener_);
 }
 
-ScriptedDevice::ScriptedDevice(const char* dotted, std::function<void(int& socket)> behaviour) {
+ScriptedDevice::ScriptedDevice(const char* dotted, std::function<void(int& socket)> behaviour,
+                               int receiveBufferBytes) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(80);
   address.sin_addr.s_addr = inet_addr(dotted);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener_ >= 0 && receiveBufferBytes > 0) {
+    (void)setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes,
+                     sizeof receiveBufferBytes);
+  }
   if (listener_ < 0 ||
       ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener_, 1) != 0) {

@@ -96,11 +96,14 @@ class UnansweredAddress {
 };
 
 // A device played by the test on port 80 of a dotted address: it accepts one connection, reads
-// the request, hands the connected socket to `behaviour`, and closes it afterwards unless
-// `behaviour` set it to -1 (having closed it itself).
+// the request (one receive of up to 1024 bytes), hands the connected socket to `behaviour`, and
+// closes it afterwards unless `behaviour` set it to -1 (having closed it itself). A receive
+// buffer size other than 0 is set before the connection is accepted, so that a device that
+// stops reading leaves the rest of what it was sent unacknowledged.
 class ScriptedDevice {
  public:
-  ScriptedDevice(const char* dotted, std::function<void(int& socket)> behaviour);
+  ScriptedDevice(const char* dotted, std::function<void(int& socket)> behaviour,
+                 int receiveBufferBytes = 0);
   ~ScriptedDevice();
   ScriptedDevice(const ScriptedDevice&) = delete;
   ScriptedDevice& operator=(const ScriptedDevice&) = delete;

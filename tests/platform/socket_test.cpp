@@ -215,6 +215,75 @@ TEST_F(Sockets, AnEstablishedConnectionThatThePeerResetsShowsInTheReadSetAndTheR
   EXPECT_LE(SocketRecv(client.socket, &byte, 1), 0);
 }
 
+// What the peer has not acknowledged is counted until it takes it; a reset ends the connection
+// with the count of what never reached the peer.
+TEST_F(Sockets, TheSendQueueCountsWhatThePeerHasNotAcknowledgedUntilItReadsOrResets) {
+  const int listener = Listen();
+  const int small = 4096;
+  ASSERT_EQ(setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  SocketGuard client{SocketCreateTcp()};
+  ASSERT_EQ(SocketBind(client.socket, kComputer, 0), 0);
+  ASSERT_EQ(SocketConnect(client.socket, kDevice, 80), 0);
+  const int peer = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  ASSERT_GE(peer, 0);
+
+  SocketSendQueue queue;
+  ASSERT_EQ(SocketReadSendQueue(client.socket, &queue), 0);
+  EXPECT_EQ(queue.unsent + queue.unacknowledged, 0);
+  EXPECT_FALSE(queue.ended);
+
+  // More than the peer's small buffer takes: the rest stays queued here.
+  ASSERT_EQ(SocketSetNonBlocking(client.socket, true), 0);
+  const std::string piece(1024, 'v');
+  std::int64_t handed = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int sent = SocketSend(client.socket, piece.data(), static_cast<int>(piece.size()));
+    if (sent <= 0) break;
+    handed += sent;
+  }
+  ASSERT_GT(handed, 2 * small);
+  Sleep(50);
+  ASSERT_EQ(SocketReadSendQueue(client.socket, &queue), 0);
+  EXPECT_GT(queue.unsent + queue.unacknowledged, small) << "the peer has not read";
+  EXPECT_LT(queue.unsent + queue.unacknowledged, handed) << "the peer's buffer took some";
+  EXPECT_FALSE(queue.ended);
+
+  // The peer reads all of it: nothing is left unacknowledged.
+  std::int64_t read = 0;
+  char buffer[4096];
+  while (read < handed) {
+    const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    read += got;
+  }
+  ASSERT_EQ(read, handed);
+  bool empty = false;
+  for (int i = 0; i < 100 && !empty; ++i) {
+    ASSERT_EQ(SocketReadSendQueue(client.socket, &queue), 0);
+    empty = queue.unsent + queue.unacknowledged == 0;
+    if (!empty) Sleep(10);
+  }
+  EXPECT_TRUE(empty);
+
+  // Queued again, then the peer resets: the connection has ended, and the count stays.
+  for (int i = 0; i < 50; ++i) {
+    if (SocketSend(client.socket, piece.data(), static_cast<int>(piece.size())) <= 0) break;
+  }
+  Sleep(50);
+  CloseWithReset(peer);
+  Sleep(50);
+  ASSERT_EQ(SocketReadSendQueue(client.socket, &queue), 0);
+  EXPECT_TRUE(queue.ended);
+  EXPECT_GT(queue.unsent + queue.unacknowledged, 0);
+
+  // A socket that never connected is no connection to read.
+  SocketGuard unconnected{SocketCreateTcp()};
+  SocketSendQueue none;
+  EXPECT_EQ(SocketReadSendQueue(unconnected.socket, &none), 0);
+  EXPECT_TRUE(none.ended);
+}
+
 namespace {
 
 TEST_F(Sockets, ALocalPairCarriesEachDatagramWholeToTheOtherEndWhateverItsDestination) {

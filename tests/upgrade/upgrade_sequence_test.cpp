@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery/device_probe.h"
+#include "link/link_texts.h"
 #include "platform/sleep_inhibitor.h"
 #include "tests/upgrade/upgrade_test_support.h"
 #include "upgrade/preflight.h"
@@ -45,7 +46,8 @@ std::vector<int> InstallWait() {
 }
 
 // Up to the reading of the new version, then each of the three outcomes.
-const std::vector<std::string> kUpToTheVersion = {kUploadingText, kConfirmingText, kRebootingText,
+const std::vector<std::string> kUpToTheVersion = {kUploadingText,  kUploadAcknowledgeWaitText,
+                                                  kConfirmingText, kRebootingText,
                                                   kInstallingText, kReadingVersionText};
 const std::vector<std::string> kUpgradeStatuses = Then(kUpToTheVersion, {kUpgradeSucceededText});
 const std::vector<std::string> kUnreadStatuses = Then(kUpToTheVersion, {kVersionUnreadStatus});
@@ -54,7 +56,6 @@ const std::string kStillOldMessage =
     "Upgrade Failed!\n\nThe VQ7310 runs firmware version 0.3.18, not 0.3.19.\n\nThe device is "
     "still usable with the firmware it runs, and the upgrade can be tried again.";
 const std::vector<std::string> kStillOldStatuses = Then(kUpToTheVersion, {kStillOldStatus});
-
 
 // An alternate image for the cases that give the program one: a header naming 0.3.19 and a
 // few bytes behind it.
@@ -248,7 +249,7 @@ const SequenceCase kSequenceCases[] = {
      Device(2),
      false,
      Interference::kStopServingAtConfirm,
-     {kUploadingText, kConfirmingText, kUploadCheckNoAnswerStatus},
+     {kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText, kUploadCheckNoAnswerStatus},
      {kUploadCheckNoAnswerMessage},
      {},
      1,
@@ -262,7 +263,7 @@ const SequenceCase kSequenceCases[] = {
      With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 120000; }),
      false,
      Interference::kNone,
-     {kUploadingText, kConfirmingText, kRebootingText, kInstallingText,
+     {kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText, kRebootingText, kInstallingText,
       kNotFoundAfterUpgradeStatus},
      {kNotFoundAfterUpgradeMessage},
      {"RESET=NORMAL"},
@@ -277,7 +278,7 @@ const SequenceCase kSequenceCases[] = {
      With(Device(2), [](DeviceScenario& d) { d.verdict = UploadVerdict::kFailed; }),
      false,
      Interference::kNone,
-     {kUploadingText, kConfirmingText, kUploadRejectedStatus},
+     {kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText, kUploadRejectedStatus},
      {kUploadRejectedMessage},
      {},
      1,
@@ -292,7 +293,7 @@ const SequenceCase kSequenceCases[] = {
      false,
      Interference::kNone,
      {kUploadingText, kUploadFailedStatus},
-     {kUploadFailedMessage},
+     {kUploadNotReceivedMessage},
      {},
      0,
      {},
@@ -403,9 +404,8 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     emulator_.ClearRecords();
   }
   if (row.interference != Interference::kNone) {
-    const std::string stopAt = row.interference == Interference::kStopServingAtConfirm
-                                   ? kConfirmingText
-                                   : kRebootingText;
+    const std::string stopAt =
+        row.interference == Interference::kStopServingAtConfirm ? kConfirmingText : kRebootingText;
     window_.OnStatus([this, stopAt](const std::string& text) {
       if (text == stopAt) emulator_.Stop();
     });
@@ -559,7 +559,8 @@ TEST_F(UpgradeTest, ARequestToPowerCycleAnsweredCancelEndsTheRunUnconfirmed) {
   EXPECT_EQ(RunUpgrade(window_), UpgradeStep::kUnconfirmed);
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kNormalRebootFailedMessage});
   EXPECT_EQ(window_.StatusTexts(),
-            (std::vector<std::string>{kUploadingText, kConfirmingText, kRebootingText}));
+            (std::vector<std::string>{kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText,
+                                      kRebootingText}));
 }
 
 // ---- The sleep inhibitor.
