@@ -30,3 +30,7 @@ inline constexpr char kOtherAdapterSearchedText[] =
     "This computer has more than one network adapter, and the one searched from may not be the "
     "one on the network of your VQ7310s: choose another with --adapter NAME or --adapter "
     "ADDRESS.";
+// Why a device is left out of an upgrade: its MAC address answered from two addresses. The
+// name in JSON, and in words.
+inline constexpr char kSameMacReason[] = "duplicate_mac";
+inline constexpr char kSameMacReasonName[] = "two addresses for one MAC";

@@ -70,8 +70,16 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
   window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
   window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
   SetMessageBoxOwner(&window);
-  const auto end = [&](const char* outcome, const std::string& version) {
-    WriteEvent({{"e", "end"}, {"outcome", outcome}, {"version", version}});
+  // Where the device is now, and another address its MAC address answered from: the record
+  // holds them once the run has found it again.
+  const auto end = [&](const char* outcome, const std::string& version,
+                       const DeviceRecord* after = nullptr) {
+    json event = {{"e", "end"}, {"outcome", outcome}, {"version", version}};
+    if (after != nullptr) {
+      event["address"] = after->address;
+      event["twin"] = after->twinAddress;
+    }
+    WriteEvent(event);
     SetMessageBoxOwner(nullptr);
   };
 
@@ -113,7 +121,7 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
   SetUpgradeTarget(job.address, record);
   g_upgradeStepObserver = StepObserved;
   const UpgradeStep ended = RunUpgrade(window);
-  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string());
+  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string(), record);
 }
 
 // ---- The parent's side.
@@ -313,6 +321,10 @@ class Runner {
     } else if (kind == "end") {
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");
+      const std::uint32_t address = event.value("address", std::uint32_t{0});
+      if (address != 0 && address != job.address) job.addressAfter = address;
+      const std::uint32_t twin = event.value("twin", std::uint32_t{0});
+      if (twin != 0) job.sameMacAt = twin;
     }
   }
 

@@ -41,6 +41,11 @@ struct DeviceJob {
   std::vector<std::string> messages;
   std::string versionAfter;   // what the device reported at the end; empty when not read
                               // (also when nothing was sent to it)
+  std::string reason;         // a refused device: why, as a JSON name ("duplicate_mac" ...)
+  std::uint32_t addressAfter = 0;  // where it was found after its restart when that is another
+                                   // address; else 0
+  std::uint32_t sameMacAt = 0;     // another address its MAC address answered from, in the
+                                   // search or after the restart; else 0
 
   // The parent's side of the child; -1 when none.
   int pid = -1;

@@ -126,13 +126,16 @@ ToolWindow& CheckWindow() {
 
 json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
   const std::string version = VersionShown(record);
+  json sameMacAt = json::array();
+  if (record.twinAddress != 0) sameMacAt.push_back(AddressText(record.twinAddress));
   return {{"type", "device"},
           {"address", AddressText(address)},
           {"mac", MacText(record.mac)},
           {"model", "VQ7310"},
           {"firmware", version.empty() ? json(nullptr) : json(version)},
           {"verdict", VerdictName(record.versionStatus)},
-          {"password", record.passwordRequired != 0}};
+          {"password", record.passwordRequired != 0},
+          {"same_mac_at", sameMacAt}};
 }
 
 std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& record) {
@@ -179,9 +182,18 @@ int List(const Options& options) {
             .c_str());
     return kExitSucceeded;
   }
+  // Devices that share a MAC address get a column naming the other address.
+  const bool sameMac = std::any_of(g_devices, g_devices + g_deviceCount,
+                                   [](const DeviceRecord& r) { return r.twinAddress != 0; });
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
-  for (int i = 0; i < g_deviceCount; ++i)
+  if (sameMac) rows[0].push_back("SAME MAC AT");
+  for (int i = 0; i < g_deviceCount; ++i) {
     rows.push_back(DeviceRow(g_devices[i].address, g_devices[i]));
+    if (sameMac) {
+      rows.back().push_back(g_devices[i].twinAddress != 0 ? AddressText(g_devices[i].twinAddress)
+                                                          : "-");
+    }
+  }
   std::printf("%s", FormatTable(rows).c_str());
   std::printf("\n%d device(s); this program carries firmware %s.\n", g_deviceCount,
               CarriedVersion().c_str());
@@ -211,6 +223,18 @@ int Show(const Options& options) {
     if (refusal != nullptr) std::printf("\n%s\n", refusal);
   }
   return kExitSucceeded;
+}
+
+// A device whose MAC address answered from another address too is refused, naming both: true
+// when it was (its outcome, reason and message are set).
+bool RefuseSameMac(DeviceJob& job) {
+  const std::string refusal = SameMacRefusal(job.address, job.record);
+  if (refusal.empty()) return false;
+  job.outcome = JobOutcome::kRefused;
+  job.reason = kSameMacReason;
+  job.sameMacAt = job.record.twinAddress;
+  job.messages = {refusal};
+  return true;
 }
 
 // Why this device is left out of the upgrade; empty when it goes ahead.
@@ -262,14 +286,19 @@ int Upgrade(const Options& options) {
   if (options.all) {
     if (const int code = Search(options); code != 0) return code;
     for (int i = 0; i < g_deviceCount; ++i) {
-      if (g_devices[i].versionStatus != VersionDeviceOlder) continue;
       DeviceJob job;
       job.address = g_devices[i].address;
       job.record = g_devices[i];
       job.listed = true;
+      // Two devices with one MAC address are left out whatever they run.
+      if (RefuseSameMac(job)) {
+        refused.push_back(job);
+        continue;
+      }
+      if (g_devices[i].versionStatus != VersionDeviceOlder) continue;
       jobs.push_back(job);
     }
-    if (jobs.empty()) {
+    if (jobs.empty() && refused.empty()) {
       std::fprintf(stderr, "Every device found runs firmware %s or newer: nothing to upgrade.\n",
                    CarriedVersion().c_str());
       return kExitSucceeded;
@@ -289,6 +318,32 @@ int Upgrade(const Options& options) {
         continue;
       }
       job.record = g_manualDevice;
+      // Two addresses given whose pages show one MAC address: neither is upgraded.
+      const auto twin = std::find_if(jobs.begin(), jobs.end(), [&](const DeviceJob& other) {
+        return std::memcmp(other.record.mac, job.record.mac, kMacLength) == 0;
+      });
+      if (twin != jobs.end()) {
+        twin->record.twinAddress = job.address;
+        job.record.twinAddress = twin->address;
+        (void)RefuseSameMac(*twin);
+        refused.push_back(*twin);
+        jobs.erase(twin);
+      }
+      if (RefuseSameMac(job)) {
+        refused.push_back(job);
+        continue;
+      }
+      // A third address with a MAC address refused already.
+      const auto refusedMac = std::find_if(refused.begin(), refused.end(), [&](const DeviceJob& r) {
+        return r.reason == kSameMacReason &&
+               std::memcmp(r.record.mac, job.record.mac, kMacLength) == 0;
+      });
+      if (refusedMac != refused.end()) {
+        job.record.twinAddress = refusedMac->address;
+        (void)RefuseSameMac(job);
+        refused.push_back(job);
+        continue;
+      }
       jobs.push_back(job);
     }
   }
@@ -310,7 +365,9 @@ int Upgrade(const Options& options) {
                                                          : OutputForm::kPlain;
   std::unique_ptr<Report> report = Report::Make(form, stdout);
   for (const DeviceJob& job : refused) {
-    if (!options.json) SayToUser(AddressText(job.address) + ": refused. " + job.messages.back());
+    if (options.json) continue;
+    const std::string why = job.reason == kSameMacReason ? std::string(" (") + kSameMacReasonName + ")" : "";
+    SayToUser(AddressText(job.address) + ": refused" + why + ". " + job.messages.back());
   }
   bool needsPassword = false;
   if (!jobs.empty()) {

@@ -1,5 +1,6 @@
 #include "discovery/device_search.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,37 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
   return message;
 }
 
+std::string SameMacNote(const DeviceRecord* table, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    if (table[i].twinAddress == 0) {
+      continue;
+    }
+    // Named once, at the first row with the MAC address.
+    bool earlier = false;
+    for (int j = 0; j < i; ++j) {
+      earlier = earlier || std::memcmp(table[j].mac, table[i].mac, kMacLength) == 0;
+    }
+    if (earlier) {
+      continue;
+    }
+    char mac[kMacTextCapacity] = {};
+    char address[kDottedAddressCapacity] = {};
+    char other[kDottedAddressCapacity] = {};
+    FormatMac(table[i].mac, mac, sizeof mac);
+    FormatDottedAddress(table[i].address, address, sizeof address);
+    FormatDottedAddress(table[i].twinAddress, other, sizeof other);
+    char line[128] = {};
+    std::snprintf(line, sizeof line, Translate(kSameMacNoteLineFormat), mac, address, other);
+    lines += std::string(line) + "\n";
+  }
+  if (lines.empty()) {
+    return {};
+  }
+  return std::string(Translate(kSameMacNoteText)) + "\n\n" + lines + "\n" +
+         Translate(kSameMacNoteEndText);
+}
+
 void RunSearch(WindowOps& window, const char* otherAdapterCause) {
   window.ListDeleteAllRows(Control::DeviceList);
   std::memset(g_devices, 0, sizeof g_devices);
@@ -67,5 +99,10 @@ void RunSearch(WindowOps& window, const char* otherAdapterCause) {
     const std::string message =
         NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()), otherAdapterCause);
     window.MessageBox(message.c_str(), MessageButtons::kOk);
+  }
+  const std::string sameMac = SameMacNote(g_devices, g_deviceCount);
+  if (!sameMac.empty()) {
+    JournalNote("%s", sameMac.c_str());
+    window.MessageBox(sameMac.c_str(), MessageButtons::kOk);
   }
 }

@@ -67,28 +67,42 @@ int WindowProgress(std::int64_t elapsed, bool targeted) {
   // The caller sets the attempts before a targeted run; 0 would divide by zero.
   const std::int64_t attempts = std::max<std::int32_t>(g_searchAttempts, 1);
   const std::int64_t attempt = g_searchAttempt;
-  return static_cast<int>(elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
-                          (attempt * kFullProgress - kFullProgress) / attempts);
+  // A targeted run stops short of a full bar: the bar shows the time its search has used, and a
+  // full one would say that the run is done, which a device not found yet does not tell.
+  return static_cast<int>(std::min<std::int64_t>(
+      elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
+          (attempt * kFullProgress - kFullProgress) / attempts,
+      kFullProgress - 1));
 }
 
 std::int64_t MicrosecondsToNextSecond() {
   return kMicrosecondsPerSecond - MonotonicMicroseconds() % kMicrosecondsPerSecond;
 }
 
-// Waits until a datagram is waiting or the monotonic clock's next whole second, whichever
-// comes first. When the socket cannot be waited on (a closed or invalid handle: the select
-// fails, or returns at once without a datagram) the rest of the second is paused instead, so
-// the loop never spins and the run keeps its window.
-void WaitForAnswerOrNextSecond() {
+// The time to wait from now: up to the monotonic clock's next whole second, and no later than
+// `endUs` on it when that is not 0.
+std::int64_t MicrosecondsToWait(std::int64_t endUs) {
+  const std::int64_t toSecond = MicrosecondsToNextSecond();
+  if (endUs == 0) {
+    return toSecond;
+  }
+  return std::max<std::int64_t>(0, std::min(toSecond, endUs - MonotonicMicroseconds()));
+}
+
+// Waits until a datagram is waiting or the monotonic clock's next whole second (or `endUs`,
+// when it is not 0), whichever comes first. When the socket cannot be waited on (a closed or
+// invalid handle: the select fails, or returns at once without a datagram) the rest of that
+// time is paused instead, so the loop never spins and the run keeps its window.
+void WaitForAnswerOrNextSecond(std::int64_t endUs) {
   const std::int64_t second = MonotonicSeconds();
   SelectSets ready;
   const int selected = SocketSelect(g_discoverySocket, SelectSets{.read = true}, &ready, 0,
-                                    static_cast<long>(MicrosecondsToNextSecond()));
+                                    static_cast<long>(MicrosecondsToWait(endUs)));
   if (selected > 0 && ready.read) {
     return;
   }
   if (MonotonicSeconds() == second) {
-    Sleep(static_cast<std::uint32_t>((MicrosecondsToNextSecond() + 999) / 1000));
+    Sleep(static_cast<std::uint32_t>((MicrosecondsToWait(endUs) + 999) / 1000));
   }
 }
 
@@ -141,6 +155,98 @@ std::int32_t ProbeCandidates(WindowOps& window, DeviceRecord* table, std::int32_
   }
   window.SetProgress(Control::ProgressBar, kFullProgress);
   return count;
+}
+
+// Whether a targeted run has heard enough: two addresses for its MAC address, or the answer
+// from the device's own address kTwinListenMs ago with no second address meanwhile.
+bool TargetSettled(const DiscoveryRun& run, std::int64_t heardUs) {
+  if (run.heardCount >= kMostHeardAddresses) {
+    return true;
+  }
+  const bool fromItsAddress =
+      run.heardCount == 1 && (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
+  return fromItsAddress &&
+         MonotonicMicroseconds() - heardUs >= std::int64_t{kTwinListenMs} * 1000;
+}
+
+// The end of a targeted run: the record of the address the device answered from (its last one
+// when it answered from there), probed when no other address answered; 0 when none did.
+int FinishTargetedRun(DiscoveryRun& run) {
+  if (run.heardCount == 0) {
+    return 0;
+  }
+  DeviceRecord found;
+  ClearDeviceRecord(&found);
+  const int chosen = run.heardCount > 1 && run.heard[1] == run.lastAddress ? 1 : 0;
+  found.address = run.heard[chosen];
+  std::memcpy(found.mac, run.target, kMacLength);
+  if (run.heardCount > 1) {
+    found.twinAddress = run.heard[1 - chosen];
+    char first[kDottedAddressCapacity] = {};
+    char second[kDottedAddressCapacity] = {};
+    FormatDottedAddress(run.heard[0], first, sizeof first);
+    FormatDottedAddress(run.heard[1], second, sizeof second);
+    JournalNote("the MAC address answered from %s and from %s", first, second);
+  } else {
+    // The record carries what the probe read, whether the probe passed or not.
+    (void)ProbeDevice(&found);
+  }
+  run.table[0] = found;
+  return 1;
+}
+
+int Collect(WindowOps& window, DiscoveryRun& run) {
+  const bool targeted = run.target != nullptr;
+  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
+  std::int64_t last = g_searchStart;
+  std::int64_t heardUs = 0;  // when the target's first answer came
+  unsigned char datagram[kDiscoveryBufferSize];
+  DeviceRecord candidate;
+
+  for (;;) {
+    const std::int64_t now = MonotonicSeconds();
+    const std::int64_t elapsed = now - g_searchStart;
+    // Without waiting; a datagram longer than the buffer is consumed and refused.
+    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+    const AnswerOutcome outcome = received >= 0
+                                      ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
+                                      : AnswerOutcome::kIgnored;
+    if (!targeted && received >= kMinReplyLength) {
+      RememberSearchAnswer(candidate.mac);
+    }
+    if (outcome != AnswerOutcome::kIgnored) {
+      JournalAnswer(candidate);
+    }
+    if (outcome == AnswerOutcome::kTargetFound) {
+      heardUs = MonotonicMicroseconds();
+      SendDiscoveryQuery();
+    }
+    if (targeted && TargetSettled(run, heardUs)) {
+      break;
+    }
+    // Once in each new second: the re-query, the progress step, the repaint.
+    if (now != last) {
+      if (elapsed % kRequerySeconds == 0) {
+        SendDiscoveryQuery();
+      }
+      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
+      window.RepaintNow();
+      last = now;
+    }
+    if (elapsed >= windowSeconds) {
+      break;
+    }
+    if (received < 0) {
+      // Listening on after the answer from the device's own address ends on time.
+      const bool listeningOn = targeted && run.heardCount == 1 &&
+                               (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
+      WaitForAnswerOrNextSecond(listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
+    }
+  }
+  if (targeted) {
+    return FinishTargetedRun(run);
+  }
+  return ProbeCandidates(window, run.table, run.capacity, run.count);
 }
 
 }  // namespace
@@ -233,79 +339,75 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
   std::memcpy(candidate->mac, datagram + kAnswerMacOffset, kMacLength);
 
   if (run->target != nullptr) {
-    return std::memcmp(candidate->mac, run->target, kMacLength) == 0 ? AnswerOutcome::kTargetFound
-                                                                     : AnswerOutcome::kIgnored;
+    if (std::memcmp(candidate->mac, run->target, kMacLength) != 0) {
+      return AnswerOutcome::kIgnored;
+    }
+    for (int i = 0; i < run->heardCount; ++i) {
+      if (run->heard[i] == candidate->address) {
+        return AnswerOutcome::kIgnored;
+      }
+    }
+    if (run->heardCount >= kMostHeardAddresses) {
+      return AnswerOutcome::kIgnored;
+    }
+    run->heard[run->heardCount] = candidate->address;
+    ++run->heardCount;
+    return run->heardCount == 1 ? AnswerOutcome::kTargetFound : AnswerOutcome::kTargetElsewhere;
   }
-  if (run->count < run->capacity && IsNewDevice(candidate, run->table, run->count) != 0 &&
-      IsSupportedDevice(candidate) != 0) {
-    run->table[run->count] = *candidate;
-    ++run->count;
-    return AnswerOutcome::kCollected;
+  if (IsSupportedDevice(candidate) == 0 || IsNewAnswer(candidate, run->table, run->count) == 0) {
+    return AnswerOutcome::kIgnored;
   }
-  return AnswerOutcome::kIgnored;
+  // One MAC address from a second address: two devices that cannot be told apart. The rows
+  // name each other, also when the table has no room for the second one.
+  for (std::int32_t i = 0; i < run->count; ++i) {
+    if (std::memcmp(candidate->mac, run->table[i].mac, kMacLength) != 0) {
+      continue;
+    }
+    if (run->table[i].twinAddress == 0) {
+      run->table[i].twinAddress = candidate->address;
+    }
+    if (candidate->twinAddress == 0) {
+      candidate->twinAddress = run->table[i].address;
+    }
+  }
+  if (run->count >= run->capacity) {
+    return AnswerOutcome::kIgnored;
+  }
+  run->table[run->count] = *candidate;
+  ++run->count;
+  return AnswerOutcome::kCollected;
 }
 
 int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char* target,
                     std::int32_t capacity) {
+  if (target != nullptr) {
+    return FindDeviceAgain(window, target, 0, table);
+  }
   if (g_discoverySocket == kInvalidSocket) {
     return -1;
   }
-  if (target == nullptr) {
-    ++g_searchRuns;
-  }
+  ++g_searchRuns;
   DropWaitingDatagrams();
   SendDiscoveryQuery();
   g_searchStart = MonotonicSeconds();
   return CollectDiscoveryReplies(window, table, target, capacity);
 }
 
+int FindDeviceAgain(WindowOps& window, const unsigned char* mac, std::uint32_t lastAddress,
+                    DeviceRecord* found) {
+  if (g_discoverySocket == kInvalidSocket) {
+    return -1;
+  }
+  DropWaitingDatagrams();
+  SendDiscoveryQuery();
+  g_searchStart = MonotonicSeconds();
+  DiscoveryRun run{found, mac, 1, 0};
+  run.lastAddress = lastAddress;
+  return Collect(window, run);
+}
+
 int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsigned char* target,
                             std::int32_t capacity) {
   DiscoveryRun run{table, target, capacity, 0};
-  const bool targeted = target != nullptr;
-  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
-  std::int64_t last = g_searchStart;
-  unsigned char datagram[kDiscoveryBufferSize];
-  DeviceRecord candidate;
-
-  for (;;) {
-    const std::int64_t now = MonotonicSeconds();
-    const std::int64_t elapsed = now - g_searchStart;
-    // Without waiting; a datagram longer than the buffer is consumed and refused.
-    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
-    const AnswerOutcome outcome = received >= 0
-                                      ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
-                                      : AnswerOutcome::kIgnored;
-    if (!targeted && received >= kMinReplyLength) {
-      RememberSearchAnswer(candidate.mac);
-    }
-    if (outcome != AnswerOutcome::kIgnored) {
-      JournalAnswer(candidate);
-    }
-    if (outcome == AnswerOutcome::kTargetFound) {
-      // The record carries what the probe read, whether the probe passed or not.
-      (void)ProbeDevice(&candidate);
-      table[0] = candidate;
-      return 1;
-    }
-    // Once in each new second: the re-query, the progress step, the repaint.
-    if (now != last) {
-      if (elapsed % kRequerySeconds == 0) {
-        SendDiscoveryQuery();
-      }
-      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
-      window.RepaintNow();
-      last = now;
-    }
-    if (elapsed >= windowSeconds) {
-      break;
-    }
-    if (received < 0) {
-      WaitForAnswerOrNextSecond();
-    }
-  }
-  if (targeted) {
-    return 0;
-  }
-  return ProbeCandidates(window, table, capacity, run.count);
+  return Collect(window, run);
 }

@@ -64,30 +64,65 @@ extern std::int32_t g_searchRuns;
 void ForgetSearchAnswers();
 
 // Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.
-// Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered, else 0.
-// -1 when the discovery socket is closed.
+// One MAC address that answers from two addresses gets a row for each, and each row's
+// twinAddress names the other.
+// Targeted mode (target: 6 MAC bytes, capacity 1): FindDeviceAgain for a device whose last
+// address is not known. -1 when the discovery socket is closed.
 [[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
                                   const unsigned char* target, std::int32_t capacity);
 [[nodiscard]] int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table,
                                           const unsigned char* target, std::int32_t capacity);
 
+// After the device answers from the address where it was, a targeted run listens this much
+// longer for a second device with the same MAC address. A device answers a query as soon as it
+// hears it, within a fraction of a second on the local network, and two devices with one MAC
+// address hear the same query at the same moment: so the other's answer to it comes well within
+// two seconds, with room for a device busy starting up. A further query goes out at the first
+// answer, so a second device whose answer to the earlier query was lost answers again meanwhile.
+// An answer from any other address could be the second device's while the one meant is still
+// starting: then the run listens to the end of its window.
+inline constexpr std::uint32_t kTwinListenMs = 2000;
+
+// A targeted run for the device with `mac`, which was last at `lastAddress` (host byte order; 0
+// when that is not known, and then every address counts as its own), listening at most the
+// 30-second window. It ends kTwinListenMs after the device's first answer from that address,
+// at once when the MAC address has answered from two addresses, else at the window's end.
+// 1 when the device answered: `found` holds the address it answered from (its last address
+// when it answered from there too), its MAC address and, when only one address answered, what
+// the probe of its page read (whether the probe passed or not); with two addresses,
+// twinAddress holds the other and the page is not read, since it cannot tell which device it
+// is. 0 when it did not answer (`found` untouched); -1 when the discovery socket is closed.
+[[nodiscard]] int FindDeviceAgain(WindowOps& window, const unsigned char* mac,
+                                  std::uint32_t lastAddress, DeviceRecord* found);
+
 // What a run has collected so far.
+inline constexpr int kMostHeardAddresses = 2;
 struct DiscoveryRun {
   DeviceRecord* table = nullptr;
   const unsigned char* target = nullptr;  // 6 MAC bytes, or null in search mode
   std::int32_t capacity = 0;
   std::int32_t count = 0;
+  // Targeted mode: where the device was last (host byte order; 0 unknown), and the first two
+  // addresses its MAC address answered from, in the order they did.
+  std::uint32_t lastAddress = 0;
+  std::uint32_t heard[kMostHeardAddresses] = {};
+  int heardCount = 0;
 };
 
 enum class AnswerOutcome {
-  kIgnored,      // too short, a duplicate, an unaccepted prefix, a full table, another device
-  kCollected,    // search mode: a new candidate in row count - 1
-  kTargetFound,  // targeted mode: the candidate is the target's answer
+  kIgnored,           // too short, a duplicate, an unaccepted prefix, a full table, another
+                      // device, the target again from an address already heard
+  kCollected,         // search mode: a new candidate in row count - 1
+  kTargetFound,       // targeted mode: the target's first answer
+  kTargetElsewhere,   // targeted mode: the target's answer from a second address
 };
 
 // What a run does with one datagram of any length and content: reads the address and MAC
-// address it carries into `candidate` (a cleared record otherwise) and, in search mode, adds a
-// new supported device to the table while there is room. Nothing of the datagram is checked
-// but its length; it is never read past `length`.
+// address it carries into `candidate` (a cleared record otherwise). In search mode it adds a new
+// answer of a supported device to the table while there is room; when its MAC address is in the
+// table already at another address, the rows with that MAC address and the candidate name each
+// other in twinAddress (a row is marked also when the table is full). In targeted mode it notes
+// the addresses the target answered from. Nothing of the datagram is checked but its length; it
+// is never read past `length`.
 [[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
                                                 int length, DeviceRecord* candidate);

@@ -11,3 +11,6 @@ inline constexpr char kAddressCellFormat[] = "%ld.%ld.%ld.%ld";
 inline constexpr char kVersionCellFormat[] = USER_TEXT("VQ7310", "Firmware version %s");
 // A device whose version could not be read.
 inline constexpr char kUnknownVersionCell[] = USER_TEXT("VQ7310", "Firmware version unknown");
+// A row whose MAC address also answered from another address; %s: the version cell above,
+// then that other address.
+inline constexpr char kSameMacCellFormat[] = USER_TEXT("VQ7310", "%s (MAC also at %s)");

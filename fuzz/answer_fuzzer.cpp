@@ -45,15 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
   }
-  // The table holds distinct devices with accepted prefixes, and nothing behind them.
+  // The table holds distinct answers with accepted prefixes, and nothing behind them; a MAC
+  // address in two rows is marked in both.
   if (search.count < 0 || search.count > kCapacity) __builtin_trap();
   for (std::int32_t i = 0; i < kCapacity; ++i) {
     if (i >= search.count) {
       if (!AllZero(table[i])) __builtin_trap();
       continue;
     }
-    if (HasKnownMacPrefix(table[i].mac) != 1 || IsNewDevice(&table[i], table, i) != 1) {
+    if (HasKnownMacPrefix(table[i].mac) != 1 || IsNewAnswer(&table[i], table, i) != 1) {
       __builtin_trap();
+    }
+    if (IsNewDevice(&table[i], table, i) != 1) {
+      // A row whose MAC address an earlier row has: both must be marked.
+      for (std::int32_t j = 0; j < i; ++j) {
+        if (std::memcmp(table[j].mac, table[i].mac, kMacLength) == 0 &&
+            (table[j].twinAddress == 0 || table[i].twinAddress == 0)) {
+          __builtin_trap();
+        }
+      }
     }
   }
 

@@ -18,6 +18,16 @@ inline constexpr int kStatusVersionCapacity = 100;
 // be read, or an upgrade-mode image that is not carried. Null when nothing stands against it.
 [[nodiscard]] const char* ListedDeviceRefusal(const DeviceRecord& record);
 
+// Two devices with one MAC address cannot be told apart: the firmware could reach the other
+// one, and the version read afterwards could be the other's. The refusal naming both addresses,
+// before anything is sent, or empty. The other address is the record's twinAddress, else that
+// of a row of the last search with the record's MAC address at another address than `address`
+// (a typed device that the search heard elsewhere).
+[[nodiscard]] std::string SameMacRefusal(std::uint32_t address, const DeviceRecord& record);
+// The same refusal for `mac` at `address` and `other` (host byte order).
+[[nodiscard]] std::string TwoAddressesRefusal(const unsigned char* mac, std::uint32_t address,
+                                              std::uint32_t other);
+
 // The typed address's own check: the device's status page must name the model, its MAC an
 // accepted prefix, and its banner begin with "RVQN" or be "Unknown". On success g_manualDevice
 // holds what the page showed, classified against the carried image (no list row is written),

@@ -64,6 +64,9 @@ int PrepareUpgrade(WindowOps& window) {
   const bool listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
   if (listed) {
     chosen = &g_devices[g_selectedDevice];
+    if (const std::string twins = SameMacRefusal(chosen->address, *chosen); !twins.empty()) {
+      return Refuse(window, twins.c_str());
+    }
     if (const char* refusal = ListedDeviceRefusal(*chosen)) {
       return Refuse(window, refusal);
     }
@@ -85,6 +88,9 @@ int PrepareUpgrade(WindowOps& window) {
   } else {
     if (const char* refusal = TypedDeviceRefusal(window, address)) {
       return Refuse(window, refusal);
+    }
+    if (const std::string twins = SameMacRefusal(address, g_manualDevice); !twins.empty()) {
+      return Refuse(window, twins.c_str());
     }
     chosen = &g_manualDevice;
     FormatDottedAddress(address, label, sizeof label);

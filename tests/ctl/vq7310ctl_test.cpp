@@ -272,9 +272,9 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
       // Never heard again after its reboot: it may well run the new firmware, but nobody saw.
       {"10.213.0.6",
        {"--silent-after-reset", "200000"},
-       "failed",
+       "unconfirmed",
        nullptr,
-       kNotFoundAfterUpgradeMessage},
+       kMissingAfterUpgradeMessage},
       {"10.213.0.7",
        {"--pages-down-after-reset", "200000"},
        "unconfirmed",
@@ -328,7 +328,7 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   EXPECT_EQ(summary["type"], "summary");
   EXPECT_EQ(summary["devices"], taken);
   EXPECT_EQ(summary["exit_code"], 1);
-  EXPECT_EQ(summary["outcomes"], json({{"succeeded", 3}, {"failed", 3}, {"unconfirmed", 1}}));
+  EXPECT_EQ(summary["outcomes"], json({{"succeeded", 3}, {"failed", 2}, {"unconfirmed", 2}}));
   EXPECT_LE(MostAtOnce(lines), kJobs);
 }
 

@@ -257,14 +257,15 @@ const SequenceCase kSequenceCases[] = {
      nullptr,
      0,
      false},
-    {"a listed device missing at both attempts fails and its row stays as it was",
+    // It took the firmware and may be installing: unconfirmed, with the bar short of 100.
+    {"a listed device missing at both attempts is unconfirmed and its row stays as it was",
      Reached::kFromList,
      With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 120000; }),
      false,
      Interference::kNone,
      {kUploadingText, kConfirmingText, kRebootingText, kInstallingText,
-      kNotFoundAfterUpgradeStatus},
-     {kNotFoundAfterUpgradeMessage},
+      kMissingAfterUpgradeStatus},
+     {kMissingAfterUpgradeMessage},
      {"RESET=NORMAL"},
      1,
      {},
@@ -378,7 +379,26 @@ const SequenceCase kSequenceCases[] = {
      false},
 };
 
-class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {};
+// The end a run reports, by its last status text: succeeded only with the success text; a
+// device that took the firmware but was not seen with it afterwards is unconfirmed.
+UpgradeStep EndOfStatus(const std::string& status) {
+  if (status == kUpgradeSucceededText) return UpgradeStep::kSucceeded;
+  for (const char* unconfirmed : {kVersionUnreadStatus, kMissingAfterUpgradeStatus,
+                                  kSameMacAfterUpgradeStatus, kUploadCheckNoAnswerStatus}) {
+    if (status == unconfirmed) return UpgradeStep::kUnconfirmed;
+  }
+  return UpgradeStep::kFailed;
+}
+
+UpgradeStep g_lastStep = UpgradeStep::kStart;
+
+class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {
+ protected:
+  void TearDown() override {
+    g_upgradeStepObserver = nullptr;
+    UpgradeTest::TearDown();
+  }
+};
 
 TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   const SequenceCase& row = GetParam();
@@ -411,10 +431,14 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     });
   }
 
+  g_lastStep = UpgradeStep::kStart;
+  g_upgradeStepObserver = [](UpgradeStep step) { g_lastStep = step; };
   g_upgradeRunning = 1;
   UpgradeThread(&window_);
 
   EXPECT_EQ(window_.StatusTexts(), row.statuses);
+  ASSERT_FALSE(row.statuses.empty());
+  EXPECT_EQ(UpgradeStepName(g_lastStep), std::string(UpgradeStepName(EndOfStatus(row.statuses.back()))));
   EXPECT_EQ(window_.Messages(), row.messages);
   EXPECT_EQ(emulator_.Resets(0), row.resets);
   EXPECT_EQ(emulator_.Uploads(0).size(), row.uploads);
@@ -468,8 +492,9 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     EXPECT_TRUE(std::equal(tries.begin(), tries.end(), kVersionReadTries.begin()))
         << "bar under \"" << kReadingVersionText << "\"";
   }
-  // Once the new version is read, the bar ends at 100 only when it is the carried one.
-  if (std::find(row.statuses.begin(), row.statuses.end(), kReadingVersionText) !=
+  // Once the device has rebooted, the bar ends at 100 only when it was seen with the carried
+  // version.
+  if (std::find(row.statuses.begin(), row.statuses.end(), kInstallingText) !=
       row.statuses.end()) {
     const bool succeeded = row.statuses.back() == kUpgradeSucceededText;
     const std::vector<int> positions = window_.ProgressPositions();
