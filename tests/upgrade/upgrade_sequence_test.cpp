@@ -519,6 +519,51 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, UpgradeSequence, ::testing::ValuesIn(kSequenceCases));
 
+// A second device with the MAC address, not heard by the search, answers the search after the
+// reboot first, while the device upgraded is still silent: both addresses are heard, and the
+// run cannot tell which one runs what.
+TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIsUnconfirmed) {
+  DeviceScenario upgraded = Device(2);
+  upgraded.silentAfterResetMs = 15000;
+  DeviceScenario second = Device(7);
+  second.mac = upgraded.mac;
+  second.banner = "RVQN430 version 0.3.19 (US)";
+  second.discoveryFault = vq7310emu::DiscoveryFault::kLate;
+  second.discoveryDelayMs = 11000;  // after the search's 10 s window
+  StartDevices({upgraded, second});
+  SearchAndChoose(0);
+  SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
+  UpgradeStep ended = UpgradeStep::kStart;
+  static UpgradeStep* s_ended = nullptr;
+  s_ended = &ended;
+  g_upgradeStepObserver = [](UpgradeStep step) { *s_ended = step; };
+
+  g_upgradeRunning = 1;
+  UpgradeThread(&window_);
+  g_upgradeStepObserver = nullptr;
+
+  EXPECT_STREQ(UpgradeStepName(ended), "Unconfirmed");
+  EXPECT_EQ(window_.StatusTexts(),
+            (std::vector<std::string>{kUploadingText, kConfirmingText, kRebootingText,
+                                      kInstallingText, kSameMacAfterUpgradeStatus}));
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B02",
+                "10.213.0.2", "10.213.0.7");
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
+  // The row keeps what it showed, marked with the other address, so it is not upgraded again
+  // as it is.
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kAddressColumn), "10.213.0.2");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kVersionColumn),
+            "Firmware version 0.3.18 (MAC also at 10.213.0.7)");
+  EXPECT_EQ(g_devices[0].twinAddress, DeviceAddress(7));
+  const std::vector<int> positions = window_.ProgressPositions();
+  ASSERT_FALSE(positions.empty());
+  EXPECT_LT(positions.back(), 100);
+  // Neither page was read as the upgraded device's.
+  EXPECT_TRUE(emulator_.Connections(1).empty());
+  EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
+}
+
 // ---- The timed pause.
 
 struct WaitCase {
