@@ -180,7 +180,7 @@ void FormatVersion(const VersionParts& version, char* text, int capacity) {
 }
 
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
-  char cell[160];
+  char cell[80];
   if (row != -1) {
     FormatMac(record->mac, cell, sizeof cell);
     window.ListSetCellText(Control::DeviceList, row, kMacColumn, cell);
@@ -210,20 +210,17 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
     return;
   }
 
-  if (unknown) {
-    std::snprintf(cell, sizeof cell, "%s", kUnknownVersionCell);
-  } else {
-    char version[48] = {};
-    FormatVersion(device, version, sizeof version);
-    std::snprintf(cell, sizeof cell, Translate(kVersionCellFormat), version);
-  }
+  char version[48] = {};
+  FormatVersion(device, version, sizeof version);
   if (record->twinAddress != 0) {
-    // The window translates a whole cell only, so the unknown version's text is translated here.
-    char versionCell[sizeof cell] = {};
-    std::snprintf(versionCell, sizeof versionCell, "%s", unknown ? Translate(cell) : cell);
     char other[kDottedAddressCapacity] = {};
     FormatDottedAddress(record->twinAddress, other, sizeof other);
-    std::snprintf(cell, sizeof cell, Translate(kSameMacCellFormat), versionCell, other);
+    std::snprintf(cell, sizeof cell, Translate(kSameMacCellFormat), other,
+                  unknown ? Translate(kUnknownVersionWord) : version);
+  } else if (unknown) {
+    std::snprintf(cell, sizeof cell, "%s", kUnknownVersionCell);
+  } else {
+    std::snprintf(cell, sizeof cell, Translate(kVersionCellFormat), version);
   }
   window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
   window.ListSetRowPicture(Control::DeviceList, row, PictureOf(record->versionStatus));

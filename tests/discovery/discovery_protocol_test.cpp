@@ -187,10 +187,10 @@ TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo)
   EXPECT_EQ(g_devices[1].twinAddress, 0u);
   EXPECT_EQ(g_devices[2].twinAddress, DeviceAddress(2));
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 2),
-            "Firmware version 0.3.18 (MAC also at 10.213.0.7)");
+            "MAC also at 10.213.0.7; firmware 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 1, 2), "Firmware version 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 2, 2),
-            "Firmware version 0.3.19 (MAC also at 10.213.0.2)");
+            "MAC also at 10.213.0.2; firmware 0.3.19");
   EXPECT_EQ(window_.Messages(),
             std::vector<std::string>{
                 std::string(kSameMacNoteText) + "\n\n0016E30A0B0C at 10.213.0.2 and at 10.213.0.7\n\n" +

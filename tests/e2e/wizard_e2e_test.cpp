@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -407,6 +408,64 @@ INSTANTIATE_TEST_SUITE_P(
                                {"RESET=NORMAL"},
                                1}),
     [](const testing::TestParamInfo<ListedCase>& param) { return std::string(param.param.name); });
+
+// Two devices with one MAC address: the search lists and marks both and says so, and Upgrade >
+// on either refuses, naming both, with nothing sent to either.
+TEST_F(WizardEndToEnd, TwoDevicesWithOneMacAreMarkedAndNotedAndNeitherIsUpgraded) {
+  const emu::DeviceScenario first = InventoryDevice("older");
+  emu::DeviceScenario second = first;
+  second.address = "10.214.0.7";
+  second.banner = "RVQN430 version 0.3.19 (US)";
+  second.discoveryFault = emu::DiscoveryFault::kLate;
+  second.discoveryDelayMs = 300;
+  ASSERT_NO_FATAL_FAILURE(StartDevices({first, second}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  const std::string mac = MacText(first.mac);
+  bool noted = false;
+  window_->onMessage = [&](const char* text) {
+    if (std::string(text).rfind(kSameMacNoteText, 0) == 0) {
+      noted = true;
+      SnapMessageBox("same-mac-note", text);
+    }
+  };
+
+  ASSERT_NO_FATAL_FAILURE(Search());
+
+  EXPECT_TRUE(noted);
+  EXPECT_EQ(window_->messages,
+            std::vector<std::string>{std::string(kSameMacNoteText) + "\n\n" + mac +
+                                     " at 10.214.0.2 and at 10.214.0.7\n\n" +
+                                     kSameMacNoteEndText});
+  ASSERT_EQ(Devices()->topLevelItemCount(), 2);
+  EXPECT_EQ(RowAt(Devices(), 0),
+            (Row{"10.214.0.2", "MAC also at 10.214.0.7; firmware 0.3.18", 1,
+                 "Needs the upgrade"}));
+  EXPECT_EQ(RowAt(Devices(), 1),
+            (Row{"10.214.0.7", "MAC also at 10.214.0.2; firmware 0.3.19", 2,
+                 "Up to date"}));
+  Snap("same-mac-rows");
+
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    window_->messages.clear();
+    window_->onMessage = nullptr;
+    emulator_.ClearRecords();
+    ASSERT_NO_FATAL_FAILURE(PickRow(row));
+    ASSERT_EQ(g_selectedDevice, row);
+    ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+
+    char message[768] = {};
+    std::snprintf(message, sizeof message, kSameMacRefusalFormat, mac.c_str(),
+                  row == 0 ? "10.214.0.2" : "10.214.0.7", row == 0 ? "10.214.0.7" : "10.214.0.2");
+    EXPECT_EQ(window_->messages, std::vector<std::string>{message});
+    EXPECT_EQ(g_currentPage, LocatePage);
+    ExpectWindowGivenBack();
+    for (std::size_t device = 0; device < 2; ++device) {
+      EXPECT_TRUE(emulator_.Connections(device).empty()) << "device " << device << " was asked";
+    }
+  }
+}
 
 // A typed address: the device's check, the question with the dotted address, and the run.
 struct TypedCase {

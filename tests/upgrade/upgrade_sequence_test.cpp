@@ -554,7 +554,7 @@ TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIs
   // as it is.
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kAddressColumn), "10.213.0.2");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kVersionColumn),
-            "Firmware version 0.3.18 (MAC also at 10.213.0.7)");
+            "MAC also at 10.213.0.7; firmware 0.3.18");
   EXPECT_EQ(g_devices[0].twinAddress, DeviceAddress(7));
   const std::vector<int> positions = window_.ProgressPositions();
   ASSERT_FALSE(positions.empty());
