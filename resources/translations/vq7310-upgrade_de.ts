@@ -391,7 +391,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="13"/>
+        <location filename="../../discovery/device_search.h" line="14"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -400,7 +400,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="21"/>
+        <location filename="../../discovery/device_search.h" line="22"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -409,7 +409,7 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="26"/>
+        <location filename="../../discovery/device_search.h" line="27"/>
         <source>This computer&apos;s firewall (ufw) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
@@ -418,9 +418,24 @@ sudo ufw allow 5200/udp</source>
 sudo ufw allow 5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="30"/>
+        <location filename="../../discovery/device_search.h" line="31"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="38"/>
+        <source>Two devices answered the search with the same MAC address, each from its own address:</source>
+        <translation>Zwei Geräte haben der Suche mit derselben MAC-Adresse geantwortet, jedes von seiner eigenen Adresse:</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="41"/>
+        <source>%s at %s and at %s</source>
+        <translation>%s unter %s und unter %s</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="42"/>
+        <source>This program cannot tell such devices apart, so it upgrades neither of them: the firmware could reach the other device. Disconnect one of them, or give it another MAC address, and search again.</source>
+        <translation>Dieses Programm kann solche Geräte nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>
     <message>
         <location filename="../../discovery/discovery_texts.h" line="11"/>
@@ -431,6 +446,16 @@ sudo ufw allow 5200/udp</translation>
         <location filename="../../discovery/discovery_texts.h" line="13"/>
         <source>Firmware version unknown</source>
         <translation>Firmware-Version unbekannt</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="17"/>
+        <source>MAC also at %s; firmware %s</source>
+        <translation>MAC auch unter %s; Firmware %s</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="18"/>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
     </message>
     <message>
         <location filename="../../link/link_texts.h" line="7"/>
@@ -473,42 +498,42 @@ sudo ufw allow 5200/udp</translation>
         <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="23"/>
+        <location filename="../../platform/adapters.h" line="11"/>
         <source>Wireless network adapter</source>
         <translation>WLAN-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="26"/>
+        <location filename="../../platform/adapters.h" line="12"/>
         <source>Network bridge</source>
         <translation>Netzwerkbrücke</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="29"/>
+        <location filename="../../platform/adapters.h" line="13"/>
         <source>Virtual tunnel adapter</source>
         <translation>Virtueller Tunneladapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="36"/>
+        <location filename="../../platform/adapters.h" line="14"/>
         <source>Ethernet adapter</source>
         <translation>Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="37"/>
+        <location filename="../../platform/adapters.h" line="15"/>
         <source>Virtual Ethernet adapter</source>
         <translation>Virtueller Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="39"/>
+        <location filename="../../platform/adapters.h" line="16"/>
         <source>Point-to-point link</source>
         <translation>Punkt-zu-Punkt-Verbindung</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="40"/>
+        <location filename="../../platform/adapters.h" line="17"/>
         <source>IP tunnel</source>
         <translation>IP-Tunnel</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters_posix.cpp" line="42"/>
+        <location filename="../../platform/adapters.h" line="18"/>
         <source>Network adapter</source>
         <translation>Netzwerkadapter</translation>
     </message>
@@ -624,22 +649,30 @@ Please manually reboot (power cycle) your VQ7310, and then press OK to continue.
 Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
-        <source>Error connecting to VQ7310 after upgrade!</source>
-        <translation>Keine Verbindung zum VQ7310 nach dem Upgrade!</translation>
-    </message>
-    <message>
         <location filename="../../upgrade/upgrade_texts.h" line="41"/>
-        <source>Error connecting to VQ7310 after upgrade</source>
-        <translation>Fehler beim Verbinden mit dem VQ7310 nach dem Upgrade</translation>
+        <source>Upgrade failed! Two devices answer with its MAC address</source>
+        <translation>Upgrade fehlgeschlagen! Zwei Geräte antworten mit seiner MAC-Adresse</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="45"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="42"/>
+        <source>Upgrade Failed!
+
+After its restart into firmware upgrade mode, the MAC address %s of the VQ7310 answered from two addresses, %s and %s. This program cannot tell the two devices apart, so no firmware was sent.
+
+Disconnect the other device, switch this VQ7310 off and on again, and search again.</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Nach dem Neustart in den Firmware-Upgrade-Modus hat die MAC-Adresse %s des VQ7310 von zwei Adressen geantwortet, %s und %s. Dieses Programm kann die beiden Geräte nicht unterscheiden, deshalb wurde keine Firmware gesendet.
+
+Trennen Sie das andere Gerät vom Netz, schalten Sie diesen VQ7310 aus und wieder ein, und suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="51"/>
         <source>The VQ7310 did not answer the upload check</source>
         <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="52"/>
         <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
 
 It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
@@ -648,17 +681,45 @@ It may be installing the firmware now: do not switch it off or unplug it. Search
 Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="54"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <source>Firmware sent; the VQ7310 was not found after its restart</source>
+        <translation>Firmware gesendet; der VQ7310 wurde nach dem Neustart nicht gefunden</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="60"/>
+        <source>The VQ7310 took the new firmware (it reported the upload as successful), but it did not answer the search for it after its restart.
+
+It may still be installing: do not switch it off. Search for it again in a few minutes to see which firmware version it runs.</source>
+        <translation>Der VQ7310 hat die neue Firmware angenommen (er hat das Hochladen als erfolgreich gemeldet), aber er hat nach seinem Neustart nicht auf die Suche geantwortet.
+
+Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="68"/>
+        <source>Firmware sent; two devices answer with its MAC address</source>
+        <translation>Firmware gesendet; zwei Geräte antworten mit seiner MAC-Adresse</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="69"/>
+        <source>The VQ7310 took the new firmware (it reported the upload as successful), but after its restart its MAC address %s answered from two addresses, %s and %s. This program cannot tell the two devices apart, so it cannot read which firmware the upgraded one runs.
+
+It may still be installing: do not switch it off. Disconnect the other device, then search again in a few minutes to see which firmware version it runs.</source>
+        <translation>Der VQ7310 hat die neue Firmware angenommen (er hat das Hochladen als erfolgreich gemeldet), aber nach seinem Neustart hat seine MAC-Adresse %s von zwei Adressen geantwortet, %s und %s. Dieses Programm kann die beiden Geräte nicht unterscheiden und deshalb nicht lesen, welche Firmware das aktualisierte Gerät hat.
+
+Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Trennen Sie das andere Gerät vom Netz und suchen Sie in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
         <source>Reading the new firmware version ...</source>
         <translation>Neue Firmware-Version wird gelesen ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="58"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="83"/>
         <source>Upgrade failed! The VQ7310 runs firmware %s</source>
         <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="84"/>
         <source>Upgrade Failed!
 
 The VQ7310 runs firmware version %s, not %s.
@@ -671,12 +732,12 @@ Der VQ7310 hat die Firmware-Version %s, nicht %s.
 Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="65"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="90"/>
         <source>Firmware sent; its new version could not be read</source>
         <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="91"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
 
 It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
@@ -685,12 +746,12 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="74"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
         <source>This device does not appear to be a VQ7310</source>
         <translation>Dieses Gerät scheint kein VQ7310 zu sein</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="75"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="100"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -699,7 +760,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -708,7 +769,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="87"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="112"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -721,7 +782,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="93"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="118"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -730,12 +791,12 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="129"/>
         <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
 
 No password and no firmware were sent to it. Please search again.</source>
@@ -744,19 +805,28 @@ No password and no firmware were sent to it. Please search again.</source>
 Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="134"/>
+        <source>Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot tell them apart, so it upgrades neither of them: the firmware could reach the other device, and the version read afterwards could be the other&apos;s.
+
+Nothing was sent to either device. Disconnect one of them, or give it another MAC address, and search again.</source>
+        <translation>Zwei Geräte antworten mit der MAC-Adresse %s, eines unter %s und eines unter %s. Dieses Programm kann sie nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen, und die danach gelesene Version könnte die des anderen sein.
+
+An keines der beiden Geräte wurde etwas gesendet. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="140"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="109"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="141"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="113"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="145"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -765,12 +835,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="119"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="151"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="152"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -779,7 +849,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="158"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
