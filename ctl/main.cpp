@@ -162,8 +162,15 @@ int Search(const Options& options) {
   window.onProgress = [live](int position) {
     if (live) std::fprintf(stderr, "\rSearching for VQ7310 devices ... %3d%%", position);
   };
+  // What the search says at its end (nothing found, one MAC address at two addresses) starts
+  // on a line of its own.
+  window.onMessage = [live](const std::string& text) {
+    if (live) std::fprintf(stderr, "\r\033[2K");
+    SayToUser(text);
+  };
   RunSearch(window, kOtherAdapterSearchedText);
   window.onProgress = nullptr;
+  window.onMessage = SayToUser;
   if (live) std::fprintf(stderr, "\r\033[2K");
   return g_deviceCount > 0 ? 0 : kExitNothingFound;
 }
