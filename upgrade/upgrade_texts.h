@@ -135,8 +135,9 @@ inline constexpr char kSameMacRefusalFormat[] = USER_TEXT(
     "VQ7310",
     "Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot "
     "tell them apart, so it upgrades neither of them: the firmware could reach the other "
-    "device, and the version read afterwards could be the other's.\n\nNothing was sent to "
-    "either device. Disconnect one of them, or give it another MAC address, and search again.");
+    "device, and the version read afterwards could be the other's.\n\nNo password and no "
+    "firmware were sent to either device. Disconnect one of them, or give it another MAC "
+    "address, and search again.");
 inline constexpr char kInvalidAddressText[] = USER_TEXT("VQ7310", "Invalid IP Address!");
 inline constexpr char kUpToDateQuestion[] = USER_TEXT(
     "VQ7310",

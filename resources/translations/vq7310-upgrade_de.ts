@@ -808,25 +808,25 @@ Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie ern
         <location filename="../../upgrade/upgrade_texts.h" line="134"/>
         <source>Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot tell them apart, so it upgrades neither of them: the firmware could reach the other device, and the version read afterwards could be the other&apos;s.
 
-Nothing was sent to either device. Disconnect one of them, or give it another MAC address, and search again.</source>
+No password and no firmware were sent to either device. Disconnect one of them, or give it another MAC address, and search again.</source>
         <translation>Zwei Geräte antworten mit der MAC-Adresse %s, eines unter %s und eines unter %s. Dieses Programm kann sie nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen, und die danach gelesene Version könnte die des anderen sein.
 
-An keines der beiden Geräte wurde etwas gesendet. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
+Weder Passwort noch Firmware wurden an eines der beiden Geräte gesendet. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="140"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="141"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="141"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="142"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="145"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="146"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -835,12 +835,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="151"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="152"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="152"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="153"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -849,7 +849,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="158"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="159"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>

@@ -630,15 +630,15 @@ const std::vector<std::string> kTwins = {"--address", "10.213.0.2", "--mac", kTw
 TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
   ASSERT_NO_FATAL_FAILURE(StartEmulator(kTwins));
 
-  const ChildResult json = Ctl({"list", "--json"}, kQuickLimitSeconds);
-  EXPECT_EQ(json.exitCode, 0) << json.err;
-  const std::map<std::string, nlohmann::json> devices = ByAddress(JsonLines(json.out), "device");
-  ASSERT_EQ(devices.size(), 3u) << json.out;
-  EXPECT_EQ(devices.at("10.213.0.2")["same_mac_at"], nlohmann::json::array({"10.213.0.4"}));
-  EXPECT_EQ(devices.at("10.213.0.4")["same_mac_at"], nlohmann::json::array({"10.213.0.2"}));
-  EXPECT_EQ(devices.at("10.213.0.3")["same_mac_at"], nlohmann::json::array());
-  EXPECT_NE(json.err.find("0016E30A0B0C at 10.213.0.2 and at 10.213.0.4"), std::string::npos)
-      << json.err;
+  const ChildResult listed = Ctl({"list", "--json"}, kQuickLimitSeconds);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  const std::map<std::string, json> devices = ByAddress(JsonLines(listed.out), "device");
+  ASSERT_EQ(devices.size(), 3u) << listed.out;
+  EXPECT_EQ(devices.at("10.213.0.2")["same_mac_at"], json::array({"10.213.0.4"}));
+  EXPECT_EQ(devices.at("10.213.0.4")["same_mac_at"], json::array({"10.213.0.2"}));
+  EXPECT_EQ(devices.at("10.213.0.3")["same_mac_at"], json::array());
+  EXPECT_NE(listed.err.find("0016E30A0B0C at 10.213.0.2 and at 10.213.0.4"), std::string::npos)
+      << listed.err;
 
   const ChildResult table = Ctl({"list"}, kQuickLimitSeconds);
   EXPECT_EQ(table.exitCode, 0) << table.err;
@@ -659,17 +659,17 @@ TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
       Ctl({"upgrade", "10.213.0.2", "10.213.0.3", "10.213.0.4", "--yes", "--json"},
           kUpgradeLimitSeconds);
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  const std::map<std::string, nlohmann::json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
   ASSERT_EQ(outcomes.size(), 3u) << run.out;
   for (const auto& [address, other] :
        std::vector<std::pair<const char*, const char*>>{{"10.213.0.2", "10.213.0.4"},
                                                         {"10.213.0.4", "10.213.0.2"}}) {
     SCOPED_TRACE(address);
-    const nlohmann::json& outcome = outcomes.at(address);
+    const json& outcome = outcomes.at(address);
     EXPECT_EQ(outcome["outcome"], "refused");
     EXPECT_EQ(outcome["reason"], kSameMacReason);
-    EXPECT_EQ(outcome["same_mac_at"], nlohmann::json::array({other}));
-    EXPECT_EQ(outcome["messages"], nlohmann::json::array({SameMacRefusalText(address, other)}));
+    EXPECT_EQ(outcome["same_mac_at"], json::array({other}));
+    EXPECT_EQ(outcome["messages"], json::array({SameMacRefusalText(address, other)}));
   }
   EXPECT_EQ(outcomes.at("10.213.0.3")["outcome"], "succeeded");
   const std::string log = EmulatorLog();
