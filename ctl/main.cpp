@@ -373,7 +373,8 @@ int Upgrade(const Options& options) {
   std::unique_ptr<Report> report = Report::Make(form, stdout);
   for (const DeviceJob& job : refused) {
     if (options.json) continue;
-    const std::string why = job.reason == kSameMacReason ? std::string(" (") + kSameMacReasonName + ")" : "";
+    const std::string why =
+        job.reason == kSameMacReason ? std::string(" (") + kSameMacReasonName + ")" : "";
     SayToUser(AddressText(job.address) + ": refused" + why + ". " + job.messages.back());
   }
   bool needsPassword = false;

@@ -69,10 +69,10 @@ int WindowProgress(std::int64_t elapsed, bool targeted) {
   const std::int64_t attempt = g_searchAttempt;
   // A targeted run stops short of a full bar: the bar shows the time its search has used, and a
   // full one would say that the run is done, which a device not found yet does not tell.
-  return static_cast<int>(std::min<std::int64_t>(
-      elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
-          (attempt * kFullProgress - kFullProgress) / attempts,
-      kFullProgress - 1));
+  return static_cast<int>(
+      std::min<std::int64_t>(elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
+                                 (attempt * kFullProgress - kFullProgress) / attempts,
+                             kFullProgress - 1));
 }
 
 std::int64_t MicrosecondsToNextSecond() {
@@ -165,8 +165,7 @@ bool TargetSettled(const DiscoveryRun& run, std::int64_t heardUs) {
   }
   const bool fromItsAddress =
       run.heardCount == 1 && (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
-  return fromItsAddress &&
-         MonotonicMicroseconds() - heardUs >= std::int64_t{kTwinListenMs} * 1000;
+  return fromItsAddress && MonotonicMicroseconds() - heardUs >= std::int64_t{kTwinListenMs} * 1000;
 }
 
 // The end of a targeted run: the record of the address the device answered from (its last one

@@ -110,11 +110,11 @@ struct DiscoveryRun {
 };
 
 enum class AnswerOutcome {
-  kIgnored,           // too short, a duplicate, an unaccepted prefix, a full table, another
-                      // device, the target again from an address already heard
-  kCollected,         // search mode: a new candidate in row count - 1
-  kTargetFound,       // targeted mode: the target's first answer
-  kTargetElsewhere,   // targeted mode: the target's answer from a second address
+  kIgnored,          // too short, a duplicate, an unaccepted prefix, a full table, another
+                     // device, the target again from an address already heard
+  kCollected,        // search mode: a new candidate in row count - 1
+  kTargetFound,      // targeted mode: the target's first answer
+  kTargetElsewhere,  // targeted mode: the target's answer from a second address
 };
 
 // What a run does with one datagram of any length and content: reads the address and MAC

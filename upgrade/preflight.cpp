@@ -82,8 +82,7 @@ std::string TwoAddressesRefusal(const unsigned char* mac, std::uint32_t address,
   FormatDottedAddress(address, first, sizeof first);
   FormatDottedAddress(other, second, sizeof second);
   char message[768] = {};
-  std::snprintf(message, sizeof message, Translate(kSameMacRefusalFormat), macText, first,
-                second);
+  std::snprintf(message, sizeof message, Translate(kSameMacRefusalFormat), macText, first, second);
   return message;
 }
 

@@ -249,9 +249,8 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
           // record keeps the other address, so its row is marked and not upgraded again as it
           // is.
           if (run.found.twinAddress != 0) {
-            run.record.twinAddress = run.found.address == run.record.address
-                                         ? run.found.twinAddress
-                                         : run.found.address;
+            run.record.twinAddress =
+                run.found.address == run.record.address ? run.found.twinAddress : run.found.address;
             ClassifyDevice(window, &run.record, run.row);
             return Unconfirmed(window, kSameMacAfterUpgradeStatus,
                                SameMacMessage(run, kSameMacAfterUpgradeFormat).c_str());

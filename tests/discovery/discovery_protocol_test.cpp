@@ -186,15 +186,13 @@ TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo)
   EXPECT_EQ(g_devices[0].twinAddress, DeviceAddress(7));
   EXPECT_EQ(g_devices[1].twinAddress, 0u);
   EXPECT_EQ(g_devices[2].twinAddress, DeviceAddress(2));
-  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 2),
-            "MAC also at 10.213.0.7; firmware 0.3.18");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 2), "MAC also at 10.213.0.7; firmware 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 1, 2), "Firmware version 0.3.18");
-  EXPECT_EQ(window_.Cell(Control::DeviceList, 2, 2),
-            "MAC also at 10.213.0.2; firmware 0.3.19");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 2, 2), "MAC also at 10.213.0.2; firmware 0.3.19");
   EXPECT_EQ(window_.Messages(),
-            std::vector<std::string>{
-                std::string(kSameMacNoteText) + "\n\n0016E30A0B0C at 10.213.0.2 and at 10.213.0.7\n\n" +
-                kSameMacNoteEndText});
+            std::vector<std::string>{std::string(kSameMacNoteText) +
+                                     "\n\n0016E30A0B0C at 10.213.0.2 and at 10.213.0.7\n\n" +
+                                     kSameMacNoteEndText});
   // Each was probed at its own address.
   for (std::size_t device = 0; device < 3; ++device) {
     EXPECT_EQ(emulator_.Connections(device).size(), 1u) << device;
@@ -426,9 +424,9 @@ TEST_F(DiscoveryTest, TargetedRunWithoutAttemptsSetMovesAsOneAttemptOfOne) {
 struct ListenCase {
   const char* name;
   std::vector<DeviceScenario> devices;
-  int lastAddress;     // where the device was; 0: not known
-  int foundAt;         // the address taken
-  int twinAt;          // the other address heard; 0: none
+  int lastAddress;      // where the device was; 0: not known
+  int foundAt;          // the address taken
+  int twinAt;           // the other address heard; 0: none
   double endsAfterMin;  // seconds of the system's clock
   double endsAfterMax;
 };
@@ -436,7 +434,8 @@ void PrintTo(const ListenCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class TargetedRunListens : public DiscoveryTest, public ::testing::WithParamInterface<ListenCase> {};
+class TargetedRunListens : public DiscoveryTest,
+                           public ::testing::WithParamInterface<ListenCase> {};
 
 TEST_P(TargetedRunListens, ForASecondAddressAsLongAsItCanMatter) {
   const ListenCase& row = GetParam();
@@ -470,19 +469,41 @@ TEST_P(TargetedRunListens, ForASecondAddressAsLongAsItCanMatter) {
 const double kListen = kTwinListenMs / 1000.0;
 INSTANTIATE_TEST_SUITE_P(
     Answers, TargetedRunListens,
-    ::testing::Values(
-        ListenCase{"an answer from its own address is taken two seconds after it",
-                   {Late(Device(2, kMacA), 2500)}, 2, 2, 0, 2.5 + kListen - 0.3,
-                   2.5 + kListen + 1.0},
-        ListenCase{"an answer only from another address is taken at the window's end",
-                   {Late(Device(5, kMacA), 2500)}, 2, 5, 0, kTargetWindowSeconds - 1.1,
-                   kTargetWindowSeconds + 0.8},
-        ListenCase{"a second address after its own answer ends the run with both",
-                   {Device(2, kMacA), Late(Device(7, kMacA), 1000)}, 2, 2, 7, 0.7, kListen},
-        ListenCase{"its own address is taken when the second device answered first",
-                   {Late(Device(2, kMacA), 3000), Device(7, kMacA)}, 2, 2, 7, 2.7, 4.0},
-        ListenCase{"two addresses without a last address take the first",
-                   {Device(4, kMacA), Late(Device(6, kMacA), 1000)}, 0, 4, 6, 0.7, kListen}));
+    ::testing::Values(ListenCase{"an answer from its own address is taken two seconds after it",
+                                 {Late(Device(2, kMacA), 2500)},
+                                 2,
+                                 2,
+                                 0,
+                                 2.5 + kListen - 0.3,
+                                 2.5 + kListen + 1.0},
+                      ListenCase{"an answer only from another address is taken at the window's end",
+                                 {Late(Device(5, kMacA), 2500)},
+                                 2,
+                                 5,
+                                 0,
+                                 kTargetWindowSeconds - 1.1,
+                                 kTargetWindowSeconds + 0.8},
+                      ListenCase{"a second address after its own answer ends the run with both",
+                                 {Device(2, kMacA), Late(Device(7, kMacA), 1000)},
+                                 2,
+                                 2,
+                                 7,
+                                 0.7,
+                                 kListen},
+                      ListenCase{"its own address is taken when the second device answered first",
+                                 {Late(Device(2, kMacA), 3000), Device(7, kMacA)},
+                                 2,
+                                 2,
+                                 7,
+                                 2.7,
+                                 4.0},
+                      ListenCase{"two addresses without a last address take the first",
+                                 {Device(4, kMacA), Late(Device(6, kMacA), 1000)},
+                                 0,
+                                 4,
+                                 6,
+                                 0.7,
+                                 kListen}));
 
 // ---- Answers that were waiting before the run.
 
@@ -564,11 +585,11 @@ TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {
   EXPECT_EQ(run.count, 1);
 }
 
-
 Bytes AnswerFrom(int last, const Mac& mac) {
   Bytes datagram(24, 0);
   const std::uint32_t address = DeviceAddress(last);
-  for (int i = 0; i < 4; ++i) datagram[12 + i] = static_cast<unsigned char>(address >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i)
+    datagram[12 + i] = static_cast<unsigned char>(address >> (24 - 8 * i));
   std::copy(mac.begin(), mac.end(), datagram.begin() + 16);
   return datagram;
 }

@@ -543,7 +543,8 @@ TEST_P(SameMacRefused, NamesBothAddressesAndSendsNothing) {
     EXPECT_TRUE(emulator_.Resets(device).empty()) << device;
     EXPECT_TRUE(emulator_.Uploads(device).empty()) << device;
     // A listed row: nothing at all since the search; a typed address: its status page only.
-    const bool typedHere = row.row < 0 && DeviceDotted(row.named) == (device == 0 ? DeviceDotted(2) : DeviceDotted(7));
+    const bool typedHere =
+        row.row < 0 && DeviceDotted(row.named) == (device == 0 ? DeviceDotted(2) : DeviceDotted(7));
     EXPECT_EQ(emulator_.Connections(device).size(), typedHere ? 1u : 0u) << device;
   }
 }

@@ -263,8 +263,7 @@ const SequenceCase kSequenceCases[] = {
      With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 120000; }),
      false,
      Interference::kNone,
-     {kUploadingText, kConfirmingText, kRebootingText, kInstallingText,
-      kMissingAfterUpgradeStatus},
+     {kUploadingText, kConfirmingText, kRebootingText, kInstallingText, kMissingAfterUpgradeStatus},
      {kMissingAfterUpgradeMessage},
      {"RESET=NORMAL"},
      1,
@@ -438,7 +437,8 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
 
   EXPECT_EQ(window_.StatusTexts(), row.statuses);
   ASSERT_FALSE(row.statuses.empty());
-  EXPECT_EQ(UpgradeStepName(g_lastStep), std::string(UpgradeStepName(EndOfStatus(row.statuses.back()))));
+  EXPECT_EQ(UpgradeStepName(g_lastStep),
+            std::string(UpgradeStepName(EndOfStatus(row.statuses.back()))));
   EXPECT_EQ(window_.Messages(), row.messages);
   EXPECT_EQ(emulator_.Resets(0), row.resets);
   EXPECT_EQ(emulator_.Uploads(0).size(), row.uploads);
@@ -494,8 +494,7 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   }
   // Once the device has rebooted, the bar ends at 100 only when it was seen with the carried
   // version.
-  if (std::find(row.statuses.begin(), row.statuses.end(), kInstallingText) !=
-      row.statuses.end()) {
+  if (std::find(row.statuses.begin(), row.statuses.end(), kInstallingText) != row.statuses.end()) {
     const bool succeeded = row.statuses.back() == kUpgradeSucceededText;
     const std::vector<int> positions = window_.ProgressPositions();
     ASSERT_FALSE(positions.empty());
@@ -547,8 +546,8 @@ TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIs
             (std::vector<std::string>{kUploadingText, kConfirmingText, kRebootingText,
                                       kInstallingText, kSameMacAfterUpgradeStatus}));
   char message[768] = {};
-  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B02",
-                "10.213.0.2", "10.213.0.7");
+  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B02", "10.213.0.2",
+                "10.213.0.7");
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
   // The row keeps what it showed, marked with the other address, so it is not upgraded again
   // as it is.
