@@ -336,6 +336,11 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
   std::memcpy(&addressNet, datagram + kAnswerAddressOffset, sizeof addressNet);
   candidate->address = NetToHost32(addressNet);
   std::memcpy(candidate->mac, datagram + kAnswerMacOffset, kMacLength);
+  // An answer that names no address (0.0.0.0) names no device that could be reached, and 0 is
+  // what a record's twinAddress holds for none.
+  if (candidate->address == 0) {
+    return AnswerOutcome::kIgnored;
+  }
 
   if (run->target != nullptr) {
     if (std::memcmp(candidate->mac, run->target, kMacLength) != 0) {

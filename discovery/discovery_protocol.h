@@ -110,8 +110,8 @@ struct DiscoveryRun {
 };
 
 enum class AnswerOutcome {
-  kIgnored,          // too short, a duplicate, an unaccepted prefix, a full table, another
-                     // device, the target again from an address already heard
+  kIgnored,          // too short, no address, a duplicate, an unaccepted prefix, a full table,
+                     // another device, the target again from an address already heard
   kCollected,        // search mode: a new candidate in row count - 1
   kTargetFound,      // targeted mode: the target's first answer
   kTargetElsewhere,  // targeted mode: the target's answer from a second address
@@ -122,7 +122,7 @@ enum class AnswerOutcome {
 // answer of a supported device to the table while there is room; when its MAC address is in the
 // table already at another address, the rows with that MAC address and the candidate name each
 // other in twinAddress (a row is marked also when the table is full). In targeted mode it notes
-// the addresses the target answered from. Nothing of the datagram is checked but its length; it
-// is never read past `length`.
+// the addresses the target answered from. Nothing of the datagram is checked but its length and
+// that it names an address (not 0.0.0.0); it is never read past `length`.
 [[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
                                                 int length, DeviceRecord* candidate);

@@ -67,17 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // Targeted: only the target's own answer is found, and the table is never written.
+  // Targeted: only the target's own answer that names an address is found, and the table is
+  // never written.
   if (size >= static_cast<std::size_t>(kMinReplyLength)) {
     unsigned char target[kMacLength];
     std::memcpy(target, data + kAnswerMacOffset, kMacLength);
     DeviceRecord row;
     std::memset(&row, 0, sizeof row);
     DiscoveryRun targeted{&row, target, 1, 0};
-    if (Take(&targeted, data, size, &candidate) != AnswerOutcome::kTargetFound || !AllZero(row) ||
-        std::memcmp(candidate.mac, target, kMacLength) != 0) {
+    const AnswerOutcome first = Take(&targeted, data, size, &candidate);
+    const bool named = candidate.address != 0;
+    if (first != (named ? AnswerOutcome::kTargetFound : AnswerOutcome::kIgnored) ||
+        !AllZero(row) || std::memcmp(candidate.mac, target, kMacLength) != 0) {
       __builtin_trap();
     }
+    // The same answer again is not a second address.
+    if (Take(&targeted, data, size, &candidate) != AnswerOutcome::kIgnored) __builtin_trap();
     target[0] ^= 0xFF;
     if (Take(&targeted, data, size, &candidate) != AnswerOutcome::kIgnored) __builtin_trap();
   }

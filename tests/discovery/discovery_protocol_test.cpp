@@ -629,6 +629,10 @@ TEST(DiscoveryAnswer, ATargetedRunNotesTheFirstTwoAddressesItsTargetAnswersFrom)
     return TakeDiscoveryAnswer(&run, datagram.data(), 24, &candidate);
   };
   EXPECT_EQ(take(3, kMacB), AnswerOutcome::kIgnored);
+  // An answer that names no address (0.0.0.0) names nothing to reach.
+  Bytes nowhere = AnswerFrom(5, kMacA);
+  std::fill(nowhere.begin() + 12, nowhere.begin() + 16, 0);
+  EXPECT_EQ(TakeDiscoveryAnswer(&run, nowhere.data(), 24, &candidate), AnswerOutcome::kIgnored);
   EXPECT_EQ(take(5, kMacA), AnswerOutcome::kTargetFound);
   EXPECT_EQ(take(5, kMacA), AnswerOutcome::kIgnored);
   EXPECT_EQ(take(2, kMacA), AnswerOutcome::kTargetElsewhere);
