@@ -325,33 +325,25 @@ int Upgrade(const Options& options) {
         continue;
       }
       job.record = g_manualDevice;
-      // Two addresses given whose pages show one MAC address: neither is upgraded.
-      const auto twin = std::find_if(jobs.begin(), jobs.end(), [&](const DeviceJob& other) {
-        return std::memcmp(other.record.mac, job.record.mac, kMacLength) == 0;
-      });
-      if (twin != jobs.end()) {
-        twin->record.twinAddress = job.address;
-        job.record.twinAddress = twin->address;
-        (void)RefuseSameMac(*twin);
-        refused.push_back(*twin);
-        jobs.erase(twin);
-      }
-      if (RefuseSameMac(job)) {
-        refused.push_back(job);
-        continue;
-      }
-      // A third address with a MAC address refused already.
-      const auto refusedMac = std::find_if(refused.begin(), refused.end(), [&](const DeviceJob& r) {
-        return r.reason == kSameMacReason &&
-               std::memcmp(r.record.mac, job.record.mac, kMacLength) == 0;
-      });
-      if (refusedMac != refused.end()) {
-        job.record.twinAddress = refusedMac->address;
-        (void)RefuseSameMac(job);
-        refused.push_back(job);
-        continue;
-      }
       jobs.push_back(job);
+    }
+    // Typed addresses whose pages show one MAC address: none of them is upgraded, each naming
+    // another.
+    for (DeviceJob& job : jobs) {
+      for (const DeviceJob& other : jobs) {
+        if (&other != &job && std::memcmp(other.record.mac, job.record.mac, kMacLength) == 0) {
+          job.record.twinAddress = other.address;
+          break;
+        }
+      }
+    }
+    for (auto it = jobs.begin(); it != jobs.end();) {
+      if (!RefuseSameMac(*it)) {
+        ++it;
+        continue;
+      }
+      refused.push_back(*it);
+      it = jobs.erase(it);
     }
   }
   for (auto it = jobs.begin(); it != jobs.end();) {
