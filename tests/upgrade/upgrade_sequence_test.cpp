@@ -563,6 +563,37 @@ TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIs
   EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
 }
 
+// After the reboot into upgrade mode the device answers from a new address, and a second device
+// with its MAC address (not heard by the search) from another: no image goes to either.
+TEST_F(UpgradeTest, AMacAnsweringFromTwoAddressesInUpgradeModeIsSentNoImage) {
+  DeviceScenario upgraded = kSixDigitDevice;
+  upgraded.addressAfterReset = "10.213.0.9";
+  upgraded.moveOnReset = ResetKind::kUpgradeMode;
+  DeviceScenario second = Device(7);
+  second.mac = upgraded.mac;
+  second.discoveryFault = vq7310emu::DiscoveryFault::kLate;
+  second.discoveryDelayMs = 11000;  // after the search's 10 s window
+  StartDevices({upgraded, second});
+  g_alternateImage = {AlternateImageBytes().data(),
+                      static_cast<std::int32_t>(AlternateImageBytes().size())};
+  SearchAndChoose(0);
+  SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
+
+  g_upgradeRunning = 1;
+  UpgradeThread(&window_);
+
+  EXPECT_EQ(window_.StatusTexts(),
+            (std::vector<std::string>{kRebootingToUpgradeModeText, kCheckingAddressText,
+                                      kSameMacInUpgradeModeStatus}));
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacInUpgradeModeFormat, "0016E30A0B02",
+                "10.213.0.9", "10.213.0.7");
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
+  EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>{"RESET=STAGE1"});
+  EXPECT_TRUE(emulator_.Uploads(0).empty());
+  EXPECT_TRUE(emulator_.Connections(1).empty());
+}
+
 // ---- The timed pause.
 
 struct WaitCase {
