@@ -44,11 +44,19 @@ QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
   return line;
 }
 
-// The field's text into g_password: its first kPasswordMaxLength bytes, the rest zero.
+// The field's text into g_password as UTF-8, the rest zero. The field holds at most
+// kPasswordMaxLength characters, whose bytes always fit; were they ever more, the text would
+// end before the character that does not fit, never inside it.
 void CopyToPassword(const QString& text) {
   QByteArray bytes = text.toUtf8();
-  const auto length = static_cast<std::size_t>(
-      bytes.size() < kPasswordMaxLength ? bytes.size() : kPasswordMaxLength);
+  auto length = static_cast<std::size_t>(bytes.size());
+  if (length > static_cast<std::size_t>(kPasswordMaxBytes)) {
+    length = kPasswordMaxBytes;
+    while (length > 0 &&
+           (static_cast<unsigned char>(bytes[static_cast<qsizetype>(length)]) & 0xC0) == 0x80) {
+      --length;
+    }
+  }
   WipeBytes(g_password, sizeof g_password);
   std::memcpy(g_password, bytes.constData(), length);
   WipeBytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -101,7 +109,7 @@ CPassword::~CPassword() {
 }
 
 void CPassword::OnFieldChanged(const QString& text) {
-  // The field takes as many characters as the login form carries (its maximum length) and
+  // The field takes as many characters as a password has (its maximum length) and
   // scrolls as it fills.
   CopyToPassword(text);
 }

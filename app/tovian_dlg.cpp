@@ -42,6 +42,7 @@
 #include "upgrade/upgrade_texts.h"
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 
 namespace {
@@ -442,6 +443,9 @@ void CTovianDlg::done(int result) {
           MessageChoice::kOk) {
     return;
   }
+  // Checks still waiting for a device are given up: nothing more reaches the window or the
+  // device.
+  ForgetUpgradeChecks();
   // The program ends without running destructors once the window has closed, so the socket
   // is closed here.
   CloseDiscoverySocket();
@@ -866,6 +870,10 @@ MessageChoice CTovianDlg::PromptPassword() {
   OnGuiThread(
       [&] { choice = RunPasswordPrompt(this) ? MessageChoice::kOk : MessageChoice::kCancel; });
   return choice;
+}
+
+void CTovianDlg::RunOnWindowThread(void (*run)(void* context), void* context) {
+  OnGuiThread([&] { run(context); });
 }
 
 void CTovianDlg::RequestAttention() {

@@ -101,6 +101,7 @@ class CTovianDlg : public QDialog, public WindowOps {
   MessageChoice PromptPassword() override;
   // Posted from a worker: the worker never waits for it.
   void RequestAttention() override;
+  void RunOnWindowThread(void (*run)(void* context), void* context) override;
 
   // The control with that identifier.
   [[nodiscard]] QWidget* ControlWidget(Control control) const;

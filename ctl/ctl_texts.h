@@ -4,10 +4,11 @@
 inline constexpr char kNoPasswordGivenText[] =
     "This VQ7310 asks for a password and none was given. Nothing was sent to it. Give the "
     "password with --password-file FILE, or run vq7310ctl on a terminal to be asked for it.";
+// The first interrupt: Ctrl+C, SIGTERM (a service stop, `timeout`) or SIGHUP (a closed session).
 inline constexpr char kFirstInterruptText[] =
     "Interrupted: no further device is started; the upgrades under way are finished, which can "
-    "take a few minutes. Press Ctrl+C again to end them at once, which may leave those devices "
-    "unusable.";
+    "take a few minutes. Press Ctrl+C again (or send SIGTERM or SIGHUP again) to end them at "
+    "once, which may leave those devices unusable.";
 inline constexpr char kSecondInterruptText[] =
     "Interrupted again: the upgrades under way were ended at once. A device that was being "
     "upgraded may be unusable now; do not switch it off, and search for it again in a few "
@@ -30,7 +31,45 @@ inline constexpr char kOtherAdapterSearchedText[] =
     "This computer has more than one network adapter, and the one searched from may not be the "
     "one on the network of your VQ7310s: choose another with --adapter NAME or --adapter "
     "ADDRESS.";
-// Why a device is left out of an upgrade: its MAC address answered from two addresses. The
-// name in JSON, and in words.
-inline constexpr char kSameMacReason[] = "duplicate_mac";
-inline constexpr char kSameMacReasonName[] = "two addresses for one MAC";
+// The limit of open files lets fewer runs go on at once than --jobs asked for; %d: how many
+// it lets, then how many were asked for.
+inline constexpr char kJobsLimitedFormat[] =
+    "The limit of open files lets %d devices be upgraded at a time, not %d: the others wait "
+    "their turn.";
+// The command to restart after the upgrade could not be sent; %s: the address, then the MAC.
+inline constexpr char kPowerCycleQuestionFormat[] =
+    "%s (MAC address %s): the VQ7310 took the new firmware, but the command to restart it could "
+    "not be sent. Switch it off and on again (power-cycle it), then press Enter here to go on.";
+inline constexpr char kPowerCycleNeededText[] =
+    "The VQ7310 took the new firmware, but the command to restart it could not be sent, and "
+    "there is no terminal to wait on while someone restarts it. Switch it off and on again "
+    "(power-cycle it), then see which firmware it runs with vq7310ctl show and its address.";
+inline constexpr char kEmptyPasswordText[] = "Nothing was typed.";
+inline constexpr char kOutputFailedText[] =
+    "vq7310ctl: the output could not be written in full; what it holds is incomplete.";
+// Why `--all` left a device out; %s: the carried version, or the device's and the carried one.
+inline constexpr char kLeftOutUnknownText[] =
+    "Left out: its firmware version could not be read. A new search may read it.";
+inline constexpr char kLeftOutSameFormat[] = "Left out: it already runs firmware %s.";
+inline constexpr char kLeftOutNewerFormat[] = "Left out: it runs newer firmware (%s) than %s.";
+// %s: the other address its MAC address answered from.
+inline constexpr char kLeftOutTwoAddressesFormat[] =
+    "Left out: its MAC address answered from two addresses, here and at %s, which cannot be told "
+    "apart.";
+// %s: the carried version.
+inline constexpr char kNothingToUpgradeFormat[] =
+    "Every device found runs firmware %s or newer: nothing to upgrade.";
+// The end of --help.
+inline constexpr char kSignalsHelpText[] =
+    "During the upgrades, Ctrl+C, SIGTERM (a service stop, timeout) or SIGHUP (a closed ssh\n"
+    "session) starts no further device and lets those under way finish; a second one of any\n"
+    "of them ends those at once.";
+// After the list, when some devices answered the search but their status pages could not be
+// read.
+inline constexpr char kPagesNotReadFormat[] =
+    "%d of them answered the search, but their status pages could not be read: nothing is known "
+    "of their firmware, and they are not upgraded. Check that they are working and search again.";
+// A search that heard more new devices than it keeps (answers anyone can send).
+inline constexpr char kSearchFullFormat[] =
+    "vq7310ctl: more devices answered the search than the %d it keeps; the later ones are not "
+    "listed.";

@@ -13,8 +13,10 @@
 #include "link/run_journal.h"
 #include "platform/child_process.h"
 #include "platform/message_box.h"
+#include "platform/open_files.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
+#include "platform/standard_streams.h"
 #include "upgrade/password_login.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
@@ -54,8 +56,19 @@ const char* EndName(UpgradeStep step) {
   }
 }
 
+// The parent asks the person to power-cycle the device; true once it has been, false when
+// nobody can (no terminal, or the parent has gone).
+bool AwaitPowerCycle(ToolWindow& window, int answers) {
+  WriteEvent({{"e", "power_cycle"}});
+  char answer = 0;
+  if (ReadPipe(answers, &answer, 1) == 1 && answer == 'y') return true;
+  window.onMessage(kPowerCycleNeededText);
+  return false;
+}
+
 // Returns only to end the child.
-void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* password) {
+void RunChild(const DeviceJob& job, SocketHandle relay, int events, int answers,
+              Password* password) {
   g_eventsOut = events;
   g_discoverySocket = relay;
 
@@ -69,6 +82,7 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
   window.onStatus = [](const std::string& text) { WriteEvent({{"e", "status"}, {"v", text}}); };
   window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
   window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
+  window.onPowerCycle = [&window, answers] { return AwaitPowerCycle(window, answers); };
   SetMessageBoxOwner(&window);
   // Where the device is now, and another address its MAC address answered from: the record
   // holds them once the run has found it again.
@@ -98,14 +112,13 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, Password* pa
 
   WriteEvent({{"e", "step"}, {"v", "Connect"}});
   window.SetText(Control::StatusLine, kConnectingStatusText);
-  // Before the password or the firmware goes to a listed address, the device there must be
-  // the one the search listed.
-  if (job.listed) {
-    const std::string refusal = OtherDeviceRefusal(job.address, *record);
-    if (!refusal.empty()) {
-      window.MessageBox(refusal.c_str(), MessageButtons::kOk);
-      return end("refused", {});
-    }
+  // Before the password or the firmware goes to the address, the device there must be the one
+  // its check read, listed or typed: with fewer runs at once than devices, that check may be
+  // minutes old.
+  if (const CheckRefusal refusal = OtherDeviceRefusal(job.address, *record)) {
+    window.MessageBox(refusal.message.c_str(), MessageButtons::kOk);
+    WriteEvent({{"e", "reason"}, {"v", RefusalReasonName(refusal.reason)}});
+    return end("refused", {});
   }
   if (record->passwordRequired != 0) {
     if (!passwordGiven) {
@@ -136,8 +149,20 @@ JobOutcome OutcomeFromName(const std::string& name) {
 void CloseParentSide(DeviceJob& job) {
   ClosePipeEnd(job.events);
   SocketClose(job.relay);
+  ClosePipeEnd(job.answers);
   job.events = -1;
   job.relay = -1;
+  job.answers = -1;
+}
+
+// The runs that fit under the limit of open files beside what this process holds already; at
+// least one.
+int RunsTheDescriptorsAllow() {
+  const int limit = RaiseOpenFileLimit();
+  const int open = OpenFileCount();
+  if (limit < 0 || open < 0) return kMostParallelRuns;
+  const int room = limit - open - kSpareDescriptors - kDescriptorsWhileStarting;
+  return std::clamp(room / kDescriptorsPerRun, 1, kMostParallelRuns);
 }
 
 class Runner {
@@ -146,15 +171,29 @@ class Runner {
       : jobs_(jobs),
         settings_(settings),
         parallel_(std::max(1, settings.parallel)),
-        listener_(listener) {}
+        listener_(listener),
+        askOn_(settings.askOn) {}
 
   void Run() {
     // The computer must not suspend while any device is in the middle of its upgrade.
     SleepInhibitorGuard stayAwake;
+    const int wanted = std::min(parallel_, static_cast<int>(jobs_.size()));
+    if (const int allowed = RunsTheDescriptorsAllow(); allowed < wanted) {
+      LowerParallel(allowed, wanted);
+    }
     std::size_t next = 0;
     for (;;) {
       while (!stopping_ && running_ < parallel_ && next < jobs_.size()) {
-        Start(jobs_[next++]);
+        if (!Start(jobs_[next])) {
+          // Nothing could be opened while other runs hold what they need: the device waits
+          // for one of them to end.
+          if (running_ > 0) {
+            LowerParallel(running_, parallel_);
+            break;
+          }
+          StartFailed(jobs_[next]);
+        }
+        ++next;
       }
       if (stopping_ || next >= jobs_.size()) {
         // No child will be forked any more: the password is not needed here now.
@@ -174,41 +213,65 @@ class Runner {
     if (settings_.password != nullptr) settings_.password->Wipe();
   }
 
-  void Start(DeviceJob& job) {
+  // Said once, however often the count goes down.
+  void LowerParallel(int allowed, int wanted) {
+    parallel_ = std::max(1, allowed);
+    if (toldLowered_) return;
+    toldLowered_ = true;
+    char note[256] = {};
+    std::snprintf(note, sizeof note, kJobsLimitedFormat, parallel_, wanted);
+    listener_.Note(note);
+  }
+
+  // False when the child could not be started; nothing was sent to its device then.
+  bool Start(DeviceJob& job) {
     PipeEnds events;
+    PipeEnds answers;
     SocketHandle parentEnd = kInvalidSocket;
     SocketHandle childEnd = kInvalidSocket;
     if (CreatePipe(&events) != 0) {
-      return StartFailed(job);
+      return false;
     }
-    if (SocketCreateLocalPair(&parentEnd, &childEnd) != 0) {
+    if (CreatePipe(&answers) != 0) {
       ClosePipeEnd(events.readEnd);
       ClosePipeEnd(events.writeEnd);
-      return StartFailed(job);
+      return false;
+    }
+    if (SocketCreateLocalPair(&parentEnd, &childEnd) != 0) {
+      for (int end : {events.readEnd, events.writeEnd, answers.readEnd, answers.writeEnd}) {
+        ClosePipeEnd(end);
+      }
+      return false;
     }
     // The child keeps only its own ends: the real discovery socket and every other run's ends
     // stay here.
-    std::vector<int> notTheChilds = {events.readEnd, parentEnd, g_discoverySocket,
+    std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd, g_discoverySocket,
                                      interrupts_.Handle()};
     for (const DeviceJob& other : jobs_) {
       notTheChilds.push_back(other.events);
       notTheChilds.push_back(other.relay);
+      notTheChilds.push_back(other.answers);
     }
-    const int child = StartChildProcess(
-        notTheChilds, [&] { RunChild(job, childEnd, events.writeEnd, settings_.password); });
+    const int child = StartChildProcess(notTheChilds, [&] {
+      RunChild(job, childEnd, events.writeEnd, answers.readEnd, settings_.password);
+    });
     ClosePipeEnd(events.writeEnd);
+    ClosePipeEnd(answers.readEnd);
     SocketClose(childEnd);
     if (child < 0) {
       ClosePipeEnd(events.readEnd);
+      ClosePipeEnd(answers.writeEnd);
       SocketClose(parentEnd);
-      return StartFailed(job);
+      return false;
     }
     job.pid = child;
     job.events = events.readEnd;
     job.relay = parentEnd;
+    job.answers = answers.writeEnd;
     job.outcome = JobOutcome::kRunning;
     ++running_;
     listener_.Changed(job);
+    return true;
   }
 
   void StartFailed(DeviceJob& job) {
@@ -219,8 +282,9 @@ class Runner {
   }
 
   void Wait() {
-    std::vector<int> handles = {interrupts_.Handle(), g_discoverySocket};
-    std::vector<DeviceJob*> owners = {nullptr, nullptr};
+    std::vector<int> handles = {interrupts_.Handle(), g_discoverySocket,
+                                asking_ != nullptr ? askOn_ : -1};
+    std::vector<DeviceJob*> owners = {nullptr, nullptr, nullptr};
     for (DeviceJob& job : jobs_) {
       if (job.events < 0) continue;
       handles.push_back(job.events);
@@ -234,7 +298,8 @@ class Runner {
     }
     if (ready[0]) TakeInterrupts();
     if (ready[1]) PassAnswersOn();
-    for (std::size_t i = 2; i < handles.size(); ++i) {
+    if (ready[2]) ReadPersonsAnswer();
+    for (std::size_t i = 3; i < handles.size(); ++i) {
       if (!ready[i]) continue;
       DeviceJob& job = *owners[i];
       if (handles[i] == job.relay) {
@@ -274,6 +339,59 @@ class Runner {
           (void)SocketSendTo(job.relay, datagram, received, 0, 0);
         }
       }
+    }
+  }
+
+  // ---- The runs' questions to the person at the terminal, one at a time.
+
+  void Ask(DeviceJob& job) {
+    if (askOn_ < 0) return Answer(job, false);
+    questions_.push_back(&job);
+    if (asking_ == nullptr) AskNext();
+  }
+
+  void AskNext() {
+    asking_ = nullptr;
+    if (questions_.empty()) return;
+    asking_ = questions_.front();
+    questions_.erase(questions_.begin());
+    // An Enter typed before the question is no answer to it.
+    DiscardTypedAhead(askOn_);
+    char question[512] = {};
+    std::snprintf(question, sizeof question, kPowerCycleQuestionFormat,
+                  AddressText(asking_->address).c_str(), MacText(asking_->record.mac).c_str());
+    listener_.Asked(*asking_, question);
+  }
+
+  void Answer(DeviceJob& job, bool done) {
+    const char answer = done ? 'y' : 'n';
+    (void)WritePipe(job.answers, &answer, 1);
+  }
+
+  // A line ends the open question; the terminal's end answers every question no.
+  void ReadPersonsAnswer() {
+    char typed[256];
+    const int n = ReadPipe(askOn_, typed, sizeof typed);
+    if (n > 0 && std::memchr(typed, '\n', static_cast<std::size_t>(n)) == nullptr) return;
+    DeviceJob& job = *asking_;
+    listener_.Answered(job);
+    if (n > 0) {
+      Answer(job, true);
+      return AskNext();
+    }
+    askOn_ = -1;
+    Answer(job, false);
+    for (DeviceJob* waiting : questions_) Answer(*waiting, false);
+    questions_.clear();
+    asking_ = nullptr;
+  }
+
+  // A run that ends takes its question with it.
+  void ForgetQuestion(DeviceJob& job) {
+    questions_.erase(std::remove(questions_.begin(), questions_.end(), &job), questions_.end());
+    if (asking_ == &job) {
+      listener_.Answered(job);
+      AskNext();
     }
   }
 
@@ -318,6 +436,10 @@ class Runner {
     } else if (kind == "message") {
       job.messages.push_back(event.value("v", ""));
       listener_.Said(job, job.messages.back());
+    } else if (kind == "power_cycle") {
+      Ask(job);
+    } else if (kind == "reason") {
+      job.reason = event.value("v", "");
     } else if (kind == "end") {
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");
@@ -331,6 +453,7 @@ class Runner {
   void Reap(DeviceJob& job) {
     std::string how;
     (void)ReapChildProcess(job.pid, &how);
+    ForgetQuestion(job);
     CloseParentSide(job);
     job.pid = -1;
     --running_;
@@ -359,6 +482,10 @@ class Runner {
   int interruptsSeen_ = 0;
   bool stopping_ = false;
   bool killed_ = false;
+  bool toldLowered_ = false;
+  int askOn_;
+  DeviceJob* asking_ = nullptr;
+  std::vector<DeviceJob*> questions_;  // waiting behind the open one
 };
 
 }  // namespace
@@ -381,8 +508,24 @@ const char* JobOutcomeName(JobOutcome outcome) {
       return "not started";
     case JobOutcome::kInterrupted:
       return "interrupted";
+    case JobOutcome::kLeftOut:
+      return "left out";
   }
   return "?";
+}
+
+const LeftOutInfo& LeftOutRow(LeftOut reason) {
+  static constexpr LeftOutInfo kNotLeftOut = {"", false};
+  static constexpr std::pair<LeftOut, LeftOutInfo> kRows[] = {
+      {LeftOut::kVersionUnknown, {"unknown", false}},
+      {LeftOut::kSameVersion, {"same", true}},
+      {LeftOut::kNewerVersion, {"newer", true}},
+      {LeftOut::kTwoAddresses, {"two_addresses", false}},
+  };
+  for (const auto& [row, info] : kRows) {
+    if (row == reason) return info;
+  }
+  return kNotLeftOut;
 }
 
 void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,

@@ -25,7 +25,24 @@ enum class JobOutcome {
   kRefused,      // nothing was sent: not the device meant, or it cannot be upgraded
   kNotStarted,   // left out after the first Ctrl+C
   kInterrupted,  // its run was ended by the second Ctrl+C
+  kLeftOut,      // found by the search of `--all`, and not taken into the run (see LeftOut)
 };
+
+// Why `--all` leaves a device it found out of the run. One row each in LeftOutRow's table.
+enum class LeftOut {
+  kNo,
+  kVersionUnknown,  // nothing says which firmware it runs
+  kSameVersion,     // it runs the carried version
+  kNewerVersion,    // it runs a newer one
+  kTwoAddresses,    // its MAC address answered from two addresses: they cannot be told apart
+};
+
+struct LeftOutInfo {
+  const char* name;  // in JSON, as "reason": "unknown", "same", "newer", "two_addresses"
+  // Known to run the carried or a newer version: leaving it out does not fail the run.
+  bool upToDate;
+};
+[[nodiscard]] const LeftOutInfo& LeftOutRow(LeftOut reason);
 
 // "succeeded", "failed", "unconfirmed", "refused", "not started", "interrupted" ...
 [[nodiscard]] const char* JobOutcomeName(JobOutcome outcome);
@@ -35,13 +52,15 @@ struct DeviceJob {
   DeviceRecord record{};      // as the checks before the run found it
   bool listed = false;        // found by the search (and so looked for again after reboots)
   JobOutcome outcome = JobOutcome::kWaiting;
+  LeftOut leftOut = LeftOut::kNo;  // with kLeftOut: why
   std::string step;           // the step of the run now, by name ("Upload" ...)
   std::string status;         // the status line now
   int progress = 0;
   std::vector<std::string> messages;
+  std::string reason;         // why it was refused, by name ("no_answer", "two_addresses" ...);
+                              // empty otherwise
   std::string versionAfter;   // what the device reported at the end; empty when not read
                               // (also when nothing was sent to it)
-  std::string reason;         // a refused device: why, as a JSON name ("duplicate_mac" ...)
   std::uint32_t addressAfter = 0;  // where it was found after its restart when that is another
                                    // address; else 0
   std::uint32_t sameMacAt = 0;     // another address its MAC address answered from, in the
@@ -51,6 +70,7 @@ struct DeviceJob {
   int pid = -1;
   int events = -1;
   int relay = -1;
+  int answers = -1;           // the person's answers to the run's questions go here
   std::string pending;        // a partial event line
 };
 
@@ -62,6 +82,10 @@ class JobListener {
   virtual void Said(const DeviceJob& job, const std::string& message) = 0;
   virtual void Finished(const DeviceJob& job) = 0;
   virtual void Note(const std::string& text) = 0;        // about the whole run
+  // A run waits for the person at the terminal (to power-cycle its device and press Enter);
+  // one question is open at a time, until Answered.
+  virtual void Asked(const DeviceJob& job, const std::string& question) = 0;
+  virtual void Answered(const DeviceJob& job) = 0;
 };
 
 class Password;
@@ -71,10 +95,23 @@ struct JobSettings {
   // The password for every device that asks for one; null: such a device fails. It is wiped
   // once the last child has been started.
   Password* password = nullptr;
+  // The terminal a person answers on (Enter once a device has been power-cycled); -1: there
+  // is nobody to ask, and a device that needs it ends unconfirmed.
+  int askOn = -1;
 };
 
+// The most runs at once that --jobs takes.
+inline constexpr int kMostParallelRuns = 256;
+// Descriptors this process holds for each running child, and how many more while one starts.
+inline constexpr int kDescriptorsPerRun = 3;
+inline constexpr int kDescriptorsWhileStarting = 3;
+// Kept free for everything else this process opens during the runs.
+inline constexpr int kSpareDescriptors = 8;
+
 // Runs every job and returns when all have finished. The discovery socket must be open (the
-// children's targeted searches go through it). The first SIGINT stops starting new devices and
-// lets the running ones finish; a second ends the running ones at once.
+// children's targeted searches go through it). No more runs go on at once than the limit of
+// open files allows (raised first as far as it goes); the others wait their turn. The first
+// interrupt (SIGINT, SIGTERM or SIGHUP) stops starting new devices and lets the running ones
+// finish; a second of any of them ends the running ones at once.
 void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
                    JobListener& listener);

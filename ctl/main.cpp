@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/program_info.h"
 #include "platform/socket.h"
+#include "platform/standard_streams.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -53,6 +54,31 @@ struct Options {
 // The messages of the core, for a person: on standard error, one paragraph after another.
 void SayToUser(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// Every --json run ends with a summary object; one that ends before its own summary gets this
+// one, after an error object when an error ended it.
+bool g_summaryWritten = false;
+std::string g_endingError;
+
+// An error that ends the run, for a person and for the JSON output's error object.
+void SayError(const std::string& text) {
+  SayToUser(text);
+  g_endingError = text;
+}
+
+void WriteJsonEnd(bool upgrade, int exitCode) {
+  if (!g_endingError.empty()) {
+    std::printf(
+        "%s\n",
+        json{{"type", "error"}, {"text", g_endingError}, {"exit_code", exitCode}}.dump().c_str());
+  }
+  json summary = {{"type", "summary"},
+                  {"devices", 0},
+                  {"carried_version", CarriedVersion()},
+                  {"exit_code", exitCode}};
+  if (upgrade) summary["outcomes"] = json::object();
+  std::printf("%s\n", summary.dump().c_str());
 }
 
 bool Interactive() {
@@ -89,7 +115,7 @@ int ChooseAdapter(const std::string& wanted) {
       return kExitUsage;
     }
   } else if (adapters.empty()) {
-    SayToUser(kNoAdapterAtAllText);
+    SayError(kNoAdapterAtAllText);
     return kExitNothingFound;
   } else if (adapters.size() == 1) {
     chosen = &adapters[0];
@@ -124,10 +150,22 @@ ToolWindow& CheckWindow() {
   return window;
 }
 
+// The verdict of a device that answered the search but whose status page could not be read:
+// nothing else is known of it.
+constexpr char kPageNotReadVerdict[] = "page not read";
+
 json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
-  const std::string version = VersionShown(record);
+  // Another address its MAC address answered from; empty when none did.
   json sameMacAt = json::array();
   if (record.twinAddress != 0) sameMacAt.push_back(AddressText(record.twinAddress));
+  if (record.pageNotRead != 0) {
+    return {{"type", "device"},           {"address", AddressText(address)},
+            {"mac", MacText(record.mac)}, {"model", nullptr},
+            {"firmware", nullptr},        {"verdict", kPageNotReadVerdict},
+            {"password", nullptr},        {"page_read", false},
+            {"same_mac_at", sameMacAt}};
+  }
+  const std::string version = VersionShown(record);
   return {{"type", "device"},
           {"address", AddressText(address)},
           {"mac", MacText(record.mac)},
@@ -135,10 +173,14 @@ json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
           {"firmware", version.empty() ? json(nullptr) : json(version)},
           {"verdict", VerdictName(record.versionStatus)},
           {"password", record.passwordRequired != 0},
+          {"page_read", true},
           {"same_mac_at", sameMacAt}};
 }
 
 std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& record) {
+  if (record.pageNotRead != 0) {
+    return {MacText(record.mac), AddressText(address), "-", "unknown", kPageNotReadVerdict, "-"};
+  }
   const std::string version = VersionShown(record);
   return {MacText(record.mac),
           AddressText(address),
@@ -148,13 +190,25 @@ std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& re
           record.passwordRequired != 0 ? "yes" : "no"};
 }
 
+int PagesNotRead(const SearchFindings& found) {
+  return static_cast<int>(std::count_if(found.devices.begin(), found.devices.end(),
+                                        [](const DeviceRecord& d) { return d.pageNotRead != 0; }));
+}
+
 const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
                                                 "FIRMWARE", "VERDICT", "PASSWORD"};
 
-// One search from the chosen adapter; the exit code when it cannot be made or finds nothing.
-int Search(const Options& options) {
+// Whether the check found a VQ7310 at the address (one it may still refuse to upgrade).
+bool ShowsAVq7310(const CheckRefusal& refusal) {
+  return !refusal || refusal.reason == RefusalReason::kVersionUnread ||
+         refusal.reason == RefusalReason::kUpgradeModeImage;
+}
+
+// One search from the chosen adapter, every device it found into `found`; the exit code when it
+// cannot be made or finds nothing.
+int Search(const Options& options, SearchFindings* found) {
   if (OpenDiscoverySocket() != 0) {
-    SayToUser(kDiscoverySocketBusyText);
+    SayError(kDiscoverySocketBusyText);
     return kExitFailed;
   }
   ToolWindow& window = CheckWindow();
@@ -168,44 +222,59 @@ int Search(const Options& options) {
     if (live) std::fprintf(stderr, "\r\033[2K");
     SayToUser(text);
   };
-  RunSearch(window, kOtherAdapterSearchedText);
+  RunSearch(window, kOtherAdapterSearchedText, found);
   window.onProgress = nullptr;
   window.onMessage = SayToUser;
   if (live) std::fprintf(stderr, "\r\033[2K");
-  return g_deviceCount > 0 ? 0 : kExitNothingFound;
+  if (found->full) {
+    std::fprintf(stderr, kSearchFullFormat, kMaxSearchDevices);
+    std::fputc('\n', stderr);
+  }
+  return found->devices.empty() ? kExitNothingFound : 0;
 }
 
 int List(const Options& options) {
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
-  if (const int code = Search(options); code != 0) return code;
+  SearchFindings found;
+  if (const int code = Search(options, &found); code != 0) return code;
+  const int count = static_cast<int>(found.devices.size());
+  const int notRead = PagesNotRead(found);
   if (options.json) {
-    for (int i = 0; i < g_deviceCount; ++i) {
-      std::printf("%s\n", DeviceJson(g_devices[i].address, g_devices[i]).dump().c_str());
+    for (const DeviceRecord& device : found.devices) {
+      std::printf("%s\n", DeviceJson(device.address, device).dump().c_str());
     }
-    std::printf(
-        "%s\n",
-        json{{"type", "summary"}, {"devices", g_deviceCount}, {"carried_version", CarriedVersion()}}
-            .dump()
-            .c_str());
+    std::printf("%s\n", json{{"type", "summary"},
+                             {"devices", count},
+                             {"pages_not_read", notRead},
+                             {"carried_version", CarriedVersion()},
+                             {"exit_code", kExitSucceeded}}
+                            .dump()
+                            .c_str());
+    g_summaryWritten = true;
     return kExitSucceeded;
   }
   // Devices that share a MAC address get a column naming the other address.
-  const bool sameMac = std::any_of(g_devices, g_devices + g_deviceCount,
+  const bool sameMac = std::any_of(found.devices.begin(), found.devices.end(),
                                    [](const DeviceRecord& r) { return r.twinAddress != 0; });
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
   if (sameMac) rows[0].push_back("SAME MAC AT");
-  for (int i = 0; i < g_deviceCount; ++i) {
-    rows.push_back(DeviceRow(g_devices[i].address, g_devices[i]));
+  for (const DeviceRecord& device : found.devices) {
+    rows.push_back(DeviceRow(device.address, device));
     if (sameMac) {
-      rows.back().push_back(g_devices[i].twinAddress != 0 ? AddressText(g_devices[i].twinAddress)
-                                                          : "-");
+      rows.back().push_back(device.twinAddress != 0 ? AddressText(device.twinAddress) : "-");
     }
   }
   std::printf("%s", FormatTable(rows).c_str());
-  std::printf("\n%d device(s); this program carries firmware %s.\n", g_deviceCount,
+  std::printf("\n%d device(s); this program carries firmware %s.\n", count,
               CarriedVersion().c_str());
+  if (notRead > 0) {
+    std::printf(kPagesNotReadFormat, notRead);
+    std::printf("\n");
+  }
   return kExitSucceeded;
 }
+
+std::string Refusal(const Options& options, const DeviceJob& job);
 
 int Show(const Options& options) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
@@ -215,32 +284,54 @@ int Show(const Options& options) {
     return kExitUsage;
   }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
-  const char* refusal = TypedDeviceRefusal(CheckWindow(), *address);
-  if (refusal == kNotAVq7310Text) {
-    SayToUser(std::string(refusal) + " (" + AddressText(*address) + ").");
+  DeviceRecord record{};
+  const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), *address, &record);
+  if (!ShowsAVq7310(refusal)) {
+    if (options.json) {
+      std::printf("%s\n", json{{"type", "refusal"},
+                               {"address", AddressText(*address)},
+                               {"reason", RefusalReasonName(refusal.reason)},
+                               {"message", refusal.message}}
+                              .dump()
+                              .c_str());
+    }
+    SayToUser(refusal.message);
     return kExitNothingFound;
   }
+  // As `upgrade` without its flags would take it.
+  DeviceJob job;
+  job.address = *address;
+  job.record = record;
+  const std::string why = refusal ? refusal.message : Refusal(Options{}, job);
   if (options.json) {
-    json device = DeviceJson(*address, g_manualDevice);
-    device["upgradable"] = refusal == nullptr;
-    if (refusal != nullptr) device["refusal"] = refusal;
+    json device = DeviceJson(*address, record);
+    device["upgradable"] = why.empty();
+    if (!why.empty()) device["refusal"] = why;
+    if (refusal) device["reason"] = RefusalReasonName(refusal.reason);
     std::printf("%s\n", device.dump().c_str());
+    std::printf("%s\n", json{{"type", "summary"},
+                             {"devices", 1},
+                             {"carried_version", CarriedVersion()},
+                             {"exit_code", kExitSucceeded}}
+                            .dump()
+                            .c_str());
+    g_summaryWritten = true;
   } else {
-    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, g_manualDevice)}).c_str());
-    if (refusal != nullptr) std::printf("\n%s\n", refusal);
+    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, record)}).c_str());
+    if (!why.empty()) std::printf("\n%s\n", why.c_str());
   }
   return kExitSucceeded;
 }
 
-// A device whose MAC address answered from another address too is refused, naming both: true
-// when it was (its outcome, reason and message are set).
+// A typed device whose MAC address answered from another address too is refused, naming both:
+// true when it was (its outcome, reason and message are set).
 bool RefuseSameMac(DeviceJob& job) {
-  const std::string refusal = SameMacRefusal(job.address, job.record);
-  if (refusal.empty()) return false;
+  const CheckRefusal refusal = SameMacRefusal(job.address, job.record);
+  if (!refusal) return false;
   job.outcome = JobOutcome::kRefused;
-  job.reason = kSameMacReason;
+  job.reason = RefusalReasonName(refusal.reason);
   job.sameMacAt = job.record.twinAddress;
-  job.messages = {refusal};
+  job.messages = {refusal.message};
   return true;
 }
 
@@ -258,6 +349,54 @@ std::string Refusal(const Options& options, const DeviceJob& job) {
            "; give --allow-downgrade to install the older one.";
   }
   return {};
+}
+
+// Why `--all` leaves a device it found out; LeftOut::kNo when it is upgraded.
+LeftOut LeftOutBy(const DeviceRecord& record) {
+  // Two devices with one MAC address are left out whatever they run, and whether their pages
+  // could be read or not: neither can be told from the other.
+  if (record.twinAddress != 0) return LeftOut::kTwoAddresses;
+  // A device whose page could not be read is refused on its own line, never left out.
+  if (record.pageNotRead != 0) return LeftOut::kNo;
+  switch (record.versionStatus) {
+    case VersionDeviceOlder:
+      return LeftOut::kNo;
+    case VersionSame:
+      return LeftOut::kSameVersion;
+    case VersionDeviceNewer:
+      return LeftOut::kNewerVersion;
+    case VersionUnknown:
+      break;
+  }
+  return LeftOut::kVersionUnknown;
+}
+
+std::string LeftOutText(const DeviceJob& job) {
+  char text[256] = {};
+  switch (job.leftOut) {
+    case LeftOut::kSameVersion:
+      std::snprintf(text, sizeof text, kLeftOutSameFormat, CarriedVersion().c_str());
+      return text;
+    case LeftOut::kNewerVersion:
+      std::snprintf(text, sizeof text, kLeftOutNewerFormat, VersionShown(job.record).c_str(),
+                    CarriedVersion().c_str());
+      return text;
+    case LeftOut::kTwoAddresses:
+      std::snprintf(text, sizeof text, kLeftOutTwoAddressesFormat,
+                    AddressText(job.record.twinAddress).c_str());
+      return text;
+    case LeftOut::kVersionUnknown:
+    case LeftOut::kNo:
+      break;
+  }
+  return kLeftOutUnknownText;
+}
+
+// A device has done its part when it runs the carried version now, or was left out by `--all`
+// because it already ran that or a newer one.
+bool DoneWith(const DeviceJob& job) {
+  return job.outcome == JobOutcome::kSucceeded ||
+         (job.outcome == JobOutcome::kLeftOut && LeftOutRow(job.leftOut).upToDate);
 }
 
 int Upgrade(const Options& options) {
@@ -291,24 +430,22 @@ int Upgrade(const Options& options) {
   std::vector<DeviceJob> jobs;
   std::vector<DeviceJob> refused;
   if (options.all) {
-    if (const int code = Search(options); code != 0) return code;
-    for (int i = 0; i < g_deviceCount; ++i) {
+    SearchFindings found;
+    if (const int code = Search(options, &found); code != 0) return code;
+    for (const DeviceRecord& device : found.devices) {
       DeviceJob job;
-      job.address = g_devices[i].address;
-      job.record = g_devices[i];
+      job.address = device.address;
+      job.record = device;
       job.listed = true;
-      // Two devices with one MAC address are left out whatever they run.
-      if (RefuseSameMac(job)) {
+      job.leftOut = LeftOutBy(job.record);
+      if (job.leftOut != LeftOut::kNo) {
+        job.outcome = JobOutcome::kLeftOut;
+        job.sameMacAt = job.record.twinAddress;
+        job.messages.push_back(LeftOutText(job));
         refused.push_back(job);
         continue;
       }
-      if (g_devices[i].versionStatus != VersionDeviceOlder) continue;
       jobs.push_back(job);
-    }
-    if (jobs.empty() && refused.empty()) {
-      std::fprintf(stderr, "Every device found runs firmware %s or newer: nothing to upgrade.\n",
-                   CarriedVersion().c_str());
-      return kExitSucceeded;
     }
   } else {
     // A typed device is never looked for again, but a socket to pass on its runs' queries is
@@ -317,14 +454,16 @@ int Upgrade(const Options& options) {
     for (std::uint32_t address : addresses) {
       DeviceJob job;
       job.address = address;
-      if (const char* refusal = TypedDeviceRefusal(CheckWindow(), address)) {
+      DeviceRecord record{};
+      if (const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, &record)) {
         job.outcome = JobOutcome::kRefused;
-        job.messages.emplace_back(refusal);
-        if (refusal != kNotAVq7310Text) job.record = g_manualDevice;
+        job.messages.push_back(refusal.message);
+        job.reason = RefusalReasonName(refusal.reason);
+        if (ShowsAVq7310(refusal)) job.record = record;
         refused.push_back(job);
         continue;
       }
-      job.record = g_manualDevice;
+      job.record = record;
       jobs.push_back(job);
     }
     // Typed addresses whose pages show one MAC address: none of them is upgraded, each naming
@@ -365,9 +504,15 @@ int Upgrade(const Options& options) {
   std::unique_ptr<Report> report = Report::Make(form, stdout);
   for (const DeviceJob& job : refused) {
     if (options.json) continue;
-    const std::string why =
-        job.reason == kSameMacReason ? std::string(" (") + kSameMacReasonName + ")" : "";
-    SayToUser(AddressText(job.address) + ": refused" + why + ". " + job.messages.back());
+    if (job.outcome == JobOutcome::kLeftOut) {
+      SayToUser(AddressText(job.address) + ": " + job.messages.back());
+    } else {
+      SayToUser(AddressText(job.address) + ": refused. " + job.messages.back());
+    }
+  }
+  if (jobs.empty() && !options.json && std::all_of(refused.begin(), refused.end(), DoneWith)) {
+    std::fprintf(stderr, kNothingToUpgradeFormat, CarriedVersion().c_str());
+    std::fprintf(stderr, "\n");
   }
   bool needsPassword = false;
   if (!jobs.empty()) {
@@ -382,7 +527,7 @@ int Upgrade(const Options& options) {
     }
     if (!options.yes) {
       if (!Interactive()) {
-        SayToUser(kNeedsYesText);
+        SayError(kNeedsYesText);
         return kExitUsage;
       }
       std::fprintf(stderr, "Upgrade these %zu device(s)? Do not switch them off meanwhile. [y/N] ",
@@ -398,6 +543,7 @@ int Upgrade(const Options& options) {
 
   JobSettings settings;
   settings.parallel = options.jobs;
+  settings.askOn = Interactive() ? STDIN_FILENO : -1;
   if (passwordFromFile) {
     settings.password = &password;
   } else if (needsPassword &&
@@ -411,11 +557,9 @@ int Upgrade(const Options& options) {
 
   std::vector<DeviceJob> all = refused;
   all.insert(all.end(), jobs.begin(), jobs.end());
-  const bool everyOne = std::all_of(all.begin(), all.end(), [](const DeviceJob& job) {
-    return job.outcome == JobOutcome::kSucceeded;
-  });
-  const int code = everyOne ? kExitSucceeded : kExitFailed;
+  const int code = std::all_of(all.begin(), all.end(), DoneWith) ? kExitSucceeded : kExitFailed;
   report->End(all, code);
+  g_summaryWritten = true;
   return code;
 }
 
@@ -433,14 +577,37 @@ std::string VersionLine() {
   return line;
 }
 
+// The exit code once standard output is flushed: a write that failed while the output was still
+// there (a full disk) fails the run, after the runs have ended; an output whose reader has gone
+// (`| head`) changes nothing.
+int EndOutput(int code) {
+  if (EndStandardOutput() != OutputEnd::kFailed) return code;
+  SayToUser(kOutputFailedText);
+  return code == kExitSucceeded ? kExitFailed : code;
+}
+
+int Run(const Options& options, bool list, bool show) {
+  // The carried image and every message of the core without a window at hand.
+  SetMessageBoxOwner(&CheckWindow());
+  if (LoadFirmwareImages() != 0) {
+    return kExitFailed;
+  }
+  if (list) return List(options);
+  if (show) return Show(options);
+  return Upgrade(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed output never stops a run: its writes fail, and the runs go on.
+  KeepRunningWhenOutputCloses();
   CLI::App app{
       "Lists, checks and upgrades VQ7310 devices on the local network, many at once.\n"
       "The devices answer searches on UDP port 5200 and their web pages on TCP port 80.",
       "vq7310ctl"};
   app.require_subcommand(1, 1);
+  app.footer(kSignalsHelpText);
   app.set_version_flag("--version", [] { return VersionLine(); });
   Options options;
 
@@ -476,9 +643,10 @@ int main(int argc, char** argv) {
                    "which only its owner may read")
       ->type_name("FILE");
   upgrade->add_option("-j,--jobs", options.jobs, "devices upgraded at the same time")
-      ->check(CLI::Range(1, 256))
+      ->check(CLI::Range(1, kMostParallelRuns))
       ->capture_default_str();
   upgrade->add_flag("--json", options.json, "one JSON object per line");
+  upgrade->footer(kSignalsHelpText);
 
   try {
     app.parse(argc, argv);
@@ -487,12 +655,9 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitSucceeded : kExitUsage;
   }
 
-  // The carried image and every message of the core without a window at hand.
-  SetMessageBoxOwner(&CheckWindow());
-  if (LoadFirmwareImages() != 0) {
-    return kExitFailed;
-  }
-  if (*list) return List(options);
-  if (*show) return Show(options);
-  return Upgrade(options);
+  const bool listed = list->parsed();
+  const bool shown = show->parsed();
+  const int code = Run(options, listed, shown);
+  if (options.json && !g_summaryWritten) WriteJsonEnd(!listed && !shown, code);
+  return EndOutput(code);
 }

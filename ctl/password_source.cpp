@@ -11,20 +11,23 @@
 #include <cstring>
 #include <iterator>
 
+#include "ctl/ctl_texts.h"
 #include "link/http_connection.h"
 
 void Password::Wipe() {
   WipeBytes(text_, sizeof text_);
 }
 
-bool Password::ReadLine(int fd) {
+bool Password::ReadLine(int fd, bool* ended) {
   Wipe();
   std::size_t length = 0;
   bool tooLong = false;
   char c = 0;
+  if (ended != nullptr) *ended = false;
   for (;;) {
     const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 && ended != nullptr) *ended = true;
     if (n <= 0 || c == '\n') break;
     if (length < sizeof text_ - 1) {
       text_[length++] = c;
@@ -100,7 +103,6 @@ bool AskPassword(const char* prompt, Password* password) {
     ::close(fd);
     return false;
   }
-  (void)!::write(fd, prompt, std::strlen(prompt));
   g_terminalBefore = saved;
   g_askingTerminal = fd;
   struct sigaction ending {};
@@ -114,7 +116,15 @@ bool AskPassword(const char* prompt, Password* password) {
   quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
   quiet.c_lflag |= ECHONL;
   (void)::tcsetattr(fd, TCSAFLUSH, &quiet);
-  const bool fits = password->ReadLine(fd);
+  bool fits = false;
+  bool ended = false;
+  for (bool again = false;; again = true) {
+    if (again) (void)!::write(fd, kEmptyPasswordText, std::strlen(kEmptyPasswordText));
+    if (again) (void)!::write(fd, " ", 1);
+    (void)!::write(fd, prompt, std::strlen(prompt));
+    fits = password->ReadLine(fd, &ended);
+    if (!fits || ended || !password->Empty()) break;
+  }
   (void)::tcsetattr(fd, TCSAFLUSH, &saved);
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
     (void)::sigaction(kEndingSignals[i], &before[i], nullptr);

@@ -18,8 +18,9 @@ class Password {
   [[nodiscard]] bool Empty() const { return text_[0] == '\0'; }
   void Wipe();
   // Reads one line from the descriptor, a byte at a time so nothing past it is taken; false
-  // when it holds more than kPasswordMaxLength characters (nothing is kept then).
-  bool ReadLine(int fd);
+  // when it holds more than kPasswordMaxLength characters (nothing is kept then). `ended`, when
+  // given, says whether the input ended before a line end.
+  bool ReadLine(int fd, bool* ended = nullptr);
 
  private:
   char text_[kPasswordMaxLength + 1] = {};
@@ -31,5 +32,6 @@ class Password {
 [[nodiscard]] bool ReadPasswordFile(const std::string& path, Password* password,
                                     std::string* error);
 
-// Asks on the terminal with echo off; false when there is no terminal or nothing was typed.
+// Asks on the terminal with echo off, and again while an empty line is typed; false when there
+// is no terminal, the password is too long, or the terminal's input ends (Ctrl+D) first.
 [[nodiscard]] bool AskPassword(const char* prompt, Password* password);

@@ -99,6 +99,11 @@ class Steps {
   bool pending_ = false;
 };
 
+// The person is asked on standard error, which is the terminal whenever anyone is asked.
+void AskOnTerminal(const std::string& question) {
+  std::fprintf(stderr, "%s\n", question.c_str());
+}
+
 // ---- One plain line per device and step.
 
 class PlainReport : public Report {
@@ -127,6 +132,14 @@ class PlainReport : public Report {
     std::fprintf(out_, "%s\n", Quoted(text).c_str());
     std::fflush(out_);
   }
+  // The question goes to the terminal, and the log says what the run waits for.
+  void Asked(const DeviceJob& job, const std::string& question) override {
+    Flush(job);
+    std::fprintf(out_, "%s waiting: %s\n", Label(job).c_str(), question.c_str());
+    std::fflush(out_);
+    AskOnTerminal(question);
+  }
+  void Answered(const DeviceJob&) override {}
   void End(const std::vector<DeviceJob>& jobs, int) override {
     std::fprintf(out_, "\n%s", FormatTable(SummaryRows(jobs)).c_str());
     const std::string reasons = Reasons(jobs);
@@ -161,6 +174,18 @@ class LiveReport : public Report {
           (job.versionAfter.empty() ? "" : ", firmware " + job.versionAfter) + NowAt(job));
   }
   void Note(const std::string& text) override { Above(Quoted(text)); }
+  // While a question is open the running devices' lines are not drawn: the Enter that answers
+  // it moves the cursor down a line.
+  void Asked(const DeviceJob&, const std::string& question) override {
+    Erase();
+    std::fprintf(out_, "%s\n", question.c_str());
+    std::fflush(out_);
+    asking_ = true;
+  }
+  void Answered(const DeviceJob&) override {
+    asking_ = false;
+    Draw(true);
+  }
   void End(const std::vector<DeviceJob>& jobs, int) override {
     Erase();
     std::fprintf(out_, "\n%s", FormatTable(SummaryRows(jobs)).c_str());
@@ -192,6 +217,7 @@ class LiveReport : public Report {
   }
 
   void Draw(bool now) {
+    if (asking_) return;
     const auto at = SteadyClock::now();
     if (!now && at - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = at;
@@ -231,6 +257,7 @@ class LiveReport : public Report {
   std::FILE* out_;
   const std::vector<DeviceJob>* jobs_ = nullptr;
   int drawn_ = 0;
+  bool asking_ = false;
   SteadyClock::time_point lastDraw_{};
 };
 
@@ -263,6 +290,7 @@ class JsonReport : public Report {
     const std::string before = VersionShown(job.record);
     line["version_before"] = before.empty() ? json(nullptr) : json(before);
     line["version_after"] = job.versionAfter.empty() ? json(nullptr) : json(job.versionAfter);
+    if (job.outcome == JobOutcome::kLeftOut) line["reason"] = LeftOutRow(job.leftOut).name;
     line["messages"] = job.messages;
     line["now_at"] = job.addressAfter != 0 ? json(AddressText(job.addressAfter)) : json(nullptr);
     line["same_mac_at"] =
@@ -271,6 +299,15 @@ class JsonReport : public Report {
     Write(line);
   }
   void Note(const std::string& text) override { Write({{"type", "note"}, {"text", text}}); }
+  void Asked(const DeviceJob& job, const std::string& question) override {
+    Flush(job);
+    json line = DeviceObject(job);
+    line["type"] = "question";
+    line["text"] = question;
+    Write(line);
+    AskOnTerminal(question);
+  }
+  void Answered(const DeviceJob&) override {}
   void End(const std::vector<DeviceJob>& jobs, int exitCode) override {
     json counts = json::object();
     for (const DeviceJob& job : jobs) {

@@ -4,6 +4,7 @@
 
 #include "link/device_requests.h"
 #include "link/http_connection.h"
+#include "upgrade/upgrade_texts.h"
 
 ToolWindow::~ToolWindow() {
   WipePassword();
@@ -45,6 +46,9 @@ int ToolWindow::EditGetLine(Control, char* buffer, int) {
 }
 
 MessageChoice ToolWindow::MessageBox(const char* text, MessageButtons buttons) {
+  if (onPowerCycle && std::strcmp(text, kNormalRebootFailedMessage) == 0) {
+    return onPowerCycle() ? MessageChoice::kOk : MessageChoice::kCancel;
+  }
   if (onMessage) {
     onMessage(text);
   }

@@ -19,6 +19,10 @@ class ToolWindow final : public WindowOps {
   std::function<void(const std::string& text)> onStatus;
   std::function<void(int position)> onProgress;
   std::function<void(const std::string& text)> onMessage;
+  // The one message that waits for a person: the device must be power-cycled by hand. True once
+  // it has been; false when nobody can (the run then ends there). Without it, the message is
+  // reported as any other and the run goes on.
+  std::function<bool()> onPowerCycle;
 
   // The password the next prompt answers with; wiped from here once the prompt has passed it
   // on. Without one, the prompt is cancelled.

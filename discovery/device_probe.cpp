@@ -26,25 +26,32 @@ std::size_t Find(std::string_view text, std::string_view marker, std::size_t fro
 
 }  // namespace
 
-int ProbeDevice(DeviceRecord* record) {
+ProbeOutcome ProbeCandidate(DeviceRecord* record) {
   char banner[kBannerBufferSize] = {};
   unsigned char mac[kMacLength] = {};
+  StatusPageReport report;
   if (QueryDeviceStatus(HostToNet32(record->address), banner, kBannerBufferSize, mac,
-                        &record->passwordRequired, &record->addressIsDynamic) != 0) {
-    return -1;
+                        &record->passwordRequired, &record->addressIsDynamic, &report) != 0) {
+    // A whole page that fails the checks rejects the device; no whole page says nothing of it.
+    return report.end == StatusPageEnd::kRead ? ProbeOutcome::kRejected
+                                              : ProbeOutcome::kPageNotRead;
   }
   // A page without a banner row leaves the version empty: the device is listed as unknown.
   if (banner[0] != '\0' && ExtractBannerVersion(banner, record->versionText) != 0) {
-    return -1;
+    return ProbeOutcome::kRejected;
   }
   // A page without a MAC address leaves the buffer zero, which no supported device has.
   if (std::memcmp(mac, record->mac, kMacLength) != 0) {
-    return -1;
+    return ProbeOutcome::kRejected;
   }
   if (HasKnownMacPrefix(mac) == 0) {
-    return -1;
+    return ProbeOutcome::kRejected;
   }
-  return 0;
+  return ProbeOutcome::kPassed;
+}
+
+int ProbeDevice(DeviceRecord* record) {
+  return ProbeCandidate(record) == ProbeOutcome::kPassed ? 0 : -1;
 }
 
 int ExtractBannerVersion(const char* banner, char* destination) {

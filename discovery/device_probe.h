@@ -22,9 +22,20 @@ inline constexpr unsigned char kMacPrefixes[kMacPrefixCount][kMacPrefixLength] =
 // characters and its NUL.
 inline constexpr int kBannerBufferSize = 100;
 
-// 0 when the device's status page names the model, carries a readable banner (or none) and
-// shows the record's MAC address with an accepted prefix; -1 otherwise. Fills versionText,
-// passwordRequired and addressIsDynamic; never changes address or mac.
+// How the probe of a device went.
+enum class ProbeOutcome {
+  kPassed,       // the page names the model, has a readable banner (or none) and the MAC
+  kPageNotRead,  // no complete status page came: no connection, no answer within the limits,
+                 // a reset, an answer cut short
+  kRejected,     // a page came, but not of the model, or with another MAC address, an
+                 // unaccepted prefix or a banner without a version
+};
+
+// The probe: kPassed when the device's status page names the model, carries a readable banner
+// (or none) and shows the record's MAC address with an accepted prefix. Fills versionText,
+// passwordRequired and addressIsDynamic from a page that came; never changes address or mac.
+[[nodiscard]] ProbeOutcome ProbeCandidate(DeviceRecord* record);
+// The same as 0 (kPassed) or -1 (either of the others).
 [[nodiscard]] int ProbeDevice(DeviceRecord* record);
 // The version text of a firmware banner ("RVQN430 version 0.3.19 (US)" gives 0.3.19, "RVQN430
 // version 2.1 (Zel  0.3.19)" too), at most 15 characters, into a 16-byte text field. -1 (the

@@ -188,6 +188,22 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
     window.ListSetCellText(Control::DeviceList, row, kAddressColumn, cell);
   }
 
+  // Nothing came from its page to classify.
+  if (record->pageNotRead != 0) {
+    record->versionStatus = VersionUnknown;
+    if (row != -1 && record->twinAddress != 0) {
+      char other[kDottedAddressCapacity] = {};
+      FormatDottedAddress(record->twinAddress, other, sizeof other);
+      std::snprintf(cell, sizeof cell, Translate(kSameMacPageNotReadCellFormat), other);
+      window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
+      window.ListSetRowPicture(Control::DeviceList, row, kPictureUnknown);
+    } else if (row != -1) {
+      window.ListSetCellText(Control::DeviceList, row, kVersionColumn, kPageNotReadCell);
+      window.ListSetRowPicture(Control::DeviceList, row, kPictureUnknown);
+    }
+    return;
+  }
+
   const VersionParts device = ReadVersion(record->versionText, 1);
   if (device.sixDigit != 0) {
     record->needsUpgradeMode = 1;

@@ -31,6 +31,9 @@ struct DeviceRecord {
   // lists both and marks them, neither is upgraded, and a device found again after its
   // upgrade at two addresses is not called upgraded.
   std::uint32_t twinAddress;
+  // 1 when the device answered a search but no status page of it could be read: nothing but
+  // its address and MAC address is known, and it is never upgraded.
+  std::int32_t pageNotRead;
 };
 
 // Every byte to zero, padding included, as a cleared record is compared.

@@ -1,7 +1,9 @@
 #include "discovery/device_search.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "discovery/device_record.h"
@@ -39,16 +41,13 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
 
 std::string SameMacNote(const DeviceRecord* table, int count) {
   std::string lines;
+  std::unordered_set<std::uint64_t> named;
   for (int i = 0; i < count; ++i) {
     if (table[i].twinAddress == 0) {
       continue;
     }
     // Named once, at the first row with the MAC address.
-    bool earlier = false;
-    for (int j = 0; j < i; ++j) {
-      earlier = earlier || std::memcmp(table[j].mac, table[i].mac, kMacLength) == 0;
-    }
-    if (earlier) {
+    if (!named.insert(MacKey(table[i].mac)).second) {
       continue;
     }
     char mac[kMacTextCapacity] = {};
@@ -68,7 +67,7 @@ std::string SameMacNote(const DeviceRecord* table, int count) {
          Translate(kSameMacNoteEndText);
 }
 
-void RunSearch(WindowOps& window, const char* otherAdapterCause) {
+void RunSearch(WindowOps& window, const char* otherAdapterCause, SearchFindings* findings) {
   window.ListDeleteAllRows(Control::DeviceList);
   std::memset(g_devices, 0, sizeof g_devices);
   g_deviceCount = 0;
@@ -81,17 +80,29 @@ void RunSearch(WindowOps& window, const char* otherAdapterCause) {
   JournalNote("from the adapter at %s", local);
   g_searchAttempts = 1;
   g_searchAttempt = 1;
-  g_deviceCount = DiscoverDevices(window, g_devices, nullptr, kMaxDevices);
-  JournalNote("%d device(s) listed", g_deviceCount);
+  SearchFindings own;
+  SearchFindings& found = findings != nullptr ? *findings : own;
+  g_deviceCount = SearchForDevices(window, &found) != 0
+                      ? -1
+                      : ListFindings(window, found, g_devices, kMaxDevices);
+  const int total = static_cast<int>(found.devices.size());
+  JournalNote("%d device(s) found, %d listed%s", total, g_deviceCount,
+              found.full ? "; more answered than a search keeps" : "");
 
   window.SetProgress(Control::ProgressBar, 100);
   window.RepaintNow();
+  if (findings == nullptr && total > g_deviceCount && g_deviceCount >= 0) {
+    char note[512] = {};
+    std::snprintf(note, sizeof note, Translate(kDevicesNotShownFormat), total, g_deviceCount,
+                  total - g_deviceCount);
+    window.MessageBox(note, MessageButtons::kOk);
+  }
   if (g_deviceCount == 0) {
     // The likely causes are looked up only now: neither the firewall nor the adapters can be
     // changed while a search runs.
     std::vector<AdapterInfo> adapters;
     (void)EnumerateAdapters(&adapters);
-    const FirewallService firewall = ActiveFirewallService();
+    const FirewallService firewall = ActiveFirewallService(UfwConfigurationPath());
     JournalNote("%d adapter(s); firewall service: %s", static_cast<int>(adapters.size()),
                 firewall == FirewallService::kFirewalld ? "firewalld"
                 : firewall == FirewallService::kUfw     ? "ufw"
@@ -100,7 +111,8 @@ void RunSearch(WindowOps& window, const char* otherAdapterCause) {
         NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()), otherAdapterCause);
     window.MessageBox(message.c_str(), MessageButtons::kOk);
   }
-  const std::string sameMac = SameMacNote(g_devices, g_deviceCount);
+  const std::string sameMac =
+      SameMacNote(found.devices.data(), static_cast<int>(found.devices.size()));
   if (!sameMac.empty()) {
     JournalNote("%s", sameMac.c_str());
     window.MessageBox(sameMac.c_str(), MessageButtons::kOk);

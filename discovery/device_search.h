@@ -7,6 +7,7 @@
 #include <string>
 
 #include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
 #include "platform/firewall.h"
 #include "platform/translation.h"
 #include "platform/window_ops.h"
@@ -26,7 +27,7 @@ inline constexpr char kFirewalldCauseText[] = USER_TEXT(
     "restarted:\n\nsudo firewall-cmd --add-port=5200/udp");
 inline constexpr char kUfwCauseText[] = USER_TEXT(
     "VQ7310",
-    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
     "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp");
 inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
     "VQ7310",
@@ -58,12 +59,23 @@ inline constexpr char kSameMacNoteEndText[] = USER_TEXT(
     FirewallService firewall, int adapterCount,
     const char* otherAdapterCause = kOtherAdapterCauseText);
 
+// A search that found more devices than the device list has rows: how many it found, how many
+// the list shows, and how many it does not show.
+inline constexpr char kDevicesNotShownFormat[] = USER_TEXT(
+    "VQ7310",
+    "The search found %d devices, more than this list can show: the first %d are listed, and "
+    "%d are not shown.\n\nThe command-line tool lists every device found: vq7310ctl list");
+
 // 1 from the start of a search worker (set by whoever starts it) until its last call to the
 // window has returned.
 extern std::atomic<int> g_searchRunning;
 
 // The search itself, on the calling thread: the list emptied, the table refilled by a
-// search-mode discovery from the adapter at g_localAddress, the bar at 100 at the end, and the
-// message with the likely causes when nothing was found (NoDevicesFoundMessage), or the note
-// on the devices that share a MAC address (SameMacNote).
-void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText);
+// search-mode discovery from the adapter at g_localAddress (its first kMaxDevices devices, each
+// with its list row), the bar at 100 at the end, the message with the likely causes when
+// nothing was found (NoDevicesFoundMessage), and the note on the devices found that share a MAC
+// address (SameMacNote). With `findings`, every device found is handed back there for the caller
+// to show; without, a search that found more devices than the table holds says how many are
+// not shown (kDevicesNotShownFormat).
+void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText,
+               SearchFindings* findings = nullptr);

@@ -9,6 +9,7 @@
 #include "link/http_connection.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 
 SocketHandle g_discoverySocket = kInvalidSocket;
 std::int64_t g_searchStart = 0;
@@ -121,40 +122,70 @@ void DropWaitingDatagrams() {
   }
 }
 
-// Removes row i: the rows behind it move up one place and the last row is cleared.
-void RemoveRow(DeviceRecord* table, std::int32_t capacity, std::int32_t i) {
-  std::memmove(&table[i], &table[i + 1],
-               static_cast<std::size_t>(capacity - 1 - i) * sizeof(DeviceRecord));
-  ClearDeviceRecord(&table[capacity - 1]);
+// A device that answered but whose page could not be read keeps only what the answers said: its
+// address, its MAC address and another address that answered with it.
+DeviceRecord PageNotReadRecord(const DeviceRecord& candidate) {
+  DeviceRecord record;
+  ClearDeviceRecord(&record);
+  record.address = candidate.address;
+  std::memcpy(record.mac, candidate.mac, kMacLength);
+  record.twinAddress = candidate.twinAddress;
+  record.pageNotRead = 1;
+  return record;
 }
 
-// After a search's window: each candidate is probed; those that pass get their list row, the
-// others are removed and the next one moves into their place.
-std::int32_t ProbeCandidates(WindowOps& window, DeviceRecord* table, std::int32_t capacity,
-                             std::int32_t count) {
-  const std::int32_t total = count;
-  std::int32_t done = 0;
-  std::int32_t i = 0;
-  while (i < count) {
-    const bool passed = ProbeDevice(&table[i]) == 0;
-    if (passed) {
-      window.ListInsertRow(Control::DeviceList, i, "", kPictureUnknown);
-      ClassifyDevice(window, &table[i], i);
-      window.RepaintNow();
-    } else {
-      RemoveRow(table, capacity, i);
-      --count;
-    }
-    done += kSearchWindowProgress;
-    window.SetProgress(Control::ProgressBar,
-                       kSearchWindowProgress + std::min(kSearchWindowProgress, done / total));
-    window.RepaintNow();
-    if (passed) {
-      ++i;
-    }
+void JournalProbe(const DeviceRecord& candidate, ProbeOutcome outcome) {
+  if (outcome == ProbeOutcome::kPassed) {
+    return;
   }
+  char address[kDottedAddressCapacity] = {};
+  FormatDottedAddress(candidate.address, address, sizeof address);
+  JournalNote("%s: %s", address,
+              outcome == ProbeOutcome::kPageNotRead
+                  ? "its status page could not be read"
+                  : "its status page is not that of a VQ7310 with the answer's MAC address");
+}
+
+// After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
+// a thread of the group; the bar moves on this thread as each probe ends. Those that passed and
+// those whose page could not be read stay, in their order; the others are removed.
+void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
+  const int total = static_cast<int>(candidates->size());
+  // Each probe writes only its own candidate and outcome; they are read once all have ended.
+  std::vector<ProbeOutcome> outcomes(candidates->size(), ProbeOutcome::kRejected);
+  int done = 0;
+  RunJobsConcurrently(
+      total, kMaxProbesAtOnce,
+      [candidates, &outcomes](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        outcomes[at] = ProbeCandidate(&(*candidates)[at]);
+      },
+      [&window, &done, total](int) {
+        ++done;
+        window.SetProgress(Control::ProgressBar,
+                           kSearchWindowProgress + std::min(kSearchWindowProgress,
+                                                            done * kSearchWindowProgress / total));
+        window.RepaintNow();
+      });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < candidates->size(); ++i) {
+    const DeviceRecord& candidate = (*candidates)[i];
+    JournalProbe(candidate, outcomes[i]);
+    if (outcomes[i] == ProbeOutcome::kRejected) {
+      continue;
+    }
+    (*candidates)[kept++] =
+        outcomes[i] == ProbeOutcome::kPageNotRead ? PageNotReadRecord(candidate) : candidate;
+  }
+  candidates->resize(kept);
   window.SetProgress(Control::ProgressBar, kFullProgress);
-  return count;
+}
+
+// The start shared by both modes: stale answers dropped, the first query, the run's clock.
+void StartRun() {
+  DropWaitingDatagrams();
+  SendDiscoveryQuery();
+  g_searchStart = MonotonicSeconds();
 }
 
 // Whether a targeted run has heard enough: two addresses for its MAC address, or the answer
@@ -170,17 +201,17 @@ bool TargetSettled(const DiscoveryRun& run, std::int64_t heardUs) {
 
 // The end of a targeted run: the record of the address the device answered from (its last one
 // when it answered from there), probed when no other address answered; 0 when none did.
-int FinishTargetedRun(DiscoveryRun& run) {
+int FinishTargetedRun(const DiscoveryRun& run, DeviceRecord* found) {
   if (run.heardCount == 0) {
     return 0;
   }
-  DeviceRecord found;
-  ClearDeviceRecord(&found);
+  DeviceRecord record;
+  ClearDeviceRecord(&record);
   const int chosen = run.heardCount > 1 && run.heard[1] == run.lastAddress ? 1 : 0;
-  found.address = run.heard[chosen];
-  std::memcpy(found.mac, run.target, kMacLength);
+  record.address = run.heard[chosen];
+  std::memcpy(record.mac, run.target, kMacLength);
   if (run.heardCount > 1) {
-    found.twinAddress = run.heard[1 - chosen];
+    record.twinAddress = run.heard[1 - chosen];
     char first[kDottedAddressCapacity] = {};
     char second[kDottedAddressCapacity] = {};
     FormatDottedAddress(run.heard[0], first, sizeof first);
@@ -188,13 +219,15 @@ int FinishTargetedRun(DiscoveryRun& run) {
     JournalNote("the MAC address answered from %s and from %s", first, second);
   } else {
     // The record carries what the probe read, whether the probe passed or not.
-    (void)ProbeDevice(&found);
+    (void)ProbeDevice(&record);
   }
-  run.table[0] = found;
+  *found = record;
   return 1;
 }
 
-int Collect(WindowOps& window, DiscoveryRun& run) {
+// The listening window of a run, right after its first query. Targeted: FinishTargetedRun's
+// result. Search mode: 0, the candidates in run.candidates.
+int Collect(WindowOps& window, DiscoveryRun& run, DeviceRecord* found) {
   const bool targeted = run.target != nullptr;
   const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
   std::int64_t last = g_searchStart;
@@ -242,15 +275,20 @@ int Collect(WindowOps& window, DiscoveryRun& run) {
       WaitForAnswerOrNextSecond(listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
     }
   }
-  if (targeted) {
-    return FinishTargetedRun(run);
-  }
-  return ProbeCandidates(window, run.table, run.capacity, run.count);
+  return targeted ? FinishTargetedRun(run, found) : 0;
 }
 
 }  // namespace
 
-int OpenDiscoverySocket() {
+std::uint64_t MacKey(const unsigned char* mac) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < kMacLength; ++i) {
+    key = key << 8 | mac[i];
+  }
+  return key;
+}
+
+int OpenDiscoverySocket(SocketFailure* failure) {
   // What the searches from one adapter heard says nothing of the answers to another's.
   if (g_localAddress != g_searchesFrom) {
     ForgetSearchAnswers();
@@ -259,6 +297,9 @@ int OpenDiscoverySocket() {
   g_discoverySocket = SocketCreateUdp();
   if (g_discoverySocket < 0 ||
       SocketBind(g_discoverySocket, HostToNet32(g_localAddress), kDiscoveryLocalPort) != 0) {
+    if (failure != nullptr) {
+      *failure = SocketLastFailure();
+    }
     CloseDiscoverySocket();
     return -1;
   }
@@ -358,28 +399,69 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
     ++run->heardCount;
     return run->heardCount == 1 ? AnswerOutcome::kTargetFound : AnswerOutcome::kTargetElsewhere;
   }
-  if (IsSupportedDevice(candidate) == 0 || IsNewAnswer(candidate, run->table, run->count) == 0) {
+  if (IsSupportedDevice(candidate) == 0) {
     return AnswerOutcome::kIgnored;
   }
-  // One MAC address from a second address: two devices that cannot be told apart. The rows
-  // name each other, also when the table has no room for the second one.
-  for (std::int32_t i = 0; i < run->count; ++i) {
-    if (std::memcmp(candidate->mac, run->table[i].mac, kMacLength) != 0) {
-      continue;
-    }
-    if (run->table[i].twinAddress == 0) {
-      run->table[i].twinAddress = candidate->address;
-    }
-    if (candidate->twinAddress == 0) {
-      candidate->twinAddress = run->table[i].address;
-    }
-  }
-  if (run->count >= run->capacity) {
+  const std::uint64_t mac = MacKey(candidate->mac);
+  if (run->answers.count(SearchAnswerKey{mac, candidate->address}) != 0) {
     return AnswerOutcome::kIgnored;
   }
-  run->table[run->count] = *candidate;
-  ++run->count;
+  // One MAC address from a second address: two devices that cannot be told apart. The first
+  // candidate with it names the new one (also when there is no room for it) unless it names
+  // another already, and the new one names the first: every candidate with a MAC address heard
+  // from two addresses names another.
+  const auto first = run->firstOfMac.find(mac);
+  if (first != run->firstOfMac.end()) {
+    DeviceRecord& earlier = run->candidates[first->second];
+    if (earlier.twinAddress == 0) {
+      earlier.twinAddress = candidate->address;
+    }
+    candidate->twinAddress = earlier.address;
+  }
+  if (static_cast<std::int64_t>(run->candidates.size()) >= run->capacity) {
+    run->full = true;
+    return AnswerOutcome::kIgnored;
+  }
+  if (first == run->firstOfMac.end()) {
+    run->firstOfMac.emplace(mac, run->candidates.size());
+  }
+  run->answers.insert(SearchAnswerKey{mac, candidate->address});
+  run->candidates.push_back(*candidate);
   return AnswerOutcome::kCollected;
+}
+
+int SearchForDevices(WindowOps& window, SearchFindings* findings) {
+  findings->devices.clear();
+  findings->full = false;
+  if (g_discoverySocket == kInvalidSocket) {
+    return -1;
+  }
+  ++g_searchRuns;
+  StartRun();
+  DiscoveryRun run;
+  (void)Collect(window, run, nullptr);
+  ProbeCandidates(window, &run.candidates);
+  for (DeviceRecord& device : run.candidates) {
+    ClassifyDevice(window, &device, -1);
+  }
+  findings->devices = std::move(run.candidates);
+  findings->full = run.full;
+  return 0;
+}
+
+std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
+                          std::int32_t capacity) {
+  const std::int32_t count = static_cast<std::int32_t>(
+      std::min<std::size_t>(findings.devices.size(), static_cast<std::size_t>(capacity)));
+  for (std::int32_t row = 0; row < count; ++row) {
+    table[row] = findings.devices[static_cast<std::size_t>(row)];
+    window.ListInsertRow(Control::DeviceList, row, "", kPictureUnknown);
+    ClassifyDevice(window, &table[row], row);
+  }
+  if (count > 0) {
+    window.RepaintNow();
+  }
+  return count;
 }
 
 int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char* target,
@@ -387,14 +469,11 @@ int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char*
   if (target != nullptr) {
     return FindDeviceAgain(window, target, 0, table);
   }
-  if (g_discoverySocket == kInvalidSocket) {
+  SearchFindings findings;
+  if (SearchForDevices(window, &findings) != 0) {
     return -1;
   }
-  ++g_searchRuns;
-  DropWaitingDatagrams();
-  SendDiscoveryQuery();
-  g_searchStart = MonotonicSeconds();
-  return CollectDiscoveryReplies(window, table, target, capacity);
+  return ListFindings(window, findings, table, capacity);
 }
 
 int FindDeviceAgain(WindowOps& window, const unsigned char* mac, std::uint32_t lastAddress,
@@ -402,16 +481,9 @@ int FindDeviceAgain(WindowOps& window, const unsigned char* mac, std::uint32_t l
   if (g_discoverySocket == kInvalidSocket) {
     return -1;
   }
-  DropWaitingDatagrams();
-  SendDiscoveryQuery();
-  g_searchStart = MonotonicSeconds();
-  DiscoveryRun run{found, mac, 1, 0};
+  StartRun();
+  DiscoveryRun run;
+  run.target = mac;
   run.lastAddress = lastAddress;
-  return Collect(window, run);
-}
-
-int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table, const unsigned char* target,
-                            std::int32_t capacity) {
-  DiscoveryRun run{table, target, capacity, 0};
-  return Collect(window, run);
+  return Collect(window, run, found);
 }

@@ -15,7 +15,12 @@
 // its first query.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "platform/socket.h"
@@ -42,7 +47,9 @@ extern std::int64_t g_searchStart;  // the monotonic clock's seconds at the run'
 extern std::int32_t g_searchAttempt;
 extern std::int32_t g_searchAttempts;
 
-[[nodiscard]] int OpenDiscoverySocket();
+// 0 when the socket is open on g_localAddress, port 5200; -1 when it cannot be, and then
+// *failure (when given) says why: kInUse when another program holds that address and port.
+[[nodiscard]] int OpenDiscoverySocket(SocketFailure* failure = nullptr);
 int CloseDiscoverySocket();
 void SendDiscoveryQuery();
 // The query that names localAddress (host byte order) as the place for answers, checksum in.
@@ -63,15 +70,41 @@ extern std::int32_t g_searchRuns;
 // No search made, no answer remembered.
 void ForgetSearchAnswers();
 
-// Search mode (target null): the number of devices that passed the probe, in rows 0 .. n-1.
-// One MAC address that answers from two addresses gets a row for each, and each row's
-// twinAddress names the other.
-// Targeted mode (target: 6 MAC bytes, capacity 1): FindDeviceAgain for a device whose last
-// address is not known. -1 when the discovery socket is closed.
+// The most devices one search keeps: sixteen times the addresses of a /16 network. Anyone can
+// send answers; a search that hears more new devices than this keeps the first ones and says
+// that it dropped others (SearchFindings::full).
+inline constexpr std::int32_t kMaxSearchDevices = 1 << 20;
+// The most status pages a search reads at the same time. Each read has its own time limit, so
+// a search ends within its window plus one limit for every kMaxProbesAtOnce devices that never
+// answer, however the others behave.
+inline constexpr int kMaxProbesAtOnce = 32;
+
+// What a search found, in the order of the devices' first answers: each device that passed the
+// probe, classified against the carried image, and each device that answered but whose status
+// page could not be read (pageNotRead 1; nothing else is known of it). A device whose page
+// showed it to be something else is left out. One MAC address that answered from two addresses
+// gets a device for each address, and each one's twinAddress names another of them (also when
+// that one's page showed something else: its answers still carry the MAC address).
+struct SearchFindings {
+  std::vector<DeviceRecord> devices;
+  bool full = false;  // more than kMaxSearchDevices new devices answered; the later ones dropped
+};
+
+// A search-mode run: listens for the window, then probes every candidate, kMaxProbesAtOnce at a
+// time on threads of their own, and moves the bar as each probe ends (to 100 at the end). The
+// window is called from the calling thread only, and no list row is written. 0, or -1 when the
+// discovery socket is closed (then nothing is sent and the findings stay empty).
+[[nodiscard]] int SearchForDevices(WindowOps& window, SearchFindings* findings);
+// The first `capacity` devices found into table rows 0 .. n-1 and list rows of the same index,
+// classified; n is returned. The rows behind them are left as they are.
+std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
+                          std::int32_t capacity);
+
+// Search mode (target null): SearchForDevices, then ListFindings into the table; the number of
+// rows filled. Targeted mode (target: 6 MAC bytes, capacity 1): FindDeviceAgain for a device
+// whose last address is not known. -1 when the discovery socket is closed.
 [[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
                                   const unsigned char* target, std::int32_t capacity);
-[[nodiscard]] int CollectDiscoveryReplies(WindowOps& window, DeviceRecord* table,
-                                          const unsigned char* target, std::int32_t capacity);
 
 // After the device answers from the address where it was, a targeted run listens this much
 // longer for a second device with the same MAC address. A device answers a query as soon as it
@@ -95,13 +128,33 @@ inline constexpr std::uint32_t kTwinListenMs = 2000;
 [[nodiscard]] int FindDeviceAgain(WindowOps& window, const unsigned char* mac,
                                   std::uint32_t lastAddress, DeviceRecord* found);
 
+// The six bytes of a MAC address as one number, for sets of MAC addresses.
+[[nodiscard]] std::uint64_t MacKey(const unsigned char* mac);
+
+// One answer of a search: a MAC address (its six bytes as one number) and an address.
+struct SearchAnswerKey {
+  std::uint64_t mac = 0;
+  std::uint32_t address = 0;
+  bool operator==(const SearchAnswerKey&) const = default;
+};
+struct SearchAnswerKeyHash {
+  std::size_t operator()(const SearchAnswerKey& key) const noexcept {
+    return std::hash<std::uint64_t>{}(key.mac ^ (std::uint64_t{key.address} << 16));
+  }
+};
+
 // What a run has collected so far.
 inline constexpr int kMostHeardAddresses = 2;
 struct DiscoveryRun {
-  DeviceRecord* table = nullptr;
-  const unsigned char* target = nullptr;  // 6 MAC bytes, or null in search mode
-  std::int32_t capacity = 0;
-  std::int32_t count = 0;
+  const unsigned char* target = nullptr;      // 6 MAC bytes, or null in search mode
+  std::int32_t capacity = kMaxSearchDevices;  // search mode: the most candidates kept
+  std::vector<DeviceRecord> candidates;       // search mode: in the order of the first answers
+  // Search mode: for each MAC address collected, the index of its first candidate; and every
+  // MAC address and address pair collected, so one device answering again is not kept twice
+  // while the same MAC address from another address is.
+  std::unordered_map<std::uint64_t, std::size_t> firstOfMac;
+  std::unordered_set<SearchAnswerKey, SearchAnswerKeyHash> answers;
+  bool full = false;  // search mode: a new answer was dropped for want of room
   // Targeted mode: where the device was last (host byte order; 0 unknown), and the first two
   // addresses its MAC address answered from, in the order they did.
   std::uint32_t lastAddress = 0;
@@ -110,19 +163,21 @@ struct DiscoveryRun {
 };
 
 enum class AnswerOutcome {
-  kIgnored,          // too short, no address, a duplicate, an unaccepted prefix, a full table,
+  kIgnored,          // too short, no address, a duplicate, an unaccepted prefix, a full run,
                      // another device, the target again from an address already heard
-  kCollected,        // search mode: a new candidate in row count - 1
+  kCollected,        // search mode: a new candidate, the last of run->candidates
   kTargetFound,      // targeted mode: the target's first answer
   kTargetElsewhere,  // targeted mode: the target's answer from a second address
 };
 
 // What a run does with one datagram of any length and content: reads the address and MAC
 // address it carries into `candidate` (a cleared record otherwise). In search mode it adds a new
-// answer of a supported device to the table while there is room; when its MAC address is in the
-// table already at another address, the rows with that MAC address and the candidate name each
-// other in twinAddress (a row is marked also when the table is full). In targeted mode it notes
-// the addresses the target answered from. Nothing of the datagram is checked but its length and
-// that it names an address (not 0.0.0.0); it is never read past `length`.
+// answer (a MAC address and address pair not collected yet) of a supported device to the
+// candidates while there is room; when its MAC address is among the candidates already at
+// another address, the new one's twinAddress names the first candidate with that MAC address,
+// and that one's names the new one unless it names another already (it is marked also when there
+// is no room for the new one): every candidate of such a MAC address names another. In targeted
+// mode it notes the addresses the target answered from. Nothing of the datagram is checked but
+// its length and that it names an address (not 0.0.0.0); it is never read past `length`.
 [[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
                                                 int length, DeviceRecord* candidate);

@@ -16,3 +16,9 @@ inline constexpr char kUnknownVersionCell[] = USER_TEXT("VQ7310", "Firmware vers
 // the version rather than the mark.
 inline constexpr char kSameMacCellFormat[] = USER_TEXT("VQ7310", "MAC also at %s; firmware %s");
 inline constexpr char kUnknownVersionWord[] = USER_TEXT("VQ7310", "unknown");
+// A device that answered the search but whose status page could not be read.
+inline constexpr char kPageNotReadCell[] = USER_TEXT("VQ7310", "Status page could not be read");
+// A row whose page could not be read and whose MAC address also answered from another address;
+// %s: that address.
+inline constexpr char kSameMacPageNotReadCellFormat[] =
+    USER_TEXT("VQ7310", "MAC also at %s; status page could not be read");

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::int32_t kCapacity = 4;
 
-bool AllZero(const DeviceRecord& record) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof record; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
-}
-
 // A datagram in a buffer of exactly its length, so that any read past it is caught.
 AnswerOutcome Take(DiscoveryRun* run, const std::uint8_t* data, std::size_t length,
                    DeviceRecord* candidate) {
@@ -31,28 +23,30 @@ AnswerOutcome Take(DiscoveryRun* run, const std::uint8_t* data, std::size_t leng
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  DeviceRecord table[kCapacity];
-  std::memset(table, 0, sizeof table);
-  DiscoveryRun search{table, nullptr, kCapacity, 0};
+  DiscoveryRun search;
+  search.capacity = kCapacity;
   DeviceRecord candidate;
   const std::size_t slices = size < 64 ? size : 64;
   for (std::size_t offset = 0; offset <= slices && offset <= size; ++offset) {
-    const std::int32_t before = search.count;
+    const std::size_t before = search.candidates.size();
     const AnswerOutcome outcome = Take(&search, data + offset, size - offset, &candidate);
+    const std::size_t after = search.candidates.size();
     if (outcome == AnswerOutcome::kTargetFound ||
-        (outcome == AnswerOutcome::kCollected) != (search.count == before + 1) ||
-        (outcome == AnswerOutcome::kIgnored && search.count != before)) {
+        (outcome == AnswerOutcome::kCollected) != (after == before + 1) ||
+        (outcome == AnswerOutcome::kIgnored && after != before)) {
       __builtin_trap();
     }
   }
-  // The table holds distinct answers with accepted prefixes, and nothing behind them; a MAC
-  // address in two rows is marked in both.
-  if (search.count < 0 || search.count > kCapacity) __builtin_trap();
-  for (std::int32_t i = 0; i < kCapacity; ++i) {
-    if (i >= search.count) {
-      if (!AllZero(table[i])) __builtin_trap();
-      continue;
-    }
+  // The run holds distinct answers (MAC address and address) with accepted prefixes, no more
+  // than it may keep; a MAC address in two of them is marked in both.
+  if (search.candidates.size() > static_cast<std::size_t>(kCapacity) ||
+      search.answers.size() != search.candidates.size() ||
+      search.firstOfMac.size() > search.candidates.size()) {
+    __builtin_trap();
+  }
+  const auto count = static_cast<std::int32_t>(search.candidates.size());
+  const DeviceRecord* table = search.candidates.data();
+  for (std::int32_t i = 0; i < count; ++i) {
     if (HasKnownMacPrefix(table[i].mac) != 1 || IsNewAnswer(&table[i], table, i) != 1) {
       __builtin_trap();
     }
@@ -67,18 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // Targeted: only the target's own answer that names an address is found, and the table is
-  // never written.
+  // Targeted: only the target's own answer that names an address is found, and no candidate
+  // is kept.
   if (size >= static_cast<std::size_t>(kMinReplyLength)) {
     unsigned char target[kMacLength];
     std::memcpy(target, data + kAnswerMacOffset, kMacLength);
-    DeviceRecord row;
-    std::memset(&row, 0, sizeof row);
-    DiscoveryRun targeted{&row, target, 1, 0};
+    DiscoveryRun targeted;
+    targeted.target = target;
     const AnswerOutcome first = Take(&targeted, data, size, &candidate);
     const bool named = candidate.address != 0;
     if (first != (named ? AnswerOutcome::kTargetFound : AnswerOutcome::kIgnored) ||
-        !AllZero(row) || std::memcmp(candidate.mac, target, kMacLength) != 0) {
+        !targeted.candidates.empty() || std::memcmp(candidate.mac, target, kMacLength) != 0) {
       __builtin_trap();
     }
     // The same answer again is not a second address.

@@ -38,5 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReadWithCapacity(page.data(), static_cast<int>(length), 100);
   ReadWithCapacity(page.data(), static_cast<int>(length), 5);
   ReadWithCapacity(page.data(), static_cast<int>(length), 1);
+  // The model cell: ends inside its buffer, printable ASCII only.
+  char model[kModelNameCapacity];
+  std::memset(model, 'x', sizeof model);
+  ReadModelName(page.data(), static_cast<int>(length), model, sizeof model);
+  const void* end = std::memchr(model, '\0', sizeof model);
+  if (end == nullptr) __builtin_trap();
+  for (const char* c = model; c != end; ++c) {
+    if (*c < 0x20 || *c > 0x7E) __builtin_trap();
+  }
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
-char g_password[kPasswordMaxLength + 1] = {};
+char g_password[kPasswordMaxBytes + 1] = {};
 
 namespace {
 
@@ -37,6 +37,8 @@ constexpr char kMacMarkerWithBlank[] = "MAC Address: </td><td>";
 constexpr char kMacMarker[] = "MAC Address:</td><td>";
 constexpr char kBannerRowMarker[] = "<td>Application Code Version";
 constexpr char kModelMarker[] = "VQ7310";
+constexpr char kModelCellMarker[] = "<td>Model:</td><td>";
+constexpr char kCellEnd[] = "</td>";
 constexpr char kNoPasswordMarker[] = "if(\"\"==\"Y\")document.write(\"Password";
 constexpr char kDynamicAddressMarker[] = "(Dynamic)";
 constexpr char kLoginRefusedMarker[] = "This unit is password protected";
@@ -144,18 +146,69 @@ int ReadDeviceStatusPage(const char* page, int length, char* versionText, int ca
   return result;
 }
 
+void ReadModelName(const char* page, int length, char* model, int capacity) {
+  if (capacity <= 0) return;
+  model[0] = '\0';
+  const std::string_view text(page, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::size_t cell = Find(text, kModelCellMarker);
+  if (cell == kNotFound) return;
+  const std::size_t begin = cell + sizeof kModelCellMarker - 1;
+  const std::size_t end = Find(text, kCellEnd, begin);
+  if (end == kNotFound) return;
+  CopyTextField(model, capacity, text.data() + begin, static_cast<int>(end - begin));
+  // The name goes into messages and machine-read output: printable ASCII only.
+  for (char* c = model; *c != '\0'; ++c) {
+    if (*c < 0x20 || *c > 0x7E) *c = '?';
+  }
+}
+
 int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
-                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic) {
+                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic,
+                      StatusPageReport* report) {
+  StatusPageReport unasked;
+  StatusPageReport& seen = report != nullptr ? *report : unasked;
+  seen = StatusPageReport{};
   ResponseBuffer response;
-  if (!response ||
-      HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity()) != 0) {
+  if (!response) {
     return -1;
   }
-  return ReadDeviceStatusPage(response.data(), response.TextLength(), versionText, capacity, mac,
-                              passwordRequired, addressIsDynamic);
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  if (HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity(), &end) !=
+      0) {
+    switch (end) {
+      case HttpResponseEnd::kConnectRefused:
+        seen.end = StatusPageEnd::kRefused;
+        break;
+      // No route to the address counts as nothing answering there.
+      case HttpResponseEnd::kConnectTimedOut:
+      case HttpResponseEnd::kConnectFailed:
+        seen.end = StatusPageEnd::kNoAnswer;
+        break;
+      case HttpResponseEnd::kTimedOut:
+        seen.end = StatusPageEnd::kPageTimedOut;
+        break;
+      default:
+        seen.end = StatusPageEnd::kPageBroken;
+        break;
+    }
+    return -1;
+  }
+  const int length = response.TextLength();
+  const int result = ReadDeviceStatusPage(response.data(), length, versionText, capacity, mac,
+                                          passwordRequired, addressIsDynamic);
+  ReadModelName(response.data(), length, seen.model, sizeof seen.model);
+  // A page that names no VQ7310 tells another model only when it came whole.
+  seen.end = result == 0 || IsCompleteResponse(response.data(), length, end)
+                 ? StatusPageEnd::kRead
+                 : StatusPageEnd::kPageBroken;
+  return result;
 }
 
 int SendDevicePassword(std::uint32_t addressNet) {
+  return SendDevicePasswordText(addressNet, g_password);
+}
+
+int SendDevicePasswordText(std::uint32_t addressNet, const char* password) {
   ResponseBuffer buffer;
   if (!buffer) {
     return -1;
@@ -163,22 +216,23 @@ int SendDevicePassword(std::uint32_t addressNet) {
   // The buffer holds the password in the clear until the answer replaces it.
   buffer.WipeOnFree();
 
-  const void* passwordEnd = std::memchr(g_password, '\0', kPasswordMaxLength);
+  const void* passwordEnd = std::memchr(password, '\0', kPasswordMaxBytes);
   const int passwordLength =
-      passwordEnd == nullptr ? kPasswordMaxLength
-                             : static_cast<int>(static_cast<const char*>(passwordEnd) - g_password);
+      passwordEnd == nullptr ? kPasswordMaxBytes
+                             : static_cast<int>(static_cast<const char*>(passwordEnd) - password);
   const int formLength = static_cast<int>(sizeof kPasswordField - 1) + passwordLength;
   const int requestLength =
       std::snprintf(buffer.data(), static_cast<std::size_t>(buffer.capacity()), kLoginRequestFormat,
-                    formLength, passwordLength, g_password);
+                    formLength, passwordLength, password);
   if (requestLength <= 0 || requestLength >= buffer.capacity()) {
     return -1;
   }
   {
-    // The form goes out on a connection of its own, closed at once: no answer is read.
-    HttpCloseOnExit close;
-    const bool connected = HttpConnect(addressNet) == 0;
-    const bool sent = connected && HttpSend(buffer.data(), requestLength) == 0;
+    // The form goes out on a connection of its own, closed at the end of this block: no answer
+    // is read.
+    HttpConnection connection;
+    const bool connected = HttpConnect(connection, addressNet) == 0;
+    const bool sent = connected && HttpSend(connection, buffer.data(), requestLength) == 0;
     // The request line only: the form itself holds the password.
     JournalRequest(
         addressNet, kLoginRequestFormat,
@@ -195,7 +249,7 @@ int SendDevicePassword(std::uint32_t addressNet) {
   const int exchanged =
       HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), &end);
   // Until the check's answer is read, the buffer still holds the form.
-  const int length = end == HttpResponseEnd::kNotRead ? 0 : buffer.TextLength();
+  const int length = WasResponseRead(end) ? buffer.TextLength() : 0;
   if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(length)),
                kLoginRefusedMarker)) {
     ShowMessageBox(kAccessDeniedText);
@@ -212,15 +266,16 @@ int SendDevicePassword(std::uint32_t addressNet) {
 
 int ResetDevice(int mode, std::uint32_t addressNet) {
   // Also after a failed connection: the device is given time to act on the order.
-  HttpCloseOnExit closeAfterPause(kResetPauseMs);
+  HttpConnection connection;
+  HttpCloseOnExit closeAfterPause(connection, kResetPauseMs);
   const char* request =
       mode == ResetToUpgradeMode ? kResetToUpgradeModeRequest : kResetToNormalModeRequest;
   const char* form = mode == ResetToUpgradeMode ? "RESET=STAGE1" : "RESET=NORMAL";
-  if (HttpConnect(addressNet) != 0) {
+  if (HttpConnect(connection, addressNet) != 0) {
     JournalRequest(addressNet, request, (std::string(form) + ": no connection").c_str());
     return -1;
   }
-  const int sent = HttpSend(request, static_cast<std::int32_t>(std::strlen(request)));
+  const int sent = HttpSend(connection, request, static_cast<std::int32_t>(std::strlen(request)));
   JournalRequest(addressNet, request,
                  sent == 0 ? (std::string(form) + " sent").c_str()
                            : (std::string(form) + " not sent").c_str());

@@ -31,8 +31,8 @@ static_assert(sizeof kFilePartHeader - 1 == 111);
 static_assert(sizeof kClosingDelimiter - 1 == 51);
 
 template <std::size_t N>
-int SendText(const char (&text)[N]) {
-  return HttpSend(text, static_cast<std::int32_t>(N - 1));
+int SendText(HttpConnection& connection, const char (&text)[N]) {
+  return HttpSend(connection, text, static_cast<std::int32_t>(N - 1));
 }
 
 }  // namespace
@@ -42,8 +42,9 @@ namespace {
 int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage, bool* connected) {
   // The device's answer to the post is never read: the connection stays open a while after
   // the last byte, and also after a failed connection the pause comes first.
-  HttpCloseOnExit closeAfterPause(kUploadClosePauseMs);
-  if (HttpConnect(addressNet) != 0) {
+  HttpConnection connection;
+  HttpCloseOnExit closeAfterPause(connection, kUploadClosePauseMs);
+  if (HttpConnect(connection, addressNet) != 0) {
     return -1;
   }
   *connected = true;
@@ -66,17 +67,18 @@ int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage, 
     return -1;
   }
 
-  if (SendText(kRequestHead) != 0 || HttpSend(contentLength, contentLengthSize) != 0 ||
-      SendText(kOpeningDelimiter) != 0) {
+  if (SendText(connection, kRequestHead) != 0 ||
+      HttpSend(connection, contentLength, contentLengthSize) != 0 ||
+      SendText(connection, kOpeningDelimiter) != 0) {
     return -1;
   }
   if (withFile) {
-    if (SendText(kFilePartHeader) != 0 ||
-        SendImageData(window, chosen.data, chosen.size, 0, 1) != 0) {
+    if (SendText(connection, kFilePartHeader) != 0 ||
+        SendImageData(window, connection, chosen.data, chosen.size, 0, 1) != 0) {
       return -1;
     }
   }
-  return SendText(kClosingDelimiter);
+  return SendText(connection, kClosingDelimiter);
 }
 
 }  // namespace
@@ -90,8 +92,8 @@ int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateIma
   return result;
 }
 
-int SendImageData(WindowOps* window, const unsigned char* data, std::int32_t size, int fileIndex,
-                  int fileCount) {
+int SendImageData(WindowOps* window, HttpConnection& connection, const unsigned char* data,
+                  std::int32_t size, int fileIndex, int fileCount) {
   if (data == nullptr || size <= 0 || fileCount < 1) {
     return -1;
   }
@@ -107,7 +109,7 @@ int SendImageData(WindowOps* window, const unsigned char* data, std::int32_t siz
   while (sent < size) {
     const std::int32_t left = size - sent;
     const std::int32_t piece = left < kUploadPieceSize ? left : kUploadPieceSize;
-    if (HttpSend(data + sent, piece) != 0) {
+    if (HttpSend(connection, data + sent, piece) != 0) {
       return -1;  // the bar keeps its last position
     }
     sent += piece;

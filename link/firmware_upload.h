@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class HttpConnection;
 class WindowOps;
 
 inline constexpr int kUploadPieceSize = 1024;
@@ -10,5 +11,7 @@ inline constexpr std::uint32_t kUploadClosePauseMs = 2000;
 
 // addressNet: IPv4, network byte order. alternateImage: non-zero sends the alternate image.
 [[nodiscard]] int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateImage);
-[[nodiscard]] int SendImageData(WindowOps* window, const unsigned char* data, std::int32_t size,
-                                int fileIndex, int fileCount);
+// One file's bytes over an open connection, in pieces of kUploadPieceSize, the bar after each.
+[[nodiscard]] int SendImageData(WindowOps* window, HttpConnection& connection,
+                                const unsigned char* data, std::int32_t size, int fileIndex,
+                                int fileCount);

@@ -1,5 +1,7 @@
 #include "link/http_connection.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,87 +11,78 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 
-SocketHandle g_httpSocket = kInvalidSocket;
-int g_httpConnected = 0;
 std::uint32_t g_localAddress = 0;
 
 namespace {
 
+std::atomic<int> g_openConnections{0};
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+// The time limit of one send: kSendTimeLimitSeconds, or the whole seconds left of the
+// exchange's limit (rounded up) when fewer.
+long SendLimitSeconds(std::int64_t microsecondsLeft) {
+  const std::int64_t left = (microsecondsLeft + kMicrosPerSecond - 1) / kMicrosPerSecond;
+  return left < kSendTimeLimitSeconds ? static_cast<long>(left) : kSendTimeLimitSeconds;
+}
+
 // Closes a half-made connection unless the connect got all the way through.
 class ConnectAttempt {
  public:
-  ConnectAttempt() = default;
+  explicit ConnectAttempt(HttpConnection& connection) : connection_(connection) {}
   ConnectAttempt(const ConnectAttempt&) = delete;
   ConnectAttempt& operator=(const ConnectAttempt&) = delete;
   ~ConnectAttempt() {
     if (!succeeded_) {
-      HttpClose();
+      HttpClose(connection_);
     }
   }
   void Succeeded() { succeeded_ = true; }
 
  private:
+  HttpConnection& connection_;
   bool succeeded_ = false;
 };
 
-// HttpTransact's work, with *end always set.
-int ReadResponse(const char* request, char* response, int capacity, HttpResponseEnd* end) {
-  *end = HttpResponseEnd::kNotRead;
-  if (request == nullptr || response == nullptr || capacity <= 0) {
-    return -1;
-  }
-  if (HttpSend(request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
-    return -1;
-  }
-  if (!HttpIsConnected()) {
-    return -1;
-  }
+// The kind of a failed connect, from the platform's closed set: refused, timed out, or any
+// other failure.
+SocketFailure ConnectFailureOf(SocketFailure failure) {
+  return failure == SocketFailure::kRefused || failure == SocketFailure::kTimedOut
+             ? failure
+             : SocketFailure::kFailed;
+}
 
-  const int storable = capacity - 1;
-  int stored = 0;
-  int idleWaitsLeft = kIdleWaitCount;
-  response[0] = '\0';
-  while (idleWaitsLeft > 0) {
-    SelectSets ready;
-    const int selected =
-        SocketSelect(g_httpSocket, SelectSets{true, false, true}, &ready, kIdleWaitSeconds, 0);
-    if (selected > 0 && !ready.exception) {
-      const int room = storable - stored;
-      const int received = SocketRecv(g_httpSocket, response + stored,
-                                      room < kReceivePieceSize ? room : kReceivePieceSize);
-      if (received <= 0) {
-        // Closed by the device, or a receive error (a reset): the response ends here.
-        *end = received == 0 ? HttpResponseEnd::kClosedByDevice : HttpResponseEnd::kReceiveFailed;
-        return 0;
-      }
-      stored += received;
-      response[stored] = '\0';
-      if (stored == storable) {
-        // A full buffer ends the response, so a device that never stops sending cannot hold
-        // the exchange.
-        *end = HttpResponseEnd::kBufferFull;
-        return 0;
-      }
-      idleWaitsLeft = kIdleWaitCount;
-    } else {
-      --idleWaitsLeft;
-    }
+HttpResponseEnd ConnectFailureEnd(SocketFailure failure) {
+  switch (failure) {
+    case SocketFailure::kRefused:
+      return HttpResponseEnd::kConnectRefused;
+    case SocketFailure::kTimedOut:
+      return HttpResponseEnd::kConnectTimedOut;
+    default:
+      return HttpResponseEnd::kConnectFailed;
   }
-  *end = HttpResponseEnd::kTimedOut;
-  return -1;
 }
 
 // How an exchange went, for the journal: the device's status line, or what became of the
 // request.
-std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd end) {
-  if (end == HttpResponseEnd::kNotRead) {
-    return "the request could not be sent";
+std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd end,
+                            bool timeLimitReached) {
+  switch (end) {
+    case HttpResponseEnd::kNotRead:
+      return "the request could not be sent";
+    case HttpResponseEnd::kConnectRefused:
+    case HttpResponseEnd::kConnectTimedOut:
+    case HttpResponseEnd::kConnectFailed:
+      return "no connection";
+    default:
+      break;
   }
   const std::size_t length = response == nullptr || capacity <= 0
                                  ? 0
                                  : strnlen(response, static_cast<std::size_t>(capacity));
   std::string first(response != nullptr ? response : "", length);
-  first = first.substr(0, first.find("\r\n")).substr(0, 60);
+  // A status line cut inside its CR LF leaves no line break in the journal.
+  first = first.substr(0, first.find_first_of("\r\n")).substr(0, 60);
   std::string how;
   switch (end) {
     case HttpResponseEnd::kClosedByDevice:
@@ -102,9 +95,13 @@ std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd 
       how = "answer longer than the buffer, cut";
       break;
     case HttpResponseEnd::kTimedOut:
-      how = "no answer within the time limit";
+      how = timeLimitReached ? "answer not complete within the exchange's time limit"
+                             : "no answer within the time limit";
       break;
     case HttpResponseEnd::kNotRead:
+    case HttpResponseEnd::kConnectRefused:
+    case HttpResponseEnd::kConnectTimedOut:
+    case HttpResponseEnd::kConnectFailed:
       break;
   }
   if (first.rfind(kHttpStatusLinePrefix, 0) != 0) {
@@ -118,62 +115,168 @@ std::string ExchangeOutcome(const char* response, int capacity, HttpResponseEnd 
 
 }  // namespace
 
-int HttpIsConnected() {
-  return g_httpConnected == 1 && g_httpSocket >= 0 ? 1 : 0;
+HttpConnection::~HttpConnection() {
+  HttpClose(*this);
 }
 
-int HttpConnect(std::uint32_t addressNet) {
-  if (HttpIsConnected()) {
+int HttpOpenConnectionCount() {
+  return g_openConnections.load();
+}
+
+std::int64_t HttpConnection::MicrosecondsLeft() const {
+  if (startMicros_ == 0) {
+    return 0;
+  }
+  const std::int64_t left =
+      std::int64_t{timeLimitSeconds_} * kMicrosPerSecond - (MonotonicMicroseconds() - startMicros_);
+  return left > 0 ? left : 0;
+}
+
+int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
+  if (connection.socket_ >= 0) {
     // A connection is never reused and never opened twice.
-    HttpClose();
+    HttpClose(connection);
+    connection.connectFailure_ = SocketFailure::kFailed;
     return -1;
   }
-  ConnectAttempt attempt;
+  connection.startMicros_ = MonotonicMicroseconds();
+  connection.timeLimitReached_ = false;
+  connection.connectFailure_ = SocketFailure::kFailed;
+  ConnectAttempt attempt(connection);
 
-  g_httpSocket = SocketCreateTcp();
-  if (g_httpSocket < 0) {
+  connection.socket_ = SocketCreateTcp();
+  if (connection.socket_ < 0) {
+    connection.socket_ = kInvalidSocket;
     return -1;
   }
-  (void)SocketSetNonBlocking(g_httpSocket, true);
+  g_openConnections.fetch_add(1);
+  (void)SocketSetNonBlocking(connection.socket_, true);
 
-  if (SocketBind(g_httpSocket, HostToNet32(g_localAddress), 0) != 0) {
+  if (SocketBind(connection.socket_, HostToNet32(g_localAddress), 0) != 0) {
     ShowMessageBox(kBindFailedText);
     return -1;
   }
 
-  if (SocketConnect(g_httpSocket, addressNet, kHttpPort) != 0 &&
+  if (SocketConnect(connection.socket_, addressNet, kHttpPort) != 0 &&
       SocketLastFailure() != SocketFailure::kWouldBlock) {
+    connection.connectFailure_ = ConnectFailureOf(SocketLastFailure());
     return -1;
   }
 
   // A refused or otherwise failed attempt shows in the exception set.
+  const std::int64_t waitMicros = std::min(std::int64_t{kConnectTimeoutSeconds} * kMicrosPerSecond,
+                                           connection.MicrosecondsLeft());
   SelectSets ready;
-  const int selected =
-      SocketSelect(g_httpSocket, SelectSets{true, true, true}, &ready, kConnectTimeoutSeconds, 0);
-  if (selected <= 0 || ready.exception || !(ready.read || ready.write)) {
+  const int selected = SocketSelect(connection.socket_, SelectSets{true, true, true}, &ready,
+                                    static_cast<long>(waitMicros / kMicrosPerSecond),
+                                    static_cast<long>(waitMicros % kMicrosPerSecond));
+  if (selected == 0) {
+    connection.connectFailure_ = SocketFailure::kTimedOut;
+    return -1;
+  }
+  if (selected < 0 || ready.exception || !(ready.read || ready.write)) {
+    connection.connectFailure_ = ConnectFailureOf(SocketLastFailure());
     return -1;
   }
 
-  g_httpConnected = 1;
-  (void)SocketSetNonBlocking(g_httpSocket, false);
+  connection.connected_ = true;
+  connection.connectFailure_ = SocketFailure::kNone;
+  (void)SocketSetNonBlocking(connection.socket_, false);
   // Without a limit, a device that accepts bytes and then stops reading would hold a send
   // (and the upload's progress bar) for ever.
-  (void)SocketSetSendTimeLimit(g_httpSocket, kSendTimeLimitSeconds);
+  connection.sendLimitSeconds_ = SendLimitSeconds(connection.MicrosecondsLeft());
+  (void)SocketSetSendTimeLimit(connection.socket_, connection.sendLimitSeconds_);
   attempt.Succeeded();
   return 0;
 }
 
-int HttpSend(const void* data, std::int32_t length) {
-  if (!HttpIsConnected() || data == nullptr || length <= 0) {
+int HttpSend(HttpConnection& connection, const void* data, std::int32_t length) {
+  if (!connection.IsConnected() || data == nullptr || length <= 0) {
     return -1;
   }
+  const std::int64_t left = connection.MicrosecondsLeft();
+  if (left == 0) {
+    connection.timeLimitReached_ = true;
+    return -1;
+  }
+  // A send never waits past the exchange's limit.
+  if (const long limit = SendLimitSeconds(left); limit < connection.sendLimitSeconds_) {
+    connection.sendLimitSeconds_ = limit;
+    (void)SocketSetSendTimeLimit(connection.socket_, limit);
+  }
   // One send of the whole request; a partial send is a failure and is not continued.
-  return SocketSend(g_httpSocket, data, length) == length ? 0 : -1;
+  if (SocketSend(connection.socket_, data, length) == length) {
+    return 0;
+  }
+  connection.timeLimitReached_ = connection.MicrosecondsLeft() == 0;
+  return -1;
 }
 
-int HttpTransact(const char* request, char* response, int capacity, HttpResponseEnd* end) {
+int HttpTransact(HttpConnection& connection, const char* request, char* response, int capacity,
+                 HttpResponseEnd* end) {
   HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
-  return ReadResponse(request, response, capacity, end != nullptr ? end : &unasked);
+  HttpResponseEnd& ended = end != nullptr ? *end : unasked;
+  ended = HttpResponseEnd::kNotRead;
+  if (request == nullptr || response == nullptr || capacity <= 0) {
+    return -1;
+  }
+  if (HttpSend(connection, request, static_cast<std::int32_t>(std::strlen(request))) != 0) {
+    return -1;
+  }
+
+  const int storable = capacity - 1;
+  int stored = 0;
+  int idleWaitsLeft = kIdleWaitCount;
+  response[0] = '\0';
+  constexpr std::int64_t kIdleWaitMicros = std::int64_t{kIdleWaitSeconds} * kMicrosPerSecond;
+  while (idleWaitsLeft > 0) {
+    // The idle waits count inside the exchange's limit: a device that trickles bytes without
+    // ever pausing for long holds the exchange only until then.
+    const std::int64_t left = connection.MicrosecondsLeft();
+    if (left == 0) {
+      connection.timeLimitReached_ = true;
+      ended = HttpResponseEnd::kTimedOut;
+      return -1;
+    }
+    const std::int64_t waitMicros = std::min(kIdleWaitMicros, left);
+    SelectSets ready;
+    const int selected = SocketSelect(connection.socket_, SelectSets{true, false, true}, &ready,
+                                      static_cast<long>(waitMicros / kMicrosPerSecond),
+                                      static_cast<long>(waitMicros % kMicrosPerSecond));
+    if (selected > 0 && !ready.exception) {
+      const int room = storable - stored;
+      const int received = SocketRecv(connection.socket_, response + stored,
+                                      room < kReceivePieceSize ? room : kReceivePieceSize);
+      if (received <= 0) {
+        // Closed by the device, or a receive error (a reset): the response ends here.
+        ended = received == 0 ? HttpResponseEnd::kClosedByDevice : HttpResponseEnd::kReceiveFailed;
+        return 0;
+      }
+      stored += received;
+      response[stored] = '\0';
+      if (stored == storable) {
+        // A full buffer ends the response, so a device that never stops sending cannot hold
+        // the exchange.
+        ended = HttpResponseEnd::kBufferFull;
+        return 0;
+      }
+      idleWaitsLeft = kIdleWaitCount;
+    } else if (waitMicros == kIdleWaitMicros) {
+      // A wait cut short by the limit is no idle wait: the limit ends the exchange next turn.
+      --idleWaitsLeft;
+    }
+  }
+  ended = HttpResponseEnd::kTimedOut;
+  return -1;
+}
+
+bool IsConnectFailure(HttpResponseEnd end) {
+  return end == HttpResponseEnd::kConnectRefused || end == HttpResponseEnd::kConnectTimedOut ||
+         end == HttpResponseEnd::kConnectFailed;
+}
+
+bool WasResponseRead(HttpResponseEnd end) {
+  return end != HttpResponseEnd::kNotRead && !IsConnectFailure(end);
 }
 
 bool IsCompleteResponse(const char* response, int length, HttpResponseEnd end) {
@@ -183,11 +286,12 @@ bool IsCompleteResponse(const char* response, int length, HttpResponseEnd end) {
          std::memcmp(response, kHttpStatusLinePrefix, kPrefixLength) == 0;
 }
 
-void HttpClose() {
-  g_httpConnected = 0;
-  if (g_httpSocket >= 0) {
-    SocketClose(g_httpSocket);
-    g_httpSocket = kInvalidSocket;
+void HttpClose(HttpConnection& connection) {
+  connection.connected_ = false;
+  if (connection.socket_ >= 0) {
+    SocketClose(connection.socket_);
+    connection.socket_ = kInvalidSocket;
+    g_openConnections.fetch_sub(1);
   }
 }
 
@@ -195,7 +299,7 @@ HttpCloseOnExit::~HttpCloseOnExit() {
   if (pauseMs_ > 0) {
     Sleep(pauseMs_);
   }
-  HttpClose();
+  HttpClose(connection_);
 }
 
 int HttpExchange(std::uint32_t addressNet, const char* request, char* response, int capacity,
@@ -203,13 +307,15 @@ int HttpExchange(std::uint32_t addressNet, const char* request, char* response, 
   HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
   HttpResponseEnd& ended = end != nullptr ? *end : unasked;
   ended = HttpResponseEnd::kNotRead;
-  HttpCloseOnExit close;
-  if (HttpConnect(addressNet) != 0) {
-    JournalRequest(addressNet, request, "no connection");
+  HttpConnection connection;
+  if (HttpConnect(connection, addressNet) != 0) {
+    ended = ConnectFailureEnd(connection.ConnectFailure());
+    JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended, false).c_str());
     return -1;
   }
-  const int result = HttpTransact(request, response, capacity, &ended);
-  JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended).c_str());
+  const int result = HttpTransact(connection, request, response, capacity, &ended);
+  JournalRequest(addressNet, request,
+                 ExchangeOutcome(response, capacity, ended, connection.TimeLimitReached()).c_str());
   return result;
 }
 

@@ -17,9 +17,10 @@ int g_interruptPipe[2] = {-1, -1};
 struct sigaction g_previousHandling[std::size(kCountedSignals)] = {};
 struct sigaction g_previousPipeHandling {};
 
-void OnInterrupt(int number) {
+// SIGINT, SIGTERM and SIGHUP each count as one interrupt.
+void OnInterrupt(int) {
   const int saved = errno;
-  const char byte = number == SIGINT ? 1 : 2;
+  const char byte = 1;
   (void)!::write(g_interruptPipe[1], &byte, 1);
   errno = saved;
 }
@@ -71,7 +72,9 @@ int StartChildProcess(const std::vector<int>& closeInChild, const std::function<
   }
   (void)::setpgid(0, 0);
   ::signal(SIGPIPE, SIG_IGN);
-  for (int number : kCountedSignals) ::signal(number, SIG_DFL);
+  // A child's run is ended by its parent only: a service manager that sends SIGTERM to every
+  // process of the service, or a hang-up, reaches the parent, which counts it.
+  for (int number : kCountedSignals) ::signal(number, SIG_IGN);
   for (int fd : closeInChild) {
     if (fd >= 0) ::close(fd);
   }

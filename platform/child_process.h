@@ -27,8 +27,9 @@ void ClosePipeEnd(int end);
 
 // Starts `body` in a child process with a copy of this process's memory. The child is in a
 // process group of its own, so Ctrl+C on the terminal reaches this process only; it ignores
-// SIGPIPE, closes `closeInChild` first, and ends when `body` returns, running no destructor and
-// flushing nothing of this process. The child's id, or -1 when none could be started.
+// SIGPIPE, SIGINT, SIGTERM and SIGHUP (only KillChildProcess ends it early), closes
+// `closeInChild` first, and ends when `body` returns, running no destructor and flushing
+// nothing of this process. The child's id, or -1 when none could be started.
 [[nodiscard]] int StartChildProcess(const std::vector<int>& closeInChild,
                                     const std::function<void()>& body);
 // Waits for the child to end. True when it ended by returning from its body; otherwise `how`
@@ -37,10 +38,10 @@ bool ReapChildProcess(int child, std::string* how);
 // Ends the child at once.
 void KillChildProcess(int child);
 
-// While one exists, each SIGINT is counted instead of ending the process, and wakes
-// WaitForReadable; SIGTERM and SIGHUP, which ask for the end at once, count as two. An output
-// whose reader has gone (SIGPIPE) does not end the process meanwhile either: the write fails.
-// The previous handling comes back when it goes.
+// While one exists, each SIGINT, SIGTERM or SIGHUP (an ssh session closing, a service stop,
+// `timeout`) is counted as one interrupt instead of ending the process, and wakes
+// WaitForReadable. An output whose reader has gone (SIGPIPE) does not end the process meanwhile
+// either: the write fails. The previous handling comes back when it goes.
 class InterruptCounter {
  public:
   InterruptCounter();

@@ -4,14 +4,23 @@
 
 namespace {
 std::atomic<WindowOps*> g_messageBoxOwner{nullptr};
+thread_local WindowOps* t_threadOwner = nullptr;
 }  // namespace
 
 void SetMessageBoxOwner(WindowOps* owner) { g_messageBoxOwner.store(owner); }
 
-WindowOps* MessageBoxOwner() { return g_messageBoxOwner.load(); }
+WindowOps* MessageBoxOwner() {
+  return t_threadOwner != nullptr ? t_threadOwner : g_messageBoxOwner.load();
+}
+
+ThreadMessageBoxOwner::ThreadMessageBoxOwner(WindowOps* owner) : previous_(t_threadOwner) {
+  t_threadOwner = owner;
+}
+
+ThreadMessageBoxOwner::~ThreadMessageBoxOwner() { t_threadOwner = previous_; }
 
 MessageChoice ShowMessageBox(const char* text, MessageButtons buttons) {
-  WindowOps* owner = g_messageBoxOwner.load();
+  WindowOps* owner = MessageBoxOwner();
   if (owner == nullptr) {
     return MessageChoice::kOk;
   }

@@ -6,7 +6,22 @@
 #include "platform/window_ops.h"
 
 void SetMessageBoxOwner(WindowOps* owner);
+// The owner for the calling thread: the one a ThreadMessageBoxOwner set on it, else the one
+// set for every thread.
 [[nodiscard]] WindowOps* MessageBoxOwner();
+
+// While it lives, the message boxes and password prompts of its thread go to `owner` instead
+// (a worker whose window calls pass through a gate of its own).
+class ThreadMessageBoxOwner {
+ public:
+  explicit ThreadMessageBoxOwner(WindowOps* owner);
+  ~ThreadMessageBoxOwner();
+  ThreadMessageBoxOwner(const ThreadMessageBoxOwner&) = delete;
+  ThreadMessageBoxOwner& operator=(const ThreadMessageBoxOwner&) = delete;
+
+ private:
+  WindowOps* previous_;
+};
 
 // Shows the box on the owner; with no owner, the answer is OK and nothing is shown.
 MessageChoice ShowMessageBox(const char* text, MessageButtons buttons = MessageButtons::kOk);

@@ -17,6 +17,7 @@ enum class SocketFailure {
   kRefused,     // the peer refused the connection
   kTimedOut,
   kClosed,  // the peer closed the connection
+  kInUse,   // a bind: another socket holds that address and port
   kFailed,  // anything else
 };
 

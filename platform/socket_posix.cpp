@@ -36,6 +36,8 @@ SocketFailure FailureOf(int error) {
     case EPIPE:
     case ECONNRESET:
       return SocketFailure::kClosed;
+    case EADDRINUSE:
+      return SocketFailure::kInUse;
     default:
       return SocketFailure::kFailed;
   }

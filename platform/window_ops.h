@@ -9,9 +9,6 @@
 // and its event loops, nested ones (a modal message box) included, run the workers' calls.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/controls.h"
 
 // kOkCancel has OK as its default button; kOkCancelDefaultCancel has Cancel.
@@ -61,8 +58,17 @@ class WindowOps {
   // Closing a question counts as Cancel.
   virtual MessageChoice MessageBox(const char* text, MessageButtons buttons) = 0;
 
-  // Ends the process at once with the exit code (-1 shows as 255), worker threads included;
-  // no destructor runs. A test's window records the call and returns.
+  // Runs run(context) on the window's thread and returns once it has run: directly on that
+  // thread, a blocking queued call from a worker (the GUI thread never waits for a worker, so
+  // it is always free to run it). Once the window has gone, a worker's call does not run.
+  // Several window calls that must happen together, or none, go into one such call. A window
+  // without a thread of its own runs it directly.
+  virtual void RunOnWindowThread(void (*run)(void* context), void* context) { run(context); }
+  template <typename Body>
+  void OnWindowThread(Body& body) {
+    RunOnWindowThread([](void* context) { (*static_cast<Body*>(context))(); }, &body);
+  }
+
   // The password prompt, modal: OK or Cancel (Escape and the close box count as Cancel). Every
   // prompt opens empty; while it is up, each change of its field is copied into the password
   // the login sends. Without a prompt, the answer is Cancel.
@@ -71,9 +77,4 @@ class WindowOps {
   // The end of an upgrade run: when the window is not the active one, it asks for the user's
   // attention the desktop's usual way (its task bar entry flashes). Posted; never waits.
   virtual void RequestAttention() {}
-
-  virtual void EndProgram(int exitCode) {
-    std::fflush(nullptr);
-    std::_Exit(exitCode);
-  }
 };

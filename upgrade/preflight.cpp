@@ -37,32 +37,83 @@ const char* ConfirmationFormat(VersionStatus status) {
   return kUpgradeQuestion;
 }
 
-// Fills g_manualDevice from the typed address's status page; false when the page does not show
-// a VQ7310.
-bool ReadTypedDevice(WindowOps& window, std::uint32_t address) {
+// What one reading of the status page at an address showed.
+struct PageReading {
+  int result = -1;  // the model check
   char version[kStatusVersionCapacity] = {};
   unsigned char mac[kMacLength] = {};
   int password = 0;
   int dynamic = 0;
-  const int queried =
-      QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password, &dynamic);
-  if (queried != 0 || HasKnownMacPrefix(mac) == 0 ||
-      (!StartsWith(version, kBannerModelPrefix) && !StartsWith(version, kUnknownVersionText))) {
-    return false;
+  StatusPageReport report;
+};
+
+PageReading ReadPage(std::uint32_t address) {
+  PageReading page;
+  page.result = QueryDeviceStatus(HostToNet32(address), page.version, sizeof page.version, page.mac,
+                                  &page.password, &page.dynamic, &page.report);
+  return page;
+}
+
+std::string MacText(const unsigned char mac[kMacLength]) {
+  char text[kMacTextCapacity] = {};
+  FormatMac(mac, text, sizeof text);
+  return text;
+}
+
+// A cause text with its one value (or none) filled in, in the user's language.
+std::string Cause(const char* format, const std::string& value = {}) {
+  char text[256] = {};
+  std::snprintf(text, sizeof text, Translate(format), value.c_str());
+  return text;
+}
+
+// Why the page at the address shows no VQ7310; none when it does.
+CheckRefusal PageRefusal(const PageReading& page) {
+  switch (page.report.end) {
+    case StatusPageEnd::kNoAnswer:
+    case StatusPageEnd::kNotAsked:
+      return {RefusalReason::kNoAnswer, Cause(kCauseNoAnswerText)};
+    case StatusPageEnd::kRefused:
+      return {RefusalReason::kConnectionRefused, Cause(kCauseRefusedText)};
+    case StatusPageEnd::kPageTimedOut:
+      return {RefusalReason::kPageTimedOut, Cause(kCausePageTimedOutText)};
+    case StatusPageEnd::kPageBroken:
+      return {RefusalReason::kPageBroken, Cause(kCausePageBrokenText)};
+    case StatusPageEnd::kRead:
+      break;
   }
-  std::memset(&g_manualDevice, 0, sizeof g_manualDevice);
-  g_manualDevice.addressIsDynamic = dynamic;
-  g_manualDevice.passwordRequired = password;
-  g_manualDevice.address = address;
-  std::memcpy(g_manualDevice.mac, mac, sizeof mac);
-  (void)ExtractBannerVersion(version, g_manualDevice.versionText);
-  ClassifyDevice(window, &g_manualDevice, -1);
-  return true;
+  if (page.result != 0) {
+    // The page's model cell names the model (a page that names a VQ7310 anywhere passed the
+    // model check); without one nothing tells which device it is.
+    if (page.report.model[0] != '\0') {
+      return {RefusalReason::kOtherModel, Cause(kCauseOtherModelFormat, page.report.model)};
+    }
+    return {RefusalReason::kOtherModel, Cause(kCauseUnnamedModelText)};
+  }
+  return {};
+}
+
+std::string AddressText(std::uint32_t address) {
+  char dotted[kDottedAddressCapacity] = {};
+  FormatDottedAddress(address, dotted, sizeof dotted);
+  return dotted;
+}
+
+CheckRefusal CannotUpgradeAt(std::uint32_t address, CheckRefusal cause) {
+  char message[1024] = {};
+  std::snprintf(message, sizeof message, Translate(kCannotUpgradeAtFormat),
+                AddressText(address).c_str(), cause.message.c_str());
+  cause.message = message;
+  return cause;
 }
 
 }  // namespace
 
 const char* ListedDeviceRefusal(const DeviceRecord& record) {
+  // The search heard it, but nothing of its page: neither what it is nor what it runs.
+  if (record.pageNotRead != 0) {
+    return kPageNotReadRefusalText;
+  }
   // The list showed it with the question mark: nothing says which firmware it runs.
   if (record.versionStatus == VersionUnknown) {
     return kVersionUnreadRefusalText;
@@ -86,7 +137,7 @@ std::string TwoAddressesRefusal(const unsigned char* mac, std::uint32_t address,
   return message;
 }
 
-std::string SameMacRefusal(std::uint32_t address, const DeviceRecord& record) {
+CheckRefusal SameMacRefusal(std::uint32_t address, const DeviceRecord& record) {
   std::uint32_t other = record.twinAddress != address ? record.twinAddress : 0;
   for (std::int32_t row = 0; other == 0 && row < g_deviceCount && row < kMaxDevices; ++row) {
     if (std::memcmp(g_devices[row].mac, record.mac, kMacLength) == 0 &&
@@ -97,18 +148,65 @@ std::string SameMacRefusal(std::uint32_t address, const DeviceRecord& record) {
   if (other == 0) {
     return {};
   }
-  return TwoAddressesRefusal(record.mac, address, other);
+  return {RefusalReason::kTwoAddresses, TwoAddressesRefusal(record.mac, address, other)};
 }
 
-const char* TypedDeviceRefusal(WindowOps& window, std::uint32_t address) {
-  if (!ReadTypedDevice(window, address)) {
-    return kNotAVq7310Text;
+const char* RefusalReasonName(RefusalReason reason) {
+  switch (reason) {
+    case RefusalReason::kNone:
+      return "none";
+    case RefusalReason::kNoAnswer:
+      return "no_answer";
+    case RefusalReason::kConnectionRefused:
+      return "connection_refused";
+    case RefusalReason::kPageTimedOut:
+      return "page_timed_out";
+    case RefusalReason::kPageBroken:
+      return "page_broken";
+    case RefusalReason::kOtherModel:
+      return "other_model";
+    case RefusalReason::kForeignMac:
+      return "foreign_mac";
+    case RefusalReason::kVersionUnread:
+      return "version_unread";
+    case RefusalReason::kUpgradeModeImage:
+      return "upgrade_mode_image_missing";
+    case RefusalReason::kNotTheDeviceChecked:
+      return "not_the_device_checked";
+    case RefusalReason::kTwoAddresses:
+      return "two_addresses";
   }
+  return "?";
+}
+
+CheckRefusal TypedDeviceRefusal(WindowOps& window, std::uint32_t address, DeviceRecord* record) {
+  std::memset(record, 0, sizeof *record);
+  const PageReading page = ReadPage(address);
+  if (CheckRefusal refusal = PageRefusal(page)) {
+    return CannotUpgradeAt(address, std::move(refusal));
+  }
+  if (HasKnownMacPrefix(page.mac) == 0) {
+    return CannotUpgradeAt(
+        address, {RefusalReason::kForeignMac, Cause(kCauseForeignMacFormat, MacText(page.mac))});
+  }
+  record->addressIsDynamic = page.dynamic;
+  record->passwordRequired = page.password;
+  record->address = address;
+  std::memcpy(record->mac, page.mac, sizeof page.mac);
+  if (!StartsWith(page.version, kBannerModelPrefix) &&
+      !StartsWith(page.version, kUnknownVersionText)) {
+    // A VQ7310 all the same: the record keeps what its page showed, without a version.
+    ClassifyDevice(window, record, -1);
+    return CannotUpgradeAt(address,
+                           {RefusalReason::kVersionUnread, Cause(kCauseVersionUnreadText)});
+  }
+  (void)ExtractBannerVersion(page.version, record->versionText);
+  ClassifyDevice(window, record, -1);
   // Refused before the question: the upload could not be made, so nothing is sent.
-  if (!UpgradeImageCarried(g_manualDevice)) {
-    return kUpgradeModeRefusalText;
+  if (!UpgradeImageCarried(*record)) {
+    return {RefusalReason::kUpgradeModeImage, Translate(kUpgradeModeRefusalText)};
   }
-  return nullptr;
+  return {};
 }
 
 std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) {
@@ -119,8 +217,9 @@ std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) 
 }
 
 // Only when no device answered any search is the computer's own firewall the likely cause.
-void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
-  if (g_searchRuns == 0 || AnsweredASearch(g_manualDevice.mac)) {
+void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address,
+                                const DeviceRecord& record) {
+  if (g_searchRuns == 0 || AnsweredASearch(record.mac)) {
     return;
   }
   char dotted[kDottedAddressCapacity] = {};
@@ -129,30 +228,27 @@ void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address) {
   if (AnyDeviceAnsweredASearch()) {
     std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
-    const char* cause = FirewallCauseText(ActiveFirewallService());
+    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()));
     std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
                   Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }
   window.MessageBox(message, MessageButtons::kOk);
 }
 
-std::string OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& listed) {
-  char version[kStatusVersionCapacity] = {};
-  unsigned char mac[kMacLength] = {};
-  int password = 0;
-  int dynamic = 0;
-  if (QueryDeviceStatus(HostToNet32(address), version, sizeof version, mac, &password,
-                        &dynamic) == 0 &&
-      std::memcmp(mac, listed.mac, sizeof mac) == 0) {
-    return {};
+CheckRefusal OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& checked) {
+  const PageReading page = ReadPage(address);
+  CheckRefusal refusal = PageRefusal(page);
+  if (!refusal) {
+    if (std::memcmp(page.mac, checked.mac, sizeof page.mac) == 0) {
+      return {};
+    }
+    refusal = {RefusalReason::kNotTheDeviceChecked, Cause(kCauseOtherMacFormat, MacText(page.mac))};
   }
-  char dotted[kDottedAddressCapacity] = {};
-  FormatDottedAddress(address, dotted, sizeof dotted);
-  char listedMac[kMacTextCapacity] = {};
-  FormatMac(listed.mac, listedMac, sizeof listedMac);
-  char message[512] = {};
-  std::snprintf(message, sizeof message, Translate(kNotTheListedDeviceFormat), dotted, listedMac);
-  return message;
+  char message[1024] = {};
+  std::snprintf(message, sizeof message, Translate(kNotTheDeviceCheckedFormat),
+                AddressText(address).c_str(), MacText(checked.mac).c_str(),
+                refusal.message.c_str());
+  return {RefusalReason::kNotTheDeviceChecked, message};
 }
 
 void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& record) {

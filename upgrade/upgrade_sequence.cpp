@@ -221,8 +221,13 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       Status(window, kRebootingText);
       window.RepaintNow();
       if (ResetDevice(ResetToNormalMode, HostToNet32(run.address)) != 0) {
-        // Not a failure: once the user has power-cycled the device, the run goes on.
-        window.MessageBox(kNormalRebootFailedMessage, MessageButtons::kOk);
+        // Not a failure: once the user has power-cycled the device, the run goes on. A window
+        // with nobody at it to do that answers Cancel: the device took the firmware, and the
+        // run ends there.
+        if (window.MessageBox(kNormalRebootFailedMessage, MessageButtons::kOk) !=
+            MessageChoice::kOk) {
+          return UpgradeStep::kUnconfirmed;
+        }
       }
       return UpgradeStep::kRebootWait;
 

@@ -15,6 +15,11 @@ inline constexpr char kRebootingText[] = USER_TEXT("VQ7310", "Rebooting VQ7310 .
 inline constexpr char kInstallingText[] = USER_TEXT("VQ7310", "Installing new firmware ...");
 inline constexpr char kUpgradeSucceededText[] = USER_TEXT("VQ7310", "Firmware upgrade successful!");
 inline constexpr char kConnectingStatusText[] = USER_TEXT("VQ7310", "Connecting ...");
+// What the checks before an upgrade wait for; %s: the device's address.
+inline constexpr char kWaitingForStatusPageFormat[] =
+    USER_TEXT("VQ7310", "Waiting for the status page of the device at %s ...");
+inline constexpr char kWaitingForLoginFormat[] =
+    USER_TEXT("VQ7310", "Logging in to the device at %s: waiting for its answer ...");
 
 // Failures: the status line, then the message box.
 inline constexpr char kUpgradeModeRebootFailedStatus[] =
@@ -95,12 +100,15 @@ inline constexpr char kVersionUnreadMessage[] = USER_TEXT(
     "off. Search for it again in a minute to see which firmware version it runs.");
 
 // The pre-flight.
-inline constexpr char kNotAVq7310Text[] =
-    USER_TEXT("VQ7310", "This device does not appear to be a VQ7310");
 inline constexpr char kVersionUnreadRefusalText[] = USER_TEXT(
     "VQ7310",
     "The firmware version of this VQ7310 could not be read, so it is not upgraded.\n\nA new "
     "search may read it.");
+inline constexpr char kPageNotReadRefusalText[] = USER_TEXT(
+    "VQ7310",
+    "This device answered the search, but its status page could not be read, so nothing is "
+    "known of its firmware and it is not upgraded.\n\nCheck that it is switched on and working, "
+    "then search again.");
 inline constexpr char kUpgradeModeRefusalText[] = USER_TEXT(
     "VQ7310",
     "This program cannot upgrade this VQ7310.\n\nIts firmware version is unknown or written in "
@@ -125,11 +133,37 @@ inline constexpr char kSearchesBlockedLikely[] = USER_TEXT(
     "VQ7310",
     "Most likely a firewall on this computer drops the answers of the devices, which come "
     "to UDP port 5200, or the network in between does not carry multicast.");
-// %s: the address, then the MAC address of the listed device.
-inline constexpr char kNotTheListedDeviceFormat[] = USER_TEXT(
+// A device that cannot be upgraded at a typed address; %s: the address, then the cause (one
+// of the kCause... texts).
+inline constexpr char kCannotUpgradeAtFormat[] =
+    USER_TEXT("VQ7310", "The device at %s cannot be upgraded: %s.");
+// The device at the address is not the one its check read, right before anything would be
+// sent to it; %s: the address, the MAC address the check read, then the cause.
+inline constexpr char kNotTheDeviceCheckedFormat[] = USER_TEXT(
     "VQ7310",
-    "The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no "
-    "longer answers.\n\nNo password and no firmware were sent to it. Please search again.");
+    "The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.\n\nNo "
+    "password and no firmware were sent to it. Please search again.");
+// What a check observed at the address.
+inline constexpr char kCauseNoAnswerText[] = USER_TEXT(
+    "VQ7310", "nothing answers at this address (check the address and the network cable)");
+inline constexpr char kCauseRefusedText[] = USER_TEXT("VQ7310", "the connection was refused");
+inline constexpr char kCausePageTimedOutText[] =
+    USER_TEXT("VQ7310", "its status page did not come within the time limit");
+inline constexpr char kCausePageBrokenText[] =
+    USER_TEXT("VQ7310", "its status page could not be read, the connection broke off");
+// %s: the model the page names.
+inline constexpr char kCauseOtherModelFormat[] =
+    USER_TEXT("VQ7310", "it is another model, %s, not a VQ7310");
+inline constexpr char kCauseUnnamedModelText[] =
+    USER_TEXT("VQ7310", "it is not a VQ7310 (its page names no VQ7310)");
+// %s: the MAC address the page shows.
+inline constexpr char kCauseForeignMacFormat[] =
+    USER_TEXT("VQ7310", "its page names a VQ7310, but its MAC address %s is not one of a VQ7310");
+inline constexpr char kCauseVersionUnreadText[] =
+    USER_TEXT("VQ7310", "it is a VQ7310, but its firmware version could not be read");
+// %s: the MAC address the page shows now.
+inline constexpr char kCauseOtherMacFormat[] =
+    USER_TEXT("VQ7310", "another VQ7310 answers there now, with the MAC address %s");
 // One MAC address at two addresses; %s: the MAC address, then the two addresses.
 inline constexpr char kSameMacRefusalFormat[] = USER_TEXT(
     "VQ7310",

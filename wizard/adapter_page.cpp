@@ -48,6 +48,15 @@ std::uint32_t ListAdapters(WindowOps& window) {
   return firstAddress;
 }
 
+// The adapter at this address (host byte order) is the one the program talks through from now
+// on; the devices listed through another one go.
+void TakeAdapter(WindowOps& window, std::uint32_t address) {
+  if (address != g_localAddress) {
+    ForgetListedDevices(window);
+  }
+  g_localAddress = address;
+}
+
 // The page title, the welcome text and the status line are drawn in bold.
 void SetPageLabelsBold(WindowOps& window) {
   window.SetLabelBold(Control::PageTitle, true);
@@ -74,7 +83,7 @@ void ShowAdapterPage(WindowOps& window, bool show) {
 
   if (g_adapterCount == 0) {
     window.MessageBox(kNoAdapterText, MessageButtons::kOk);
-    g_localAddress = 0;
+    TakeAdapter(window, 0);
     // Nothing to choose from: neither the prompt nor an empty list is shown.
     window.Show(Control::AdapterPrompt, false);
     window.Show(Control::AdapterList, false);
@@ -88,7 +97,7 @@ void ShowAdapterPage(WindowOps& window, bool show) {
     window.Show(Control::AdapterPrompt, false);
     window.Show(Control::AdapterList, false);
     window.Enable(Control::NextButton, true);
-    g_localAddress = firstAddress;
+    TakeAdapter(window, firstAddress);
   } else {
     window.SetText(Control::AdapterPrompt, kAdapterPromptText);
     window.Show(Control::AdapterPrompt, true);
@@ -107,7 +116,7 @@ int AdapterRowChosen(WindowOps& window, int row) {
   }
   char address[kAdapterAddressCapacity] = {};
   window.ListGetCellText(Control::AdapterList, row, 0, address, sizeof address);
-  g_localAddress = DottedToHostAddress(address);
+  TakeAdapter(window, DottedToHostAddress(address));
   window.Enable(Control::NextButton, true);
   return 0;
 }

@@ -20,4 +20,6 @@ void ShowAdapterPage(WindowOps& window, bool show);
 
 // The user chose a row of the adapter list: its adapter becomes the local adapter and Next is
 // enabled. No row (-1), or one past the adapters, changes nothing. Returns 0.
+// Whenever the local adapter changes (chosen here, or the one adapter taken at once), the
+// devices listed through the earlier one go (ForgetListedDevices).
 int AdapterRowChosen(WindowOps& window, int row);

@@ -8,6 +8,7 @@
 #include "platform/thread.h"
 #include "wizard/adapter_page.h"
 #include "wizard/page_table.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/upgrade_start.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
@@ -21,18 +22,8 @@ void NextPressed(WindowOps& window) {
       window.RepaintNow();
       break;
     case LocatePage:
-      ShowConnectingPage(window, true);
-      window.RepaintNow();
-      SetBusyCursor(window, true);
-      if (PrepareUpgrade(window) == 0) {
-        ShowUpgradeProgressPage(window, true);
-      } else {
-        SetBusyCursor(window, false);
-        ShowLocatePage(window, true);
-        // The connecting view disabled Back; the user must be able to leave the page.
-        window.Enable(Control::BackButton, true);
-      }
-      window.RepaintNow();
+      // The checks wait for the device on a worker of their own; the window stays the user's.
+      StartUpgradeChecks(window);
       break;
     case UpgradePage:
       window.RepaintNow();
@@ -41,6 +32,11 @@ void NextPressed(WindowOps& window) {
 }
 
 void BackPressed(WindowOps& window) {
+  // While the checks before an upgrade wait for the device, Back ends the wait.
+  if (UpgradeChecksRunning()) {
+    AbandonUpgradeChecks(window);
+    return;
+  }
   switch (g_currentPage) {
     case LocatePage:
       ShowAdapterPage(window, true);

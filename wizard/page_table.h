@@ -5,19 +5,22 @@
 
 #include "platform/controls.h"
 #include "platform/window_ops.h"
+#include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_texts.h"
 
 // The views of the window: the adapter page, the locate page, the upgrade page in its two
-// forms (connecting, then upgrading), and the locate page while a search runs, which holds
-// every control that could start other work.
+// forms (connecting, then upgrading), the locate page while a search runs, which holds every
+// control that could start other work, and the connecting view while the checks before an
+// upgrade wait for the device, where Back ends the wait.
 enum class PageView : int {
   kAdapter = 0,
   kLocate = 1,
   kConnecting = 2,
   kUpgrading = 3,
-  kSearching = 4
+  kSearching = 4,
+  kChecking = 5
 };
-inline constexpr int kPageViewCount = 5;
+inline constexpr int kPageViewCount = 6;
 
 enum class Shown : unsigned char {
   kShown,
@@ -52,38 +55,40 @@ inline constexpr PageCell Text(PageCell cell, const char* text) {
 // In the order the controls are set. S shown, H hidden, E enabled, D disabled, P decided by the
 // page's own steps; without E or D the enabled state is kept.
 inline constexpr PageTableRow kPageTable[] = {
-    //                             adapter  locate  connecting  upgrading  searching
-    {Control::LocalAddressLine,    {P,      H,      H,          H,         H}},
-    {Control::AdapterPrompt,       {P,      H,      H,          H,         H}},
-    {Control::AdapterList,         {P,      H,      H,          H,         H}},
-    {Control::WelcomeText,         {S,      H,      H,          H,         H}},
-    {Control::ImageVersionLine,    {S,      H,      H,          H,         H}},
-    // On the locate page Back keeps its state: a search disables it and enables it again.
-    {Control::BackButton,          {H,      S,      SD,         SD,        SD}},
-    {Control::HelpButton,          {S,      S,      S,          S,         S}},
+    //                             adapter  locate  connecting  upgrading  searching  checking
+    {Control::LocalAddressLine,    {P,      H,      H,          H,         H,         H}},
+    {Control::AdapterPrompt,       {P,      H,      H,          H,         H,         H}},
+    {Control::AdapterList,         {P,      H,      H,          H,         H,         H}},
+    {Control::WelcomeText,         {S,      H,      H,          H,         H,         H}},
+    {Control::ImageVersionLine,    {S,      H,      H,          H,         H,         H}},
+    // On the locate page Back keeps its state: a search disables it and enables it again. While
+    // the checks wait for the device, Back ends the wait.
+    {Control::BackButton,          {H,      S,      SD,         SD,        SD,        SE}},
+    {Control::HelpButton,          {S,      S,      S,          S,         S,         S}},
     {Control::PageTitle,           {Text(H, ""), Text(S, kLocatePageTitle),
                                     Text(S, kConnectingPageTitle), Text(S, kUpgradingPageTitle),
-                                    Text(S, kLocatePageTitle)}},
-    {Control::AutoSearchOption,    {H,      S,      H,          H,         SD}},
-    {Control::ManualAddressOption, {H,      S,      H,          H,         SD}},
+                                    Text(S, kLocatePageTitle), Text(S, kConnectingPageTitle)}},
+    {Control::AutoSearchOption,    {H,      S,      H,          H,         SD,        H}},
+    {Control::ManualAddressOption, {H,      S,      H,          H,         SD,        H}},
     // Automatic search is the locate page's mode whenever it is shown.
-    {Control::SearchButton,        {H,      SE,     H,          H,         SD}},
-    {Control::AddressDot1,         {H,      S,      H,          H,         S}},
-    {Control::AddressDot2,         {H,      S,      H,          H,         S}},
-    {Control::AddressDot3,         {H,      S,      H,          H,         S}},
-    {Control::AddressBox1,         {H,      SD,     H,          H,         SD}},
-    {Control::AddressBox2,         {H,      SD,     H,          H,         SD}},
-    {Control::AddressBox3,         {H,      SD,     H,          H,         SD}},
-    {Control::AddressBox4,         {H,      SD,     H,          H,         SD}},
+    {Control::SearchButton,        {H,      SE,     H,          H,         SD,        H}},
+    {Control::AddressDot1,         {H,      S,      H,          H,         S,         H}},
+    {Control::AddressDot2,         {H,      S,      H,          H,         S,         H}},
+    {Control::AddressDot3,         {H,      S,      H,          H,         S,         H}},
+    {Control::AddressBox1,         {H,      SD,     H,          H,         SD,        H}},
+    {Control::AddressBox2,         {H,      SD,     H,          H,         SD,        H}},
+    {Control::AddressBox3,         {H,      SD,     H,          H,         SD,        H}},
+    {Control::AddressBox4,         {H,      SD,     H,          H,         SD,        H}},
     // While a search runs the bar and the status line take the list's place.
-    {Control::DeviceList,          {H,      S,      H,          H,         H}},
-    {Control::ProgressBar,         {H,      H,      H,          S,         S}},
-    // The locate page shows the status line only while a search runs.
+    {Control::DeviceList,          {H,      S,      H,          H,         H,         H}},
+    {Control::ProgressBar,         {H,      H,      H,          S,         S,         H}},
+    // The locate page shows the status line only while a search runs; the checks say on it
+    // what they wait for.
     {Control::StatusLine,          {H,      Text(H, kSearchingText), H, S,
-                                    Text(S, kSearchingText)}},
+                                    Text(S, kSearchingText), Text(S, kConnectingStatusText)}},
     // Enter presses Next while it is enabled, so a view that hides it also disables it. On the
     // locate page it is enabled once the four address boxes hold an address.
-    {Control::NextButton,          {Text(SE, kNextText), Text(SD, kUpgradeText), HD, HD, SD}},
+    {Control::NextButton,          {Text(SE, kNextText), Text(SD, kUpgradeText), HD, HD, SD, HD}},
 };
 }  // namespace page_table
 // clang-format on

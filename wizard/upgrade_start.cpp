@@ -1,6 +1,7 @@
 #include "wizard/upgrade_start.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "link/run_journal.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
+#include "platform/translation.h"
 #include "upgrade/password_login.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
@@ -56,18 +58,36 @@ bool BoxesToAddress(const char boxes[4][kAddressBoxMaxChars + 1], std::uint32_t*
   return true;
 }
 
+// The refusal of a device whose MAC address answered from two addresses, judged on the window's
+// thread, where the search's rows are written.
+CheckRefusal SameMacRefusal(WindowOps& window, std::uint32_t address, const DeviceRecord& record) {
+  CheckRefusal refusal;
+  auto judge = [&] { refusal = SameMacRefusal(address, record); };
+  window.OnWindowThread(judge);
+  return refusal;
+}
+
 }  // namespace
 
-int PrepareUpgrade(WindowOps& window) {
+UpgradeRequest ChosenDevice() {
+  UpgradeRequest request;
+  request.listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
+  if (request.listed) {
+    request.row = g_selectedDevice;
+    request.record = g_devices[g_selectedDevice];
+  }
+  return request;
+}
+
+int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget* target) {
   JournalStart("Upgrade of a VQ7310");
-  DeviceRecord* chosen = nullptr;
-  const bool listed = g_selectedDevice >= 0 && g_selectedDevice < g_deviceCount;
+  const bool listed = request.listed;
+  DeviceRecord checked = request.record;
   if (listed) {
-    chosen = &g_devices[g_selectedDevice];
-    if (const std::string twins = SameMacRefusal(chosen->address, *chosen); !twins.empty()) {
-      return Refuse(window, twins.c_str());
+    if (const CheckRefusal twins = SameMacRefusal(window, checked.address, checked)) {
+      return Refuse(window, twins.message.c_str());
     }
-    if (const char* refusal = ListedDeviceRefusal(*chosen)) {
+    if (const char* refusal = ListedDeviceRefusal(checked)) {
       return Refuse(window, refusal);
     }
   }
@@ -81,50 +101,65 @@ int PrepareUpgrade(WindowOps& window) {
   if (!BoxesToAddress(boxes, &address)) {
     return Refuse(window, kInvalidAddressText);
   }
+  char dotted[kDottedAddressCapacity] = {};
+  FormatDottedAddress(address, dotted, sizeof dotted);
+  char waiting[256] = {};
+  std::snprintf(waiting, sizeof waiting, Translate(kWaitingForStatusPageFormat), dotted);
 
   char label[kDeviceLabelCapacity] = {};
   if (listed) {
-    (void)window.ListGetCellText(Control::DeviceList, g_selectedDevice, 0, label, sizeof label);
+    (void)window.ListGetCellText(Control::DeviceList, request.row, 0, label, sizeof label);
   } else {
-    if (const char* refusal = TypedDeviceRefusal(window, address)) {
-      return Refuse(window, refusal);
+    window.SetText(Control::StatusLine, waiting);
+    const CheckRefusal refusal = TypedDeviceRefusal(window, address, &checked);
+    // What the check read stays behind, also when the user then cancels.
+    auto keep = [&] { g_manualDevice = checked; };
+    window.OnWindowThread(keep);
+    if (refusal) {
+      return Refuse(window, refusal.message.c_str());
     }
-    if (const std::string twins = SameMacRefusal(address, g_manualDevice); !twins.empty()) {
-      return Refuse(window, twins.c_str());
+    if (const CheckRefusal twins = SameMacRefusal(window, address, checked)) {
+      return Refuse(window, twins.message.c_str());
     }
-    chosen = &g_manualDevice;
     FormatDottedAddress(address, label, sizeof label);
   }
-  const int passwordRequired = chosen->passwordRequired;
 
-  JournalDevice(listed ? "listed" : "typed", address, *chosen);
-  const std::string question = ConfirmationQuestion(*chosen, label);
+  JournalDevice(listed ? "listed" : "typed", address, checked);
+  const std::string question = ConfirmationQuestion(checked, label);
   if (window.MessageBox(question.c_str(), MessageButtons::kOkCancel) != MessageChoice::kOk) {
     JournalNote("the user cancelled the question");
     return -1;
   }
   if (!listed) {
-    TellWhenSearchesDoNotReach(window, address);
+    TellWhenSearchesDoNotReach(window, address, checked);
   }
 
   ShowLocatePage(window, false);
   window.SetText(Control::StatusLine, kConnectingStatusText);
   window.Show(Control::StatusLine, true);
   window.RepaintNow();
-  // Before the password or the firmware goes to the listed address, the device there must be
-  // the one the search listed.
-  if (listed) {
-    const std::string refusal = OtherDeviceRefusal(address, *chosen);
-    if (!refusal.empty()) {
-      return Refuse(window, refusal.c_str());
+  // Before the password or the firmware goes to the address, the device there must be the one
+  // its check read, listed or typed: the question may have stood open for minutes.
+  window.SetText(Control::StatusLine, waiting);
+  if (const CheckRefusal refusal = OtherDeviceRefusal(address, checked)) {
+    return Refuse(window, refusal.message.c_str());
+  }
+  if (checked.passwordRequired != 0) {
+    char login[256] = {};
+    std::snprintf(login, sizeof login, Translate(kWaitingForLoginFormat), dotted);
+    window.SetText(Control::StatusLine, login);
+    if (ConnectToDevice(HostToNet32(address)) != 0) {
+      window.RepaintNow();
+      return -1;
     }
   }
-  if (passwordRequired != 0 && ConnectToDevice(HostToNet32(address)) != 0) {
-    window.RepaintNow();
-    return -1;
-  }
+  target->address = address;
+  target->record = listed ? &g_devices[request.row] : &g_manualDevice;
+  return 0;
+}
 
-  SetUpgradeTarget(address, chosen);
+int StartUpgrade(WindowOps& window, const UpgradeTarget& target) {
+  SetUpgradeTarget(target.address, target.record);
   g_upgradeRunning = 1;
   if (StartWorkerThread(UpgradeThread, &window) != 0) {
     g_upgradeRunning = 0;
@@ -134,4 +169,12 @@ int PrepareUpgrade(WindowOps& window) {
   }
   window.RepaintNow();
   return 0;
+}
+
+int PrepareUpgrade(WindowOps& window) {
+  UpgradeTarget target;
+  if (CheckUpgrade(window, ChosenDevice(), &target) != 0) {
+    return -1;
+  }
+  return StartUpgrade(window, target);
 }

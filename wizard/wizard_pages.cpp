@@ -1,9 +1,12 @@
 #include "wizard/wizard_pages.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
+#include "platform/socket.h"
+#include "wizard/adapter_page.h"
 #include "wizard/page_table.h"
 #include "wizard/wizard_texts.h"
 
@@ -27,18 +30,35 @@ void ShowLocatePage(WindowOps& window, bool show) {
     HidePageView(window, PageView::kLocate);
     return;
   }
-  g_currentPage = LocatePage;
   // The socket is bound to the adapter chosen now, which may differ from the last showing's.
   CloseDiscoverySocket();
-  if (OpenDiscoverySocket() != 0) {
-    window.MessageBox(kDiscoverySocketFailedText, MessageButtons::kOk);
-    window.EndProgram(kDiscoverySocketFailedExitCode);
+  SocketFailure failure = SocketFailure::kNone;
+  if (OpenDiscoverySocket(&failure) != 0) {
+    window.MessageBox(
+        failure == SocketFailure::kInUse ? kDiscoveryPortHeldText : kDiscoverySocketFailedText,
+        MessageButtons::kOk);
+    if (g_currentPage != AdapterPage) {
+      ShowAdapterPage(window, true);
+    }
     return;
   }
+  g_currentPage = LocatePage;
   ApplyPageView(window, PageView::kLocate);
   window.SetCheck(Control::AutoSearchOption, true);
   window.SetCheck(Control::ManualAddressOption, false);
   SyncManualAddress(window);
+}
+
+void ForgetListedDevices(WindowOps& window) {
+  window.ListDeleteAllRows(Control::DeviceList);
+  std::memset(g_devices, 0, sizeof g_devices);
+  g_deviceCount = 0;
+  if (g_selectedDevice >= 0) {
+    for (Control box : kAddressBoxes) {
+      window.SetText(box, "");
+    }
+  }
+  g_selectedDevice = -1;
 }
 
 void ShowConnectingPage(WindowOps& window, bool show) {

@@ -27,14 +27,19 @@ inline constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::Addre
                                             Control::AddressBox3, Control::AddressBox4};
 // The address boxes take at most this many digits each.
 inline constexpr int kAddressBoxMaxChars = 3;
-// The exit code of the program when the locate page cannot open the discovery socket.
-inline constexpr int kDiscoverySocketFailedExitCode = -1;
-
-// Showing the locate page closes the discovery socket and opens it again on g_localAddress;
-// when it cannot be opened, the user is told and the program ends.
+// Showing the locate page closes the discovery socket and opens it again on g_localAddress.
+// When it cannot be opened, the user is told why (another program holds the port, or it cannot
+// be opened) and is on the adapter page, from which Next tries again: the page stays as it is
+// when it is the one shown (the adapter chosen is kept), and is shown afresh otherwise.
 void ShowLocatePage(WindowOps& window, bool show);
 void ShowConnectingPage(WindowOps& window, bool show);
 void ShowUpgradeProgressPage(WindowOps& window, bool show);
+
+// The listed devices go: the device list's rows, the device table and the chosen device, and
+// the chosen device's address in the address boxes (an address typed for no listed device
+// stays). For a change of adapter: what a search through one adapter found says nothing of
+// what the next one reaches.
+void ForgetListedDevices(WindowOps& window);
 
 // Automatic search: SearchButton enabled, the address boxes disabled; manual: the other way.
 void SetSearchMode(WindowOps& window, bool automatic);

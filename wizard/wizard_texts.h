@@ -25,8 +25,15 @@ inline constexpr char kConnectingPageTitle[] = USER_TEXT("VQ7310", "Connecting .
 inline constexpr char kUpgradingPageTitle[] = USER_TEXT("VQ7310", "Upgrading firmware ...");
 inline constexpr char kSearchingText[] = USER_TEXT("VQ7310", "Searching network ...");
 
-// The locate page cannot listen for discovery answers.
+// Next on the adapter page cannot listen for the devices' answers, which come to UDP port 5200
+// on the chosen adapter: another program holds that port (vq7310ctl, or this wizard of another
+// user: one user runs one wizard at a time), or the port cannot be opened for another reason.
+inline constexpr char kDiscoveryPortHeldText[] = USER_TEXT(
+    "VQ7310",
+    "UDP port 5200 on this network adapter, where the answers of the devices arrive, is held by "
+    "another program: vq7310ctl, or this wizard started by another user of this computer.\n\n"
+    "End that program, then press Next again.");
 inline constexpr char kDiscoverySocketFailedText[] = USER_TEXT(
     "VQ7310",
-    "ERROR! Failed to open VoIP Discovery socket.\nThis may occur if you have more than one "
-    "instance of this application running at the same time.");
+    "UDP port 5200 on this network adapter, where the answers of the devices arrive, cannot be "
+    "opened.\n\nCheck that the adapter is still connected, then press Next again.");

@@ -296,11 +296,6 @@ bool RecordingWindow::Checked(Control control) const {
   return found != checked_.end() && found->second;
 }
 
-void RecordingWindow::EndProgram(int exitCode) {
-  std::lock_guard lock(mutex_);
-  Record({"EndProgram", Control{}, -1, -1, exitCode, {}});
-}
-
 void RecordingWindow::RequestAttention() {
   std::lock_guard lock(mutex_);
   Record({"Attention", Control{}, -1, -1, 0, {}});

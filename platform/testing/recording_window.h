@@ -16,7 +16,7 @@ struct WindowCall {
   std::string op;  // "SetText", "Show", "Enable", "Repaint", "Progress", "ListDeleteAll",
                    // "ListInsert", "ListSetCell", "ListSetPicture", "ListSetState",
                    // "EditReplaceAll", "SetBold", "SetCheck", "WaitCursor",
-                   // "MessageBox", "EndProgram", "Attention"
+                   // "MessageBox", "Attention"
   Control control{};
   int row = -1;
   int column = -1;
@@ -45,8 +45,6 @@ class RecordingWindow : public WindowOps {
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
-  // Recorded as "EndProgram" with the exit code; the process goes on.
-  void EndProgram(int exitCode) override;
   // Recorded as "Attention".
   void RequestAttention() override;
   // Recorded as "PasswordPrompt"; answered by the function the test gives (it may fill the

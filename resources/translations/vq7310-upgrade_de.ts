@@ -326,72 +326,72 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Passwort:</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="67"/>
+        <location filename="../../app/tovian_dlg.cpp" line="68"/>
         <source>IP address, part 1</source>
         <translation>IP-Adresse, Teil 1</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="68"/>
+        <location filename="../../app/tovian_dlg.cpp" line="69"/>
         <source>IP address, part 2</source>
         <translation>IP-Adresse, Teil 2</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="69"/>
+        <location filename="../../app/tovian_dlg.cpp" line="70"/>
         <source>IP address, part 3</source>
         <translation>IP-Adresse, Teil 3</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="70"/>
+        <location filename="../../app/tovian_dlg.cpp" line="71"/>
         <source>IP address, part 4</source>
         <translation>IP-Adresse, Teil 4</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="71"/>
+        <location filename="../../app/tovian_dlg.cpp" line="72"/>
         <source>Devices</source>
         <translation>Geräte</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="72"/>
+        <location filename="../../app/tovian_dlg.cpp" line="73"/>
         <source>Network adapters</source>
         <translation>Netzwerkadapter</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="73"/>
+        <location filename="../../app/tovian_dlg.cpp" line="74"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="74"/>
+        <location filename="../../app/tovian_dlg.cpp" line="75"/>
         <source>Page title</source>
         <translation>Seitentitel</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="75"/>
+        <location filename="../../app/tovian_dlg.cpp" line="76"/>
         <source>Status line</source>
         <translation>Statuszeile</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="76"/>
+        <location filename="../../app/tovian_dlg.cpp" line="77"/>
         <source>Welcome</source>
         <translation>Willkommen</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="77"/>
+        <location filename="../../app/tovian_dlg.cpp" line="78"/>
         <source>Local address</source>
         <translation>Lokale Adresse</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="78"/>
+        <location filename="../../app/tovian_dlg.cpp" line="79"/>
         <source>Image version</source>
         <translation>Version der mitgeführten Firmware</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="79"/>
+        <location filename="../../app/tovian_dlg.cpp" line="80"/>
         <source>Adapter prompt</source>
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="14"/>
+        <location filename="../../discovery/device_search.h" line="15"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -400,7 +400,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="22"/>
+        <location filename="../../discovery/device_search.h" line="23"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -409,31 +409,22 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="27"/>
-        <source>This computer&apos;s firewall (ufw) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
-
-sudo ufw allow 5200/udp</source>
-        <translation>Die Firewall dieses Computers (ufw) läuft und verwirft wahrscheinlich die Antworten der Geräte, die an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
-
-sudo ufw allow 5200/udp</translation>
-    </message>
-    <message>
-        <location filename="../../discovery/device_search.h" line="31"/>
+        <location filename="../../discovery/device_search.h" line="32"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="38"/>
+        <location filename="../../discovery/device_search.h" line="39"/>
         <source>Two devices answered the search with the same MAC address, each from its own address:</source>
         <translation>Zwei Geräte haben der Suche mit derselben MAC-Adresse geantwortet, jedes von seiner eigenen Adresse:</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="41"/>
+        <location filename="../../discovery/device_search.h" line="42"/>
         <source>%s at %s and at %s</source>
         <translation>%s unter %s und unter %s</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="42"/>
+        <location filename="../../discovery/device_search.h" line="43"/>
         <source>This program cannot tell such devices apart, so it upgrades neither of them: the firmware could reach the other device. Disconnect one of them, or give it another MAC address, and search again.</source>
         <translation>Dieses Programm kann solche Geräte nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>
@@ -456,6 +447,11 @@ sudo ufw allow 5200/udp</translation>
         <location filename="../../discovery/discovery_texts.h" line="18"/>
         <source>unknown</source>
         <translation>unbekannt</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="24"/>
+        <source>MAC also at %s; status page could not be read</source>
+        <translation>MAC auch unter %s; Statusseite nicht lesbar</translation>
     </message>
     <message>
         <location filename="../../link/link_texts.h" line="7"/>
@@ -584,12 +580,12 @@ sudo ufw allow 5200/udp</translation>
         <translation>Verbindung wird aufgebaut ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="21"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="26"/>
         <source>Failed to reboot VQ7310 into firmware upgrade mode!</source>
         <translation>Neustart des VQ7310 im Firmware-Upgrade-Modus fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="22"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="27"/>
         <source>Upgrade Failed!
 
 Error: Failed to reboot VQ7310 into firmware upgrade mode</source>
@@ -598,12 +594,12 @@ Error: Failed to reboot VQ7310 into firmware upgrade mode</source>
 Fehler: Der VQ7310 konnte nicht im Firmware-Upgrade-Modus neu gestartet werden</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="25"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="30"/>
         <source>Failed to connect to VQ7310 after reboot!</source>
         <translation>Keine Verbindung zum VQ7310 nach dem Neustart!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="27"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="32"/>
         <source>Upgrade Failed!
 
 Error: Failed to connect to VQ7310 after reboot!</source>
@@ -612,12 +608,12 @@ Error: Failed to connect to VQ7310 after reboot!</source>
 Fehler: Nach dem Neustart kam keine Verbindung zum VQ7310 zustande!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="28"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
         <source>Firmware file upload failed!</source>
         <translation>Hochladen der Firmware-Datei fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="30"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="35"/>
         <source>Upgrade Failed!
 
 Error: Failed to upload firmware file to VQ7310!</source>
@@ -626,12 +622,12 @@ Error: Failed to upload firmware file to VQ7310!</source>
 Fehler: Die Firmware-Datei konnte nicht auf den VQ7310 hochgeladen werden!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="31"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="36"/>
         <source>Upgrade failed!</source>
         <translation>Upgrade fehlgeschlagen!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="33"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="38"/>
         <source>Upgrade Failed!
 
 VQ7310 reports firmware upload failed!</source>
@@ -640,7 +636,7 @@ VQ7310 reports firmware upload failed!</source>
 Der VQ7310 meldet, dass das Hochladen der Firmware fehlgeschlagen ist!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="34"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="39"/>
         <source>Error: Failed to reboot VQ7310 after upgrade!
 
 Please manually reboot (power cycle) your VQ7310, and then press OK to continue.</source>
@@ -649,12 +645,12 @@ Please manually reboot (power cycle) your VQ7310, and then press OK to continue.
 Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="41"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="46"/>
         <source>Upgrade failed! Two devices answer with its MAC address</source>
         <translation>Upgrade fehlgeschlagen! Zwei Geräte antworten mit seiner MAC-Adresse</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="42"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="47"/>
         <source>Upgrade Failed!
 
 After its restart into firmware upgrade mode, the MAC address %s of the VQ7310 answered from two addresses, %s and %s. This program cannot tell the two devices apart, so no firmware was sent.
@@ -667,12 +663,12 @@ Nach dem Neustart in den Firmware-Upgrade-Modus hat die MAC-Adresse %s des VQ731
 Trennen Sie das andere Gerät vom Netz, schalten Sie diesen VQ7310 aus und wieder ein, und suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="51"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="56"/>
         <source>The VQ7310 did not answer the upload check</source>
         <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="52"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="57"/>
         <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
 
 It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
@@ -681,12 +677,12 @@ It may be installing the firmware now: do not switch it off or unplug it. Search
 Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="59"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="64"/>
         <source>Firmware sent; the VQ7310 was not found after its restart</source>
         <translation>Firmware gesendet; der VQ7310 wurde nach dem Neustart nicht gefunden</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="60"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="65"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but it did not answer the search for it after its restart.
 
 It may still be installing: do not switch it off. Search for it again in a few minutes to see which firmware version it runs.</source>
@@ -695,12 +691,12 @@ It may still be installing: do not switch it off. Search for it again in a few m
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="68"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="73"/>
         <source>Firmware sent; two devices answer with its MAC address</source>
         <translation>Firmware gesendet; zwei Geräte antworten mit seiner MAC-Adresse</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="69"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="74"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but after its restart its MAC address %s answered from two addresses, %s and %s. This program cannot tell the two devices apart, so it cannot read which firmware the upgraded one runs.
 
 It may still be installing: do not switch it off. Disconnect the other device, then search again in a few minutes to see which firmware version it runs.</source>
@@ -709,17 +705,17 @@ It may still be installing: do not switch it off. Disconnect the other device, t
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Trennen Sie das andere Gerät vom Netz und suchen Sie in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="79"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="84"/>
         <source>Reading the new firmware version ...</source>
         <translation>Neue Firmware-Version wird gelesen ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="83"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="88"/>
         <source>Upgrade failed! The VQ7310 runs firmware %s</source>
         <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="84"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="89"/>
         <source>Upgrade Failed!
 
 The VQ7310 runs firmware version %s, not %s.
@@ -732,12 +728,12 @@ Der VQ7310 hat die Firmware-Version %s, nicht %s.
 Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="90"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="95"/>
         <source>Firmware sent; its new version could not be read</source>
         <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="91"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="96"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
 
 It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
@@ -746,12 +742,7 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="99"/>
-        <source>This device does not appear to be a VQ7310</source>
-        <translation>Dieses Gerät scheint kein VQ7310 zu sein</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="100"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="103"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -760,7 +751,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="104"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="112"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -769,7 +760,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="112"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="120"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -782,7 +773,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="118"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="126"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -791,21 +782,12 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="132"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="129"/>
-        <source>The device at %s is not the VQ7310 that the search listed there (MAC address %s), or it no longer answers.
-
-No password and no firmware were sent to it. Please search again.</source>
-        <translation>Das Gerät unter %s ist nicht der VQ7310, den die Suche dort aufgeführt hat (MAC-Adresse %s), oder es antwortet nicht mehr.
-
-Weder Passwort noch Firmware wurden an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="134"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="168"/>
         <source>Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot tell them apart, so it upgrades neither of them: the firmware could reach the other device, and the version read afterwards could be the other&apos;s.
 
 No password and no firmware were sent to either device. Disconnect one of them, or give it another MAC address, and search again.</source>
@@ -814,19 +796,19 @@ No password and no firmware were sent to either device. Disconnect one of them, 
 Weder Passwort noch Firmware wurden an eines der beiden Geräte gesendet. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="141"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="175"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="142"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="176"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="146"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="180"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -835,12 +817,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="152"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="186"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="153"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="187"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -849,7 +831,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="159"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="193"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
@@ -891,11 +873,123 @@ Bitte verbinden Sie diesen Computer mit dem Netzwerk Ihres VQ7310.</translation>
         <translation>Firmware wird aktualisiert ...</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="29"/>
-        <source>ERROR! Failed to open VoIP Discovery socket.
-This may occur if you have more than one instance of this application running at the same time.</source>
-        <translation>FEHLER! Der Socket für die VoIP-Gerätesuche ließ sich nicht öffnen.
-Das kann vorkommen, wenn mehrere Instanzen dieses Programms gleichzeitig laufen.</translation>
+        <location filename="../../discovery/device_search.h" line="28"/>
+        <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
+
+sudo ufw allow 5200/udp</source>
+        <translation>Die Firewall dieses Computers (ufw) ist eingeschaltet und verwirft wahrscheinlich die Antworten der Geräte, die an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
+
+sudo ufw allow 5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="64"/>
+        <source>The search found %d devices, more than this list can show: the first %d are listed, and %d are not shown.
+
+The command-line tool lists every device found: vq7310ctl list</source>
+        <translation>Die Suche hat %d Geräte gefunden, mehr als diese Liste zeigen kann: Die ersten %d sind aufgeführt, %d werden nicht gezeigt.
+
+Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="20"/>
+        <source>Status page could not be read</source>
+        <translation>Statusseite nicht lesbar</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="107"/>
+        <source>This device answered the search, but its status page could not be read, so nothing is known of its firmware and it is not upgraded.
+
+Check that it is switched on and working, then search again.</source>
+        <translation>Dieses Gerät hat auf die Suche geantwortet, aber seine Statusseite konnte nicht gelesen werden. Über seine Firmware ist deshalb nichts bekannt, und es wird nicht aktualisiert.
+
+Prüfen Sie, ob es eingeschaltet ist und arbeitet, und suchen Sie dann erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="31"/>
+        <source>UDP port 5200 on this network adapter, where the answers of the devices arrive, is held by another program: vq7310ctl, or this wizard started by another user of this computer.
+
+End that program, then press Next again.</source>
+        <translation>UDP-Port 5200 auf diesem Netzwerkadapter, an dem die Antworten der Geräte ankommen, ist von einem anderen Programm belegt: von vq7310ctl oder von diesem Assistenten, den ein anderer Benutzer dieses Computers gestartet hat.
+
+Beenden Sie dieses Programm und klicken Sie dann erneut auf „Weiter“.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="36"/>
+        <source>UDP port 5200 on this network adapter, where the answers of the devices arrive, cannot be opened.
+
+Check that the adapter is still connected, then press Next again.</source>
+        <translation>UDP-Port 5200 auf diesem Netzwerkadapter, an dem die Antworten der Geräte ankommen, lässt sich nicht öffnen.
+
+Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf „Weiter“.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="20"/>
+        <source>Waiting for the status page of the device at %s ...</source>
+        <translation>Warte auf die Statusseite des Geräts unter %s ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="22"/>
+        <source>Logging in to the device at %s: waiting for its answer ...</source>
+        <translation>Anmeldung am Gerät unter %s: warte auf seine Antwort ...</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="139"/>
+        <source>The device at %s cannot be upgraded: %s.</source>
+        <translation>Das Gerät unter %s kann nicht aktualisiert werden: %s.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="142"/>
+        <source>The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.
+
+No password and no firmware were sent to it. Please search again.</source>
+        <translation>Das Gerät unter %s ist nicht der VQ7310, der dort geprüft wurde (MAC-Adresse %s): %s.
+
+Es wurden weder ein Passwort noch Firmware an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="147"/>
+        <source>nothing answers at this address (check the address and the network cable)</source>
+        <translation>unter dieser Adresse antwortet nichts (prüfen Sie die Adresse und das Netzwerkkabel)</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="149"/>
+        <source>the connection was refused</source>
+        <translation>die Verbindung wurde abgelehnt</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="151"/>
+        <source>its status page did not come within the time limit</source>
+        <translation>seine Statusseite kam nicht innerhalb der Frist</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="153"/>
+        <source>its status page could not be read, the connection broke off</source>
+        <translation>seine Statusseite ließ sich nicht lesen, die Verbindung brach ab</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="156"/>
+        <source>it is another model, %s, not a VQ7310</source>
+        <translation>es ist ein anderes Modell, %s, kein VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="158"/>
+        <source>it is not a VQ7310 (its page names no VQ7310)</source>
+        <translation>es ist kein VQ7310 (seine Seite nennt keinen VQ7310)</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="161"/>
+        <source>its page names a VQ7310, but its MAC address %s is not one of a VQ7310</source>
+        <translation>seine Seite nennt einen VQ7310, aber seine MAC-Adresse %s ist nicht die eines VQ7310</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="163"/>
+        <source>it is a VQ7310, but its firmware version could not be read</source>
+        <translation>es ist ein VQ7310, aber seine Firmware-Version ließ sich nicht lesen</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="166"/>
+        <source>another VQ7310 answers there now, with the MAC address %s</source>
+        <translation>dort antwortet jetzt ein anderer VQ7310, mit der MAC-Adresse %s</translation>
     </message>
 </context>
 </TS>

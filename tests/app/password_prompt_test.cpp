@@ -1,6 +1,6 @@
 // The password prompt on the offscreen platform: its template, the masked field that takes as
-// much as the login carries, the password that follows the field, and the keys and buttons that
-// close it.
+// long a password as there can be, the password that follows the field, and the keys and buttons
+// that close it.
 #include "app/password_prompt.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "app/dialog_units.h"
 #include "link/device_requests.h"
 #include "tests/app/qt_test_application.h"
+#include "tests/app/typing.h"
 
 namespace {
 
@@ -187,28 +188,47 @@ QString LongPassword(int length) {
   return text;
 }
 
-TEST_F(PasswordPromptTest, TheFieldTakesAPasswordAsLongAsTheLoginCarriesAndScrollsAsItFills) {
-  for (int length : {40, 100}) {
+// The same in letters of two and three bytes each in UTF-8: 100 of them are 250 bytes.
+QString LongNonAsciiPassword(int length) {
+  const QString letters = QString::fromUtf8("äöüßéЖж€日本");
+  QString text;
+  for (int i = 0; i < length; ++i) {
+    text += letters[i % letters.size()];
+  }
+  return text;
+}
+
+TEST_F(PasswordPromptTest, TheFieldTakesAPasswordAsLongAsOneCanBeInAnyScriptAndScrollsAsItFills) {
+  struct Typed {
+    const char* name;
+    QString text;
+  };
+  const Typed passwords[] = {{"40 letters", LongPassword(40)},
+                             {"100 letters", LongPassword(100)},
+                             {"100 non-ASCII letters", LongNonAsciiPassword(100)}};
+  for (const Typed& password : passwords) {
     CPassword prompt;
     ShowAndFocusField(prompt);
     QLineEdit* field = Field(prompt);
-    const QString typed = LongPassword(length);
-    QTest::keyClicks(field, typed);
-    EXPECT_EQ(field->text().toStdString(), typed.toStdString()) << length;
-    EXPECT_EQ(std::string(g_password), typed.toStdString()) << length;
+    const QString& typed = password.text;
+    const std::string bytes = typed.toStdString();
+    TypeText(field, typed);
+    EXPECT_EQ(field->text().toStdString(), bytes) << password.name;
+    // Every character is kept, whole: the password's bytes are the UTF-8 of what was typed.
+    EXPECT_EQ(std::string(g_password), bytes) << password.name;
     // The field scrolled as drawn: the cursor after the last character is still inside it.
     field->repaint();
     const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    EXPECT_TRUE(field->contentsRect().contains(cursor.center())) << length;
-    if (length == 100) {
-      // The login form carries no more: a 101st character is not taken.
+    EXPECT_TRUE(field->contentsRect().contains(cursor.center())) << password.name;
+    if (typed.size() == 100) {
+      // A password has no more: a 101st character is not taken.
       QTest::keyClicks(field, "Z");
-      EXPECT_EQ(field->text().toStdString(), typed.toStdString());
-      EXPECT_EQ(std::string(g_password), typed.toStdString());
+      EXPECT_EQ(field->text().toStdString(), bytes) << password.name;
+      EXPECT_EQ(std::string(g_password), bytes) << password.name;
     }
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(prompt.result(), QDialog::Accepted);
-    EXPECT_EQ(std::string(g_password), typed.toStdString()) << length;
+    EXPECT_EQ(std::string(g_password), bytes) << password.name;
   }
 }
 

@@ -1,7 +1,8 @@
 // The search through the real window: Start Search clicked on the locate page, the search
 // worker listening and probing on its own thread while the window's event loop runs its calls,
-// against emulated devices; then the page given back. Under the thread sanitizer this is the
-// test of the search worker's hand-off to the window.
+// against emulated devices; then the page given back. The checks before an upgrade, on their
+// worker, the same way. Under the thread sanitizer this is the test of the search worker's and
+// the checks' worker's hand-off to the window.
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
@@ -21,12 +22,15 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
+#include "upgrade/upgrade_sequence.h"
 #include "wizard/navigation.h"
-#include "wizard/wizard_workers.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_workers.h"
 
 namespace {
 
@@ -66,13 +70,13 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     std::strcpy(g_primaryImageVersion, "0.3.19");
-    // A search that finds nothing asks the service manager about the firewall: never this
-    // machine's.
+    // A search that finds nothing asks the service manager and ufw's configuration about the
+    // firewall: never this machine's.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
+    qputenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf");
   }
   void TearDown() override {
     g_searchWorker = SearchThread;
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);
@@ -150,5 +154,86 @@ INSTANTIATE_TEST_SUITE_P(
                                {"10.213.0.2", "10.213.0.3"}},
                     SearchCase{"OnlyADeviceOfAnotherModel", {Device(2, "VQ7320")}, {}}),
     [](const testing::TestParamInfo<SearchCase>& param) { return param.param.name; });
+
+// Upgrade > on a typed address: the checks' worker asks the device and the window's thread
+// shows the question; or, against a device that never answers, Back gives the page back while
+// the worker still waits, and the worker then ends without another window call.
+struct CheckCase {
+  const char* name;
+  vq7310emu::HttpFault fault;
+  bool back;  // Back is pressed while the check waits
+  std::vector<std::string> messages;
+};
+void PrintTo(const CheckCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WindowCheck : public testing::TestWithParam<CheckCase> {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    SetClockRate(kClockRate);
+    g_localAddress = kComputerAddress;
+    std::strcpy(g_primaryImageVersion, "0.3.19");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
+  }
+  void TearDown() override {
+    CloseDiscoverySocket();
+    emulator_.Stop();
+    SetClockRate(1);
+  }
+  vq7310emu::Emulator emulator_;
+};
+
+TEST_P(WindowCheck, RunsOnItsWorkerAndReachesTheWindowOnlyThroughItsCalls) {
+  const CheckCase& c = GetParam();
+  vq7310emu::DeviceScenario device = Device(2);
+  device.httpFault = c.fault;
+  ASSERT_GE(emulator_.AddDevice(device), 0);
+  ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+  AnsweringWindow window;
+  window.OnInitDialog();
+  g_localAddress = kComputerAddress;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
+  SetSearchMode(window, false);
+  const char* parts[] = {"10", "213", "0", "2"};
+  for (int i = 0; i < 4; ++i) window.EditReplaceAll(kAddressBoxes[i], parts[i]);
+  g_selectedDevice = -1;
+  window.messages.clear();
+  window.onGuiThread.clear();
+  window.answers = {MessageChoice::kCancel};
+
+  NextPressed(window);
+  EXPECT_TRUE(UpgradeChecksRunning());
+  if (c.back) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !emulator_.Connections(0).empty(); }, 10000));
+    BackPressed(window);
+    EXPECT_EQ(g_currentPage, LocatePage);
+  }
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return !UpgradeChecksRunning() && g_upgradeChecksAlive == 0; }, 30000));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(window.messages, c.messages);
+  EXPECT_EQ(window.onGuiThread, std::vector<bool>(window.messages.size(), true));
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(window.ControlWidget(Control::BackButton)->isEnabled());
+  EXPECT_EQ(g_busy, 0);
+  EXPECT_EQ(g_upgradeRunning, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, WindowCheck,
+    testing::Values(CheckCase{"ADeviceThatAnswersIsAskedAbout",
+                              vq7310emu::HttpFault::kNone,
+                              false,
+                              {"Are you sure you want to upgrade your VQ7310 \"10.213.0.2\"?"}},
+                    CheckCase{"ADeviceThatNeverAnswersIsLeftByBack",
+                              vq7310emu::HttpFault::kNeverAnswer,
+                              true,
+                              {}}),
+    [](const testing::TestParamInfo<CheckCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -127,7 +127,8 @@ std::vector<ColumnTexts> ListTexts() {
       {Control::DeviceList,
        2,
        {Shown(kVersionColumnTitle)},
-       {Filled(kVersionCellFormat, kLongVersion), Shown(kUnknownVersionCell)}},
+       {Filled(kVersionCellFormat, kLongVersion), Shown(kUnknownVersionCell),
+        Shown(kPageNotReadCell)}},
       {Control::AdapterList, 0, {Shown(kAdapterAddressColumnTitle)}, {}},
       {Control::AdapterList, 1, {Shown(kAdapterDescriptionColumnTitle)}, descriptions},
   };

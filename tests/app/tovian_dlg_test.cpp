@@ -53,6 +53,7 @@
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
 #include "wizard/page_table.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
@@ -422,6 +423,9 @@ TEST_P(EnterKeyTest, EnterPressesTheFocusedButtonElseNextWhileItIsEnabled) {
   }
   const WizardPage before = g_currentPage;
   QTest::keyClick(focus, Qt::Key_Return);
+  // Upgrade's checks run on a worker of their own; it must not outlive the window.
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return !UpgradeChecksRunning() && g_upgradeChecksAlive == 0; }, 10000));
 
   EXPECT_TRUE(window.isVisible()) << c.name;
   for (Control button :
@@ -541,7 +545,7 @@ TEST_F(MainWindowTest, F1OpensTheGeneralHelpOnEveryViewAlsoWhileBusy) {
   ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   const std::pair<PageView, bool> views[] = {
       {PageView::kAdapter, false},   {PageView::kLocate, false},   {PageView::kSearching, true},
-      {PageView::kConnecting, true}, {PageView::kUpgrading, true},
+      {PageView::kConnecting, true}, {PageView::kUpgrading, true}, {PageView::kChecking, true},
   };
   for (const auto& [view, busy] : views) {
     SCOPED_TRACE(static_cast<int>(view));
@@ -1048,7 +1052,7 @@ TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
   const std::pair<const char*, PageView> views[] = {
       {"adapter", PageView::kAdapter},     {"locate", PageView::kLocate},
       {"searching", PageView::kSearching}, {"connecting", PageView::kConnecting},
-      {"upgrading", PageView::kUpgrading},
+      {"upgrading", PageView::kUpgrading}, {"checking", PageView::kChecking},
   };
   for (const auto& [name, view] : views) {
     if (view == PageView::kAdapter) {

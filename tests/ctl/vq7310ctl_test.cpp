@@ -6,7 +6,10 @@
 // Network: loopback is never listed as an adapter, so the computer's address (10.213.0.1) moves
 // from loopback to vqc0, one end of a veth pair, and the device addresses go there too; the
 // queries to the multicast group loop back to the emulator's sockets joined on vqc0.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,7 +29,9 @@
 
 #include "ctl/ctl_texts.h"
 #include "discovery/device_search.h"
+#include "link/http_connection.h"
 #include "link/link_texts.h"
+#include "platform/firewall.h"
 #include "tests/app/child_process.h"
 #include "upgrade/upgrade_texts.h"
 
@@ -134,12 +139,15 @@ class CtlTest : public testing::Test {
     char directory[] = "/tmp/vq7310-ctl-XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     dir_ = directory;
+    // A search that finds nothing reads ufw's configuration: never this machine's.
+    setenv(kUfwConfigurationVariable, Path("ufw.conf").c_str(), 1);
     ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
   }
 
   void TearDown() override {
     if (ctl_ > 0) (void)WaitForChild(ctl_, 0);
     StopEmulator();
+    unsetenv(kUfwConfigurationVariable);
     std::filesystem::remove_all(dir_);
   }
 
@@ -162,6 +170,27 @@ class CtlTest : public testing::Test {
     return std::system(
                "for i in $(seq 200); do ip -o link show vqc0 | grep -q 'state UP' && exit 0; "
                "sleep 0.02; done; exit 1") == 0;
+  }
+
+  // The address of the device numbered `index` from 10.213.0.2 on, as the emulator numbers
+  // consecutive devices: 10.213.0.254 goes on at 10.213.1.1.
+  static std::string DeviceDotted(int index) {
+    constexpr int kFirstNetwork = 253;  // 10.213.0.2 to 10.213.0.254
+    if (index < kFirstNetwork) return "10.213.0." + std::to_string(2 + index);
+    const int later = index - kFirstNetwork;
+    return "10.213." + std::to_string(1 + later / 254) + "." + std::to_string(1 + later % 254);
+  }
+
+  // Device addresses past the first kDeviceAddresses, up to `count` in all, on vqc0.
+  static bool AddDeviceAddresses(int count) {
+    std::string batch;
+    for (int index = kDeviceAddresses; index < count; ++index) {
+      batch += "addr add " + DeviceDotted(index) + "/24 dev vqc0\n";
+    }
+    FILE* ip = popen("ip -batch -", "w");
+    if (ip == nullptr) return false;
+    std::fputs(batch.c_str(), ip);
+    return pclose(ip) == 0;
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -220,13 +249,17 @@ class CtlTest : public testing::Test {
     return path;
   }
 
-  // Starts vq7310ctl with no terminal: standard input from /dev/null, the output to files.
-  void StartCtl(std::vector<std::string> arguments) {
+  // Starts vq7310ctl with no terminal: standard input from /dev/null, the output to files
+  // (standard output to `out` when given). With `shell`, a bash command line runs it as "$@".
+  void StartCtl(std::vector<std::string> arguments, const std::string& shell = {},
+                const std::string& out = {}) {
     for (std::string& argument : arguments) {
       if (argument == kOpenPasswordFile) argument = PasswordFile("open-password", 0644);
     }
     arguments.insert(arguments.begin(), VQ7310CTL_PROGRAM);
-    ctl_ = StartChild(arguments, {}, Path("ctl.out").c_str(), Path("ctl.err").c_str());
+    if (!shell.empty()) arguments.insert(arguments.begin(), {"/bin/bash", "-c", shell, "bash"});
+    ctl_ = StartChild(arguments, {}, out.empty() ? Path("ctl.out").c_str() : out.c_str(),
+                      Path("ctl.err").c_str());
     ASSERT_GT(ctl_, 0);
   }
   std::string CtlOut() const { return ReadWholeFile(Path("ctl.out")); }
@@ -254,7 +287,7 @@ class CtlTest : public testing::Test {
 struct CrowdDevice {
   const char* address;
   std::vector<std::string> options;
-  const char* outcome;  // null: left out of the run
+  const char* outcome;  // null: left out of the run (and named so)
   json versionAfter;    // what the device was seen to run at the end; null when unread
   std::string message;  // among the device's messages; empty: none expected
 };
@@ -301,16 +334,14 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   const std::vector<json> lines = JsonLines(run.out);
   const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
   const std::string log = EmulatorLog();
-  int taken = 0;
   for (const CrowdDevice& device : crowd) {
     SCOPED_TRACE(device.address);
+    ASSERT_EQ(outcomes.count(device.address), 1u) << run.out;
     if (device.outcome == nullptr) {
-      EXPECT_EQ(run.out.find(std::string("\"") + device.address + "\""), std::string::npos);
+      EXPECT_EQ(outcomes.at(device.address)["outcome"], "left out");
       EXPECT_EQ(PostsTo(log, device.address), std::vector<std::string>{});
       continue;
     }
-    ++taken;
-    ASSERT_EQ(outcomes.count(device.address), 1u) << run.out;
     const json& outcome = outcomes.at(device.address);
     EXPECT_EQ(outcome["outcome"], device.outcome);
     EXPECT_EQ(outcome["version_before"], kOlderVersion);
@@ -326,9 +357,10 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   ASSERT_FALSE(lines.empty());
   const json& summary = lines.back();
   EXPECT_EQ(summary["type"], "summary");
-  EXPECT_EQ(summary["devices"], taken);
+  EXPECT_EQ(summary["devices"], crowd.size());
   EXPECT_EQ(summary["exit_code"], 1);
-  EXPECT_EQ(summary["outcomes"], json({{"succeeded", 3}, {"failed", 2}, {"unconfirmed", 2}}));
+  EXPECT_EQ(summary["outcomes"],
+            json({{"succeeded", 3}, {"failed", 2}, {"unconfirmed", 2}, {"left out", 2}}));
   EXPECT_LE(MostAtOnce(lines), kJobs);
 }
 
@@ -467,8 +499,15 @@ const InterruptCase kInterruptCases[] = {
      {SIGINT, SIGINT},
      "interrupted",
      {kFirstInterruptText, kSecondInterruptText}},
-    {"sigterm_ends_the_running_device_at_once",
-     {SIGTERM},
+    // A service stop, `timeout` and a closed ssh session ask as the first Ctrl+C does.
+    {"sigterm_lets_the_running_device_finish", {SIGTERM}, "succeeded", {kFirstInterruptText}},
+    {"sighup_lets_the_running_device_finish", {SIGHUP}, "succeeded", {kFirstInterruptText}},
+    {"a_ctrl_c_after_sigterm_ends_the_running_device_at_once",
+     {SIGTERM, SIGINT},
+     "interrupted",
+     {kFirstInterruptText, kSecondInterruptText}},
+    {"a_sigterm_after_sighup_ends_the_running_device_at_once",
+     {SIGHUP, SIGTERM},
      "interrupted",
      {kFirstInterruptText, kSecondInterruptText}},
 };
@@ -477,6 +516,315 @@ INSTANTIATE_TEST_SUITE_P(Interrupts, InterruptTest, testing::ValuesIn(kInterrupt
                          [](const testing::TestParamInfo<InterruptCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// ---- An output that closes or fails.
+
+struct OutputCase {
+  const char* name;
+  std::string shell;  // runs vq7310ctl as "$@"; empty: directly
+  std::string out;    // its standard output; empty: a file of the test
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::string err;  // in standard error; empty: kOutputFailedText is not
+  bool upgrades;    // both devices end on the carried version
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The exit code is vq7310ctl's own, not the pipe's.
+const char kHeadOfPipe[] = "\"$@\" | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}";
+const std::vector<std::string> kUpgradeBoth = {"upgrade", "--all", "--yes", "--json"};
+
+const OutputCase kOutputCases[] = {
+    {"an_output_closed_by_its_reader_changes_neither_the_runs_nor_the_exit_code", kHeadOfPipe, "",
+     kUpgradeBoth, 0, "", true},
+    {"a_full_output_fails_an_upgrade_once_its_runs_have_ended", "", "/dev/full", kUpgradeBoth, 1,
+     kOutputFailedText, true},
+    {"a_full_output_fails_a_list",
+     "",
+     "/dev/full",
+     {"list", "--json"},
+     1,
+     kOutputFailedText,
+     false},
+};
+
+class OutputTest : public CtlTest, public testing::WithParamInterface<OutputCase> {};
+
+TEST_P(OutputTest, EndsWithTheExitCodeOfWhatWasWritten) {
+  const OutputCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--devices", "2"}));
+  ASSERT_NO_FATAL_FAILURE(StartCtl(c.arguments, c.shell, c.out));
+
+  const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err.find(kOutputFailedText), std::string::npos) << run.err;
+  } else {
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  const std::string log = EmulatorLog();
+  for (const char* address : {"10.213.0.2", "10.213.0.3"}) {
+    EXPECT_EQ(log.find(std::string(address) + ": runs firmware " + kCarriedVersion + " now") !=
+                  std::string::npos,
+              c.upgrades)
+        << address << " in:\n"
+        << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputTest, testing::ValuesIn(kOutputCases),
+                         [](const testing::TestParamInfo<OutputCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// ---- What `upgrade --all` leaves out, and the end of every --json run.
+
+struct LeftOutCase {
+  const char* name;
+  std::vector<std::string> devices;  // the emulator's options
+  int exitCode;
+  std::map<std::string, std::string> reasons;  // by address
+  bool nothingToUpgrade;                       // the text run says there is nothing to upgrade
+};
+
+void PrintTo(const LeftOutCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string NothingToUpgradeText() {
+  char text[256] = {};
+  std::snprintf(text, sizeof text, kNothingToUpgradeFormat, kCarriedVersion);
+  return text;
+}
+
+const LeftOutCase kLeftOutCases[] = {
+    {"a_device_of_unknown_version_beside_up_to_date_ones_fails_the_run",
+     {"--address", "10.213.0.3", "--banner", kSameBanner, "--address", "10.213.0.4", "--banner",
+      kNewerBanner, "--address", "10.213.0.6", "--no-banner"},
+     1,
+     {{"10.213.0.3", "same"}, {"10.213.0.4", "newer"}, {"10.213.0.6", "unknown"}},
+     false},
+    {"devices_on_the_carried_or_a_newer_version_leave_nothing_to_upgrade",
+     {"--address", "10.213.0.3", "--banner", kSameBanner, "--address", "10.213.0.4", "--banner",
+      kNewerBanner},
+     0,
+     {{"10.213.0.3", "same"}, {"10.213.0.4", "newer"}},
+     true},
+};
+
+class LeftOutTest : public CtlTest, public testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(LeftOutTest, EveryDeviceLeftOutIsNamedWithItsReason) {
+  const LeftOutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(c.devices));
+
+  const ChildResult asJson = Ctl({"upgrade", "--all", "--yes", "--json"}, kQuickLimitSeconds);
+  const ChildResult text = Ctl({"upgrade", "--all", "--yes"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(asJson.exitCode, c.exitCode) << asJson.err;
+  const std::vector<json> lines = JsonLines(asJson.out);
+  std::map<std::string, std::string> reasons;
+  for (const auto& [address, outcome] : ByAddress(lines, "outcome")) {
+    EXPECT_EQ(outcome["outcome"], "left out") << outcome;
+    EXPECT_EQ(outcome["messages"].size(), 1u) << outcome;
+    reasons[address] = outcome.value("reason", "");
+  }
+  EXPECT_EQ(reasons, c.reasons);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["type"], "summary");
+  EXPECT_EQ(lines.back()["exit_code"], c.exitCode);
+  EXPECT_EQ(lines.back()["outcomes"], json({{"left out", c.reasons.size()}}));
+
+  EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+  for (const auto& [address, reason] : c.reasons) {
+    EXPECT_NE(text.err.find(address + ": Left out: "), std::string::npos) << text.err;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out\n"))) << text.out;
+  }
+  EXPECT_EQ(text.err.find(NothingToUpgradeText()) != std::string::npos, c.nothingToUpgrade)
+      << text.err;
+  for (const std::string& line : Lines(EmulatorLog())) {
+    EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LeftOutTest, testing::ValuesIn(kLeftOutCases),
+                         [](const testing::TestParamInfo<LeftOutCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+struct JsonEndCase {
+  const char* name;
+  bool devices;   // the shelf is on the network
+  bool portHeld;  // another program holds UDP port 5200 on the computer's address
+  std::vector<std::string> arguments;
+  int exitCode;
+  const char* error;  // the error object's text; null: no error object
+};
+
+void PrintTo(const JsonEndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const JsonEndCase kJsonEndCases[] = {
+    {"a_list_that_finds_nothing", false, false, {"list", "--json"}, 3, nullptr},
+    {"an_upgrade_of_all_that_finds_nothing",
+     false,
+     false,
+     {"upgrade", "--all", "--yes", "--json"},
+     3,
+     nullptr},
+    {"a_list_while_the_port_is_held", true, true, {"list", "--json"}, 1, kDiscoverySocketBusyText},
+    {"an_upgrade_of_all_while_the_port_is_held",
+     true,
+     true,
+     {"upgrade", "--all", "--yes", "--json"},
+     1,
+     kDiscoverySocketBusyText},
+    {"a_show_of_an_address_where_nothing_answers",
+     true,
+     false,
+     {"show", "10.213.0.30", "--json"},
+     3,
+     nullptr},
+};
+
+class JsonEndTest : public CtlTest, public testing::WithParamInterface<JsonEndCase> {};
+
+TEST_P(JsonEndTest, EndsWithASummaryThatCarriesTheExitCode) {
+  const JsonEndCase& c = GetParam();
+  if (c.devices) {
+    ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+  }
+  const int held = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(held, 0);
+  if (c.portHeld) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(5200);
+    ASSERT_EQ(inet_pton(AF_INET, "10.213.0.1", &local.sin_addr), 1);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  }
+
+  const ChildResult run = Ctl(c.arguments, kQuickLimitSeconds);
+  close(held);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.err;
+  EXPECT_EQ(lines.back()["type"], "summary") << run.out;
+  EXPECT_EQ(lines.back()["exit_code"], c.exitCode) << run.out;
+  const auto error = std::find_if(lines.begin(), lines.end(), [](const json& line) {
+    return line.value("type", "") == "error";
+  });
+  if (c.error == nullptr) {
+    EXPECT_EQ(error, lines.end()) << run.out;
+  } else {
+    ASSERT_NE(error, lines.end()) << run.out;
+    EXPECT_EQ((*error)["text"], c.error);
+    EXPECT_EQ((*error)["exit_code"], c.exitCode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Json, JsonEndTest, testing::ValuesIn(kJsonEndCases),
+                         [](const testing::TestParamInfo<JsonEndCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST_F(CtlTest, ShowJsonCallsUpgradableWhatUpgradeWithoutFlagsTakes) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+  const std::map<std::string, bool> upgradable = {
+      {"10.213.0.2", true}, {"10.213.0.4", false}, {"10.213.0.5", false}};
+
+  for (const auto& [address, expected] : upgradable) {
+    SCOPED_TRACE(address);
+    const ChildResult run = Ctl({"show", address, "--json"}, kQuickLimitSeconds);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::map<std::string, json> devices = ByAddress(JsonLines(run.out), "device");
+    ASSERT_EQ(devices.count(address), 1u) << run.out;
+    EXPECT_EQ(devices.at(address)["upgradable"], expected);
+    EXPECT_EQ(devices.at(address).contains("refusal"), !expected);
+  }
+}
+
+// ---- More devices than the limit of open files lets run at once.
+
+struct DescriptorCase {
+  const char* name;
+  const char* shell;  // sets the limit, then runs vq7310ctl as "$@"
+  bool lowered;       // the run says it lets fewer devices go at once
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+constexpr int kCrowdOfSixteen = 16;
+
+const DescriptorCase kDescriptorCases[] = {
+    {"a_low_hard_limit_queues_the_devices_it_cannot_run_at_once", "ulimit -n 32 && exec \"$@\"",
+     true},
+    {"a_low_soft_limit_is_raised_to_the_hard_one", "ulimit -S -n 32 && exec \"$@\"", false},
+};
+
+class DescriptorTest : public CtlTest, public testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(DescriptorTest, NoDeviceFailsForIt) {
+  const DescriptorCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--devices", std::to_string(kCrowdOfSixteen)}));
+  ASSERT_NO_FATAL_FAILURE(StartCtl(
+      {"upgrade", "--all", "--yes", "--jobs", std::to_string(kCrowdOfSixteen), "--json"}, c.shell));
+
+  const ChildResult run = EndOfCtl(kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.err;
+  EXPECT_EQ(lines.back()["outcomes"], json({{"succeeded", kCrowdOfSixteen}})) << lines.back();
+  const std::vector<std::string> notes = Notes(lines);
+  if (!c.lowered) {
+    EXPECT_EQ(notes, std::vector<std::string>{});
+    EXPECT_EQ(MostAtOnce(lines), kCrowdOfSixteen);
+    return;
+  }
+  ASSERT_EQ(notes.size(), 1u) << run.out;
+  int allowed = 0;
+  int asked = 0;
+  ASSERT_EQ(std::sscanf(notes[0].c_str(), kJobsLimitedFormat, &allowed, &asked), 2) << notes[0];
+  EXPECT_EQ(asked, kCrowdOfSixteen);
+  EXPECT_GE(allowed, 1);
+  EXPECT_LT(allowed, kCrowdOfSixteen);
+  EXPECT_LE(MostAtOnce(lines), allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, DescriptorTest, testing::ValuesIn(kDescriptorCases),
+                         [](const testing::TestParamInfo<DescriptorCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// ---- A device whose restart command could not be sent, with nobody at a terminal.
+
+TEST_F(CtlTest, ADeviceToBePowerCycledEndsUnconfirmedWithoutATerminal) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--refuse-after-upload-check", "200000"}));
+
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
+  ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "unconfirmed");
+  EXPECT_EQ(outcomes.at("10.213.0.2")["messages"], json::array({kPowerCycleNeededText}));
+  // It went no further than the restart it could not be sent.
+  for (const json& line : lines) {
+    EXPECT_NE(line.value("step", ""), "RebootWait") << line;
+  }
+}
 
 // ---- Usage, refusals and what is found.
 
@@ -524,17 +872,17 @@ const QuickCase kQuickCases[] = {
      2,
      "may be read or written by others (mode 0644)",
      ""},
-    {"show_of_a_page_that_is_no_vq7310_finds_nothing",
+    {"show_of_a_page_of_another_model_finds_nothing_and_names_the_model",
      true,
      {"show", "10.213.0.7"},
      3,
-     kNotAVq7310Text,
+     "The device at 10.213.0.7 cannot be upgraded: it is another model, VQ9999, not a VQ7310.",
      ""},
-    {"upgrade_of_an_address_where_nothing_answers_is_refused_with_no_mac_made_up",
+    {"upgrade_of_an_address_where_nothing_listens_is_refused_with_no_mac_made_up",
      true,
      {"upgrade", "--yes", "10.213.0.30"},
      1,
-     kNotAVq7310Text,
+     "The device at 10.213.0.30 cannot be upgraded: the connection was refused.",
      R"(10\.213\.0\.30 +- +unknown +- +refused)"},
     {"list_with_nothing_on_the_network_finds_nothing", false, {"list"}, 3, kNoDevicesFoundText, ""},
 };
@@ -608,8 +956,202 @@ TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
   EXPECT_EQ(devices.at("10.213.0.2")["password"], false);
   EXPECT_EQ(devices.at("10.213.0.6")["firmware"], nullptr);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(),
-            json({{"type", "summary"}, {"devices", 5}, {"carried_version", kCarriedVersion}}));
+  EXPECT_EQ(lines.back(), json({{"type", "summary"},
+                                {"devices", 5},
+                                {"pages_not_read", 0},
+                                {"carried_version", kCarriedVersion},
+                                {"exit_code", 0}}));
+}
+
+// ---- Devices that answer the search but whose pages cannot be read, and more than 256.
+
+// A page that never comes, one that trickles and a refused connection: each device is listed
+// with its page not read, and the search ends within its window and one page's limit.
+TEST_F(CtlTest, ListNamesEachDeviceWhosePageCouldNotBeReadAndEndsWithinTheWindowAndOneLimit) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",  //
+                                         "--address", "10.213.0.3", "--http-fault", "never-answer",
+                                         "--address", "10.213.0.4", "--trickle", "1:1900",  //
+                                         "--address", "10.213.0.5", "--http-fault", "refuse"}));
+  constexpr int kWindowAndOneLimitSeconds = 10 + kExchangeTimeLimitSeconds;
+  const auto start = std::chrono::steady_clock::now();
+
+  const ChildResult run = Ctl({"list", "--json"}, kQuickLimitSeconds + 30);
+
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  EXPECT_LE(seconds, kWindowAndOneLimitSeconds + 8);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> devices = ByAddress(lines, "device");
+  ASSERT_EQ(devices.size(), 4u) << run.out;
+  EXPECT_EQ(devices.at("10.213.0.2")["verdict"], "older");
+  EXPECT_EQ(devices.at("10.213.0.2")["page_read"], true);
+  for (const char* address : {"10.213.0.3", "10.213.0.4", "10.213.0.5"}) {
+    SCOPED_TRACE(address);
+    const json& device = devices.at(address);
+    EXPECT_EQ(device["page_read"], false);
+    EXPECT_EQ(device["verdict"], "page not read");
+    EXPECT_EQ(device["model"], nullptr);
+    EXPECT_EQ(device["firmware"], nullptr);
+    EXPECT_EQ(device["password"], nullptr);
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["devices"], 4);
+  EXPECT_EQ(lines.back()["pages_not_read"], 3);
+}
+
+// The device whose page could not be read has its line in the list, and in upgrade --all its
+// own outcome and its row in the summary, with nothing sent to it.
+TEST_F(CtlTest, ADeviceWhosePageCouldNotBeReadIsListedAndRefusedOnItsOwnLine) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(
+      {"--address", "10.213.0.2", "--address", "10.213.0.3", "--http-fault", "refuse"}));
+
+  const ChildResult list = Ctl({"list"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  const std::vector<std::string> lines = Lines(list.out);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return std::regex_match(line,
+                            std::regex("00:16:E3:0A:0B:0D +10\\.213\\.0\\.3 +- +unknown +page not "
+                                       "read +- *"));
+  })) << list.out;
+  EXPECT_NE(list.out.find("2 device(s);"), std::string::npos) << list.out;
+  EXPECT_NE(
+      list.out.find("1 of them answered the search, but their status pages could not be read"),
+      std::string::npos)
+      << list.out;
+
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> objects = JsonLines(run.out);
+  const std::map<std::string, json> outcomes = ByAddress(objects, "outcome");
+  ASSERT_EQ(outcomes.size(), 2u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "succeeded");
+  EXPECT_EQ(outcomes.at("10.213.0.3")["outcome"], "refused");
+  EXPECT_EQ(outcomes.at("10.213.0.3")["messages"], json::array({kPageNotReadRefusalText}));
+  ASSERT_FALSE(objects.empty());
+  EXPECT_EQ(objects.back()["type"], "summary");
+  EXPECT_EQ(objects.back()["devices"], 2);
+  EXPECT_EQ(objects.back()["outcomes"], json({{"succeeded", 1}, {"refused", 1}}));
+  EXPECT_EQ(PostsTo(EmulatorLog(), "10.213.0.3"), std::vector<std::string>{});
+}
+
+// No cap at 256: every device of a network of 300 is listed, and upgrade --all reaches the
+// ones that answered after the first 256.
+TEST_F(CtlTest, ListAndUpgradeAllReachEveryDeviceAlsoPastTheFirst256) {
+  constexpr int kDevices = 300;
+  constexpr int kOlder = 10;  // the last ones: every other device already runs the carried one
+  ASSERT_TRUE(AddDeviceAddresses(kDevices)) << "the device addresses cannot be added";
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--banner", kSameBanner, "--devices",
+                     std::to_string(kDevices - kOlder), "--address",
+                     DeviceDotted(kDevices - kOlder), "--devices", std::to_string(kOlder)}));
+
+  const ChildResult list = Ctl({"list", "--json"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(list.exitCode, 0) << list.err;
+  const std::vector<json> lines = JsonLines(list.out);
+  const std::map<std::string, json> devices = ByAddress(lines, "device");
+  EXPECT_EQ(devices.size(), static_cast<std::size_t>(kDevices));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["devices"], kDevices);
+
+  const ChildResult run =
+      Ctl({"upgrade", "--all", "--yes", "--json", "--jobs", std::to_string(kOlder)},
+          kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  // Every device has its outcome: the older ones upgraded, the others left out as up to date.
+  EXPECT_EQ(outcomes.size(), static_cast<std::size_t>(kDevices));
+  for (int index = 0; index < kDevices; ++index) {
+    SCOPED_TRACE(DeviceDotted(index));
+    ASSERT_EQ(outcomes.count(DeviceDotted(index)), 1u);
+    EXPECT_EQ(outcomes.at(DeviceDotted(index))["outcome"],
+              index < kDevices - kOlder ? "left out" : "succeeded");
+  }
+}
+
+// ---- What a check observed, in its own words and by name.
+
+TEST_F(CtlTest, ShowNamesTheCauseItObserved) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({
+      "--address", "10.213.0.2", "--model", "VQ9999",                      //
+      "--address", "10.213.0.3", "--banner", "XQ100 version 0.3.18 (US)",  //
+      "--address", "10.213.0.4", "--http-fault", "refuse",                 //
+      "--address", "10.213.0.5", "--http-fault", "close-without-data",     //
+  }));
+  struct Case {
+    const char* address;
+    int exitCode;
+    const char* reason;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"10.213.0.2", 3, "other_model", "it is another model, VQ9999, not a VQ7310"},
+      {"10.213.0.3", 0, "version_unread", kCauseVersionUnreadText},
+      {"10.213.0.4", 3, "connection_refused", kCauseRefusedText},
+      {"10.213.0.5", 3, "page_broken", kCausePageBrokenText},
+      // On the adapter's network, where no device takes the address.
+      {"10.213.0.99", 3, "no_answer", kCauseNoAnswerText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const std::string message =
+        std::string("The device at ") + c.address + " cannot be upgraded: " + c.cause + ".";
+    const ChildResult text = Ctl({"show", c.address}, kQuickLimitSeconds);
+    EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
+    EXPECT_NE((text.out + text.err).find(message), std::string::npos) << text.out << text.err;
+
+    const ChildResult run = Ctl({"show", c.address, "--json"}, kQuickLimitSeconds);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    const std::vector<json> lines = JsonLines(run.out);
+    // The device or the refusal, then the summary that ends every --json run.
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[1]["type"], "summary") << lines[1];
+    EXPECT_EQ(lines[1]["exit_code"], c.exitCode) << lines[1];
+    EXPECT_EQ(lines[0]["reason"], c.reason) << lines[0];
+    EXPECT_EQ(lines[0].value(c.exitCode == 0 ? "refusal" : "message", ""), message) << lines[0];
+    if (c.exitCode == 0) {
+      EXPECT_EQ(lines[0]["mac"], "00:16:E3:0A:0B:0D");
+      EXPECT_EQ(lines[0]["upgradable"], false);
+    }
+  }
+  // upgrade refuses them with the same reasons.
+  const ChildResult run =
+      Ctl({"upgrade", "--yes", "--json", "10.213.0.2", "10.213.0.4"}, kQuickLimitSeconds);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.size(), 2u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.2")["reason"], "other_model");
+  EXPECT_EQ(outcomes.at("10.213.0.4")["reason"], "connection_refused");
+  for (const std::string& line : Lines(EmulatorLog())) {
+    EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
+  }
+}
+
+// ---- The device meant: a typed device is read again right before anything is sent to it.
+
+TEST_F(CtlTest, ATypedDeviceWhoseAddressAnotherDeviceTookSinceItsCheckIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--replaced-after-pages", "1",
+                                         "--replaced-by", "00:16:E3:55:55:55,VQ9999"}));
+
+  const ChildResult run = Ctl({"upgrade", "10.213.0.2", "--yes", "--json"}, kQuickLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
+  const json& outcome = outcomes.at("10.213.0.2");
+  EXPECT_EQ(outcome["outcome"], "refused");
+  EXPECT_EQ(outcome["reason"], "not_the_device_checked");
+  EXPECT_EQ(outcome["messages"],
+            json::array({"The device at 10.213.0.2 is not the VQ7310 that was checked there (MAC "
+                         "address 0016E30A0B0C): it is another model, VQ9999, not a VQ7310.\n\nNo "
+                         "password and no firmware were sent to it. Please search again."}));
+  const std::string log = EmulatorLog();
+  EXPECT_EQ(PostsTo(log, "10.213.0.2"), std::vector<std::string>{});
 }
 
 // ---- Two devices with one MAC address.
@@ -661,13 +1203,12 @@ TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
   ASSERT_EQ(outcomes.size(), 3u) << run.out;
-  for (const auto& [address, other] :
-       std::vector<std::pair<const char*, const char*>>{{"10.213.0.2", "10.213.0.4"},
-                                                        {"10.213.0.4", "10.213.0.2"}}) {
+  for (const auto& [address, other] : std::vector<std::pair<const char*, const char*>>{
+           {"10.213.0.2", "10.213.0.4"}, {"10.213.0.4", "10.213.0.2"}}) {
     SCOPED_TRACE(address);
     const json& outcome = outcomes.at(address);
     EXPECT_EQ(outcome["outcome"], "refused");
-    EXPECT_EQ(outcome["reason"], kSameMacReason);
+    EXPECT_EQ(outcome["reason"], "two_addresses");
     EXPECT_EQ(outcome["same_mac_at"], json::array({other}));
     EXPECT_EQ(outcome["messages"], json::array({SameMacRefusalText(address, other)}));
   }
@@ -699,12 +1240,18 @@ TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd)
   const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
   ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
   ASSERT_EQ(outcomes.count("10.213.0.4"), 1u) << run.out;
-  for (const char* address : {"10.213.0.2", "10.213.0.4"}) {
-    EXPECT_EQ(outcomes.at(address)["outcome"], "refused") << address;
-    EXPECT_EQ(outcomes.at(address)["reason"], kSameMacReason) << address;
+  for (const auto& [address, other] :
+       std::vector<std::pair<const char*, const char*>>{{"10.213.0.2", "10.213.0.4"},
+                                                        {"10.213.0.4", "10.213.0.2"}}) {
+    SCOPED_TRACE(address);
+    const json& outcome = outcomes.at(address);
+    EXPECT_EQ(outcome["outcome"], "left out");
+    EXPECT_EQ(outcome["reason"], "two_addresses");
+    EXPECT_EQ(outcome["same_mac_at"], json::array({other}));
+    char leftOut[256] = {};
+    std::snprintf(leftOut, sizeof leftOut, kLeftOutTwoAddressesFormat, other);
+    EXPECT_EQ(outcome["messages"], json::array({leftOut}));
   }
-  EXPECT_EQ(outcomes.at("10.213.0.2")["messages"],
-            json::array({SameMacRefusalText("10.213.0.2", "10.213.0.4")}));
 
   ASSERT_EQ(outcomes.count("10.213.0.5"), 1u) << run.out;
   EXPECT_EQ(outcomes.at("10.213.0.5")["outcome"], "succeeded");
@@ -725,7 +1272,7 @@ TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd)
 
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back()["outcomes"],
-            json({{"refused", 2}, {"succeeded", 2}, {"unconfirmed", 1}}));
+            json({{"left out", 2}, {"succeeded", 2}, {"unconfirmed", 1}}));
   const std::string log = EmulatorLog();
   EXPECT_EQ(PostsTo(log, "10.213.0.2"), std::vector<std::string>{});
   EXPECT_EQ(PostsTo(log, "10.213.0.4"), std::vector<std::string>{});

@@ -10,6 +10,7 @@
 
 #include "discovery/device_probe.h"
 #include "discovery/device_search.h"
+#include "discovery/discovery_texts.h"
 #include "tests/discovery/discovery_test_support.h"
 
 using namespace discoverytest;
@@ -169,17 +170,21 @@ TEST_F(DiscoveryTest, SearchListsDevicesInTheOrderOfTheirFirstAnswersEachOnce) {
 }
 
 // Two devices with one MAC address: a row for each, both marked with the other's address, and
-// the note after the search names both.
+// the note after the search names both; also where one of them is kept as a device whose page
+// could not be read.
 TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo) {
   DeviceScenario twin = Late(Device(7, kMacA), 500);
   twin.banner = "RVQN430 version 0.3.19 (US)";
-  StartDevices({Device(2, kMacA), Late(Device(3, kMacB), 250), twin});
+  DeviceScenario unreadTwin = Late(Device(5, kMacC), 800);
+  unreadTwin.httpFault = vq7310emu::HttpFault::kRefuse;
+  StartDevices({Device(2, kMacA), Late(Device(3, kMacB), 250), twin, Late(Device(4, kMacC), 650),
+                unreadTwin});
   g_searchAttempts = 1;
   g_searchAttempt = 1;
 
   RunSearch(window_);
 
-  ASSERT_EQ(g_deviceCount, 3);
+  ASSERT_EQ(g_deviceCount, 5);
   EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
   EXPECT_EQ(DeviceRowText(1), "0.3.18 at 3");
   EXPECT_EQ(DeviceRowText(2), "0.3.19 at 7");
@@ -189,9 +194,16 @@ TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo)
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 2), "MAC also at 10.213.0.7; firmware 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 1, 2), "Firmware version 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 2, 2), "MAC also at 10.213.0.2; firmware 0.3.19");
+  EXPECT_EQ(g_devices[3].twinAddress, DeviceAddress(5));
+  EXPECT_EQ(g_devices[4].twinAddress, DeviceAddress(4));
+  EXPECT_EQ(g_devices[4].pageNotRead, 1);
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 3, 2), "MAC also at 10.213.0.5; firmware 0.3.18");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 4, 2),
+            "MAC also at 10.213.0.4; status page could not be read");
   EXPECT_EQ(window_.Messages(),
             std::vector<std::string>{std::string(kSameMacNoteText) +
-                                     "\n\n0016E30A0B0C at 10.213.0.2 and at 10.213.0.7\n\n" +
+                                     "\n\n0016E30A0B0C at 10.213.0.2 and at 10.213.0.7\n" +
+                                     "009096040506 at 10.213.0.4 and at 10.213.0.5\n\n" +
                                      kSameMacNoteEndText});
   // Each was probed at its own address.
   for (std::size_t device = 0; device < 3; ++device) {
@@ -212,14 +224,110 @@ TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
   EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {75, 100, 100}));
 }
 
-TEST_F(DiscoveryTest, SearchWithAFullTableDropsFurtherDevicesUnprobed) {
+TEST_F(DiscoveryTest, SearchWithMoreDevicesThanRowsProbesThemAllAndFillsOnlyTheRows) {
   StartDevices({Device(2, kMacA), Late(Device(3, kMacB), 1000), Late(Device(4, kMacC), 2000)});
 
   ASSERT_EQ(Search(2), 2);
   EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
   EXPECT_EQ(DeviceRowText(1), "0.3.18 at 3");
   EXPECT_TRUE(AllZero(g_devices[2]));
-  EXPECT_EQ(emulator_.Connections(2).size(), 0u);
+  EXPECT_EQ(window_.RowCount(Control::DeviceList), 2);
+  EXPECT_EQ(emulator_.Connections(2).size(), 1u) << "the device past the rows was not probed";
+}
+
+// Calls the window from any thread but the one that made it.
+class ThreadWatch : public RecordingWindow {
+ public:
+  void SetProgress(Control control, int position) override {
+    Note();
+    RecordingWindow::SetProgress(control, position);
+  }
+  void RepaintNow() override {
+    Note();
+    RecordingWindow::RepaintNow();
+  }
+  void ListInsertRow(Control control, int row, const char* text, int picture) override {
+    Note();
+    RecordingWindow::ListInsertRow(control, row, text, picture);
+  }
+  void ListSetCellText(Control control, int row, int column, const char* text) override {
+    Note();
+    RecordingWindow::ListSetCellText(control, row, column, text);
+  }
+  void ListSetRowPicture(Control control, int row, int picture) override {
+    Note();
+    RecordingWindow::ListSetRowPicture(control, row, picture);
+  }
+  MessageChoice MessageBox(const char* text, MessageButtons buttons) override {
+    Note();
+    return RecordingWindow::MessageBox(text, buttons);
+  }
+  std::atomic<int> fromOtherThreads{0};
+
+ private:
+  void Note() {
+    if (std::this_thread::get_id() != owner_) ++fromOtherThreads;
+  }
+  std::thread::id owner_ = std::this_thread::get_id();
+};
+
+// The longest a status page may take, from its connect, however it comes in.
+constexpr double kPageLimitSeconds = kExchangeTimeLimitSeconds;
+
+// A device that answered but whose status page could not be read, whichever way it failed, is
+// listed in its place as such; one that accepts and never answers and one that trickles hold
+// the search no longer than one page's limit, and the bar moves as each probe ends.
+TEST_F(DiscoveryTest, SearchListsDevicesWhosePagesCannotBeReadAndEndsWithinTheWindowAndOneLimit) {
+  constexpr Mac kMacE = {0x00, 0x16, 0xE3, 0x01, 0x01, 0x01};
+  constexpr Mac kMacF = {0x00, 0x16, 0xE3, 0x02, 0x02, 0x02};
+  DeviceScenario neverAnswers = Late(Device(3, kMacB), 200);
+  neverAnswers.httpFault = vq7310emu::HttpFault::kNeverAnswer;
+  DeviceScenario trickles = Late(Device(4, kMacC), 400);
+  trickles.trickleBytes = 1;
+  trickles.tricklePauseMs = 1900;
+  DeviceScenario refuses = Late(Device(5, kMacD), 600);
+  refuses.httpFault = vq7310emu::HttpFault::kRefuse;
+  DeviceScenario resets = Late(Device(6, kMacE), 800);
+  resets.httpFault = vq7310emu::HttpFault::kResetAfterRequest;
+  StartDevices(
+      {Device(2, kMacA), neverAnswers, trickles, refuses, resets, Late(Device(7, kMacF), 1000)});
+  ThreadWatch window;
+
+  ASSERT_EQ(Search(kMaxDevices, &window), 6);
+
+  EXPECT_LE(runSeconds_, kSearchWindowSeconds + kPageLimitSeconds + 3.0);
+  const struct {
+    const char* mac;
+    const char* address;
+    const char* version;
+    int pageNotRead;
+  } rows[] = {{"0016E30A0B0C", "10.213.0.2", "Firmware version 0.3.18", 0},
+              {"0011F5010203", "10.213.0.3", kPageNotReadCell, 1},
+              {"009096040506", "10.213.0.4", kPageNotReadCell, 1},
+              {"001B9E070809", "10.213.0.5", kPageNotReadCell, 1},
+              {"0016E3010101", "10.213.0.6", kPageNotReadCell, 1},
+              {"0016E3020202", "10.213.0.7", "Firmware version 0.3.18", 0}};
+  ASSERT_EQ(window.RowCount(Control::DeviceList), 6);
+  for (int row = 0; row < 6; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(window.Cell(Control::DeviceList, row, 0), rows[row].mac);
+    EXPECT_EQ(window.Cell(Control::DeviceList, row, 1), rows[row].address);
+    EXPECT_EQ(window.Cell(Control::DeviceList, row, 2), rows[row].version);
+    EXPECT_EQ(g_devices[row].pageNotRead, rows[row].pageNotRead);
+    if (rows[row].pageNotRead != 0) {
+      // Nothing but what the answer said: no version, no flags from a page cut short.
+      EXPECT_EQ(window.RowPicture(Control::DeviceList, row), kPictureUnknown);
+      DeviceRecord answered;
+      ClearDeviceRecord(&answered);
+      answered.address = g_devices[row].address;
+      std::memcpy(answered.mac, g_devices[row].mac, kMacLength);
+      answered.pageNotRead = 1;
+      EXPECT_EQ(std::memcmp(&g_devices[row], &answered, sizeof answered), 0);
+    }
+  }
+  EXPECT_TRUE(AllZero(g_devices[6]));
+  EXPECT_EQ(window.ProgressPositions(), Concat(kSearchWindowSteps, {58, 66, 75, 83, 91, 100, 100}));
+  EXPECT_EQ(window.fromOtherThreads, 0) << "a probe's thread called the window";
 }
 
 struct LengthCase {
@@ -272,7 +380,7 @@ class WindowEndWatch : public RecordingWindow {
 };
 
 // Anyone can send answers: a flood of short, long, foreign, repeated and made-up ones.
-TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersListsOnlyWhatPassedTheProbeInItsWindow) {
+TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersTakesNoMadeUpDeviceForAVq7310AndKeepsItsWindow) {
   StartDevices({Device(2, kMacA)});
   std::atomic<bool> stop{false};
   std::thread flood([&stop, this] {
@@ -301,10 +409,24 @@ TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersListsOnlyWhatPassedTheProbeInIts
   const int listed = Search(kMaxDevices, &window);
   stop = true;
   flood.join();
-  ASSERT_EQ(listed, 1);
-  EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
-  EXPECT_TRUE(AllZero(g_devices[1]));
-  EXPECT_EQ(window.RowCount(Control::DeviceList), 1);
+  // The made-up devices have no web server: each is listed as one whose page could not be
+  // read, none is taken for a VQ7310, and the one real device is among them in its place.
+  ASSERT_GE(listed, 1);
+  EXPECT_EQ(window.RowCount(Control::DeviceList), listed);
+  int real = 0;
+  for (int row = 0; row < listed; ++row) {
+    SCOPED_TRACE(row);
+    const DeviceRecord& device = g_devices[row];
+    if (device.pageNotRead == 0) {
+      ++real;
+      EXPECT_EQ(DeviceRowText(row), "0.3.18 at 2");
+      continue;
+    }
+    EXPECT_EQ(device.address, DeviceAddress(20));
+    EXPECT_EQ(std::memcmp(device.mac, kMacB.data(), 3), 0);
+    EXPECT_EQ(IsNewDevice(&device, g_devices, row), 1) << "listed twice";
+  }
+  EXPECT_EQ(real, 1);
   // The flood does not stretch the window; the refused probes of the made-up devices come
   // after it, and how long those take depends on the machine, not on the search.
   ASSERT_NE(window.windowEnd_, SteadyClock::time_point{});
@@ -567,22 +689,23 @@ INSTANTIATE_TEST_SUITE_P(Runs, AnswersQueuedBeforeTheRun,
 
 TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {
   const std::string bytes = Fixture("datagrams/answer-24.bin");
-  DeviceRecord table[1];
-  std::memset(table, 0, sizeof table);
-  DiscoveryRun run{table, nullptr, 1, 0};
+  DiscoveryRun run;
+  run.capacity = 1;
   DeviceRecord candidate;
   const auto* datagram = reinterpret_cast<const unsigned char*>(bytes.data());
   EXPECT_EQ(TakeDiscoveryAnswer(&run, datagram, 24, &candidate), AnswerOutcome::kCollected);
   EXPECT_EQ(candidate.address, DeviceAddress(2));
   EXPECT_EQ(std::memcmp(candidate.mac, kMacA.data(), 6), 0);
-  EXPECT_EQ(std::memcmp(&table[0], &candidate, sizeof candidate), 0);
-  EXPECT_EQ(run.count, 1);
-  // The same again is a duplicate; a table that is full takes no other device.
+  ASSERT_EQ(run.candidates.size(), 1u);
+  EXPECT_EQ(std::memcmp(&run.candidates[0], &candidate, sizeof candidate), 0);
+  // The same again is a duplicate; a run that is full takes no other device, and says so.
   EXPECT_EQ(TakeDiscoveryAnswer(&run, datagram, 24, &candidate), AnswerOutcome::kIgnored);
+  EXPECT_FALSE(run.full);
   Bytes other(datagram, datagram + 24);
   other[21] = 0x0D;
   EXPECT_EQ(TakeDiscoveryAnswer(&run, other.data(), 24, &candidate), AnswerOutcome::kIgnored);
-  EXPECT_EQ(run.count, 1);
+  EXPECT_EQ(run.candidates.size(), 1u);
+  EXPECT_TRUE(run.full);
 }
 
 Bytes AnswerFrom(int last, const Mac& mac) {
@@ -595,9 +718,8 @@ Bytes AnswerFrom(int last, const Mac& mac) {
 }
 
 TEST(DiscoveryAnswer, OneMacFromASecondAddressIsCollectedAndBothRowsNameEachOther) {
-  DeviceRecord table[3];
-  std::memset(table, 0, sizeof table);
-  DiscoveryRun run{table, nullptr, 3, 0};
+  DiscoveryRun run;
+  run.capacity = 3;
   DeviceRecord candidate;
   const auto take = [&](int last, const Mac& mac) {
     const Bytes datagram = AnswerFrom(last, mac);
@@ -609,20 +731,22 @@ TEST(DiscoveryAnswer, OneMacFromASecondAddressIsCollectedAndBothRowsNameEachOthe
   EXPECT_EQ(take(7, kMacA), AnswerOutcome::kCollected);
   EXPECT_EQ(candidate.twinAddress, DeviceAddress(2));
   EXPECT_EQ(take(7, kMacA), AnswerOutcome::kIgnored);
-  ASSERT_EQ(run.count, 3);
+  const std::vector<DeviceRecord>& table = run.candidates;
+  ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table[0].twinAddress, DeviceAddress(7));
   EXPECT_EQ(table[1].twinAddress, 0u);
   EXPECT_EQ(table[2].twinAddress, DeviceAddress(2));
-  // A full table takes no further row, but the row already there is marked all the same.
+  EXPECT_FALSE(run.full);
+  // A full run takes no further row, but the row already there is marked all the same.
   EXPECT_EQ(take(4, kMacB), AnswerOutcome::kIgnored);
-  EXPECT_EQ(run.count, 3);
+  EXPECT_EQ(table.size(), 3u);
+  EXPECT_TRUE(run.full);
   EXPECT_EQ(table[1].twinAddress, DeviceAddress(4));
 }
 
 TEST(DiscoveryAnswer, ATargetedRunNotesTheFirstTwoAddressesItsTargetAnswersFrom) {
-  DeviceRecord row;
-  std::memset(&row, 0, sizeof row);
-  DiscoveryRun run{&row, kMacA.data(), 1, 0};
+  DiscoveryRun run;
+  run.target = kMacA.data();
   DeviceRecord candidate;
   const auto take = [&](int last, const Mac& mac) {
     const Bytes datagram = AnswerFrom(last, mac);
@@ -640,7 +764,7 @@ TEST(DiscoveryAnswer, ATargetedRunNotesTheFirstTwoAddressesItsTargetAnswersFrom)
   ASSERT_EQ(run.heardCount, 2);
   EXPECT_EQ(run.heard[0], DeviceAddress(5));
   EXPECT_EQ(run.heard[1], DeviceAddress(2));
-  EXPECT_EQ(run.count, 0);
+  EXPECT_TRUE(run.candidates.empty());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/socket.h"
 #include "platform/testing/recording_window.h"
 #include "tools/emulator/emulator.h"
@@ -83,16 +84,17 @@ class DiscoveryTest : public ::testing::Test {
     g_localAddress = kComputerAddress;
     std::strcpy(g_primaryImageVersion, "0.3.19");
     ClearTable();
-    // A search that finds nothing asks the service manager about the firewall: never this
-    // machine's.
+    // A search that finds nothing asks the service manager and ufw's configuration about the
+    // firewall: never this machine's.
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus", 1);
+    setenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf", 1);
   }
   void TearDown() override {
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     SetClockRate(1);
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    unsetenv(kUfwConfigurationVariable);
   }
 
   // Starts the emulator with these devices and opens the discovery socket; the test fails

@@ -44,14 +44,17 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
 #include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
+#include "tests/app/typing.h"
 #include "tools/emulator/emulator.h"
 #include "tools/emulator/inventory.h"
 #include "upgrade/upgrade_sequence.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 
 namespace e2e {
@@ -154,7 +157,9 @@ class WizardEndToEnd : public testing::Test {
     if (const QString look = qEnvironmentVariable("VQ7310_LOOK"); !look.isEmpty()) {
       UseLook(look);
     }
+    // The firewall a search that finds nothing asks about is never this machine's.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf");
     SetClockRate(kClockRate);
     ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
     prompts_.setInterval(5);
@@ -165,6 +170,7 @@ class WizardEndToEnd : public testing::Test {
   void TearDown() override {
     prompts_.stop();
     // No worker may outlive the window it calls.
+    EXPECT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return g_searchRunning == 0; }, kWaitMs));
     if (window_ != nullptr) {
@@ -173,7 +179,6 @@ class WizardEndToEnd : public testing::Test {
       window_.reset();
     }
     CloseDiscoverySocket();
-    HttpClose();
     emulator_.Stop();
     SetClockRate(1);
   }
@@ -279,9 +284,17 @@ class WizardEndToEnd : public testing::Test {
     }
   }
 
+  // The checks that Upgrade > started have ended (their worker too) and the window has the
+  // locate page back or the upgrade running.
+  static bool WaitForChecks() {
+    return QTest::qWaitFor([] { return !UpgradeChecksRunning() && g_upgradeChecksAlive == 0; },
+                           kWaitMs);
+  }
+
   // Upgrade >, then the wait until the run has given the window back.
   void UpgradeAndWait() {
     Click(Control::NextButton);
+    ASSERT_TRUE(WaitForChecks()) << "the checks did not end; status: " << Text(Control::StatusLine);
     ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(Control::BackButton); }, kWaitMs))
         << "the window did not come back; status: " << Text(Control::StatusLine);
     ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0; }, kWaitMs));
@@ -319,12 +332,14 @@ class WizardEndToEnd : public testing::Test {
     }
     if (promptsByKeys_) {
       // Typed at once, wherever the prompt puts the keyboard, then Enter or Escape.
-      QTest::keyClicks(prompt->focusWidget(), QString::fromStdString(answer.typed));
+      TypeText(prompt->focusWidget(), QString::fromStdString(answer.typed));
       QTest::keyClick(prompt->focusWidget(), answer.ok ? Qt::Key_Return : Qt::Key_Escape);
       return;
     }
     QTest::mouseClick(prompt->Field(), Qt::LeftButton);
-    QTest::keyClicks(prompt->Field(), QString::fromStdString(answer.typed));
+    TypeText(prompt->Field(), QString::fromStdString(answer.typed));
+    // The prompt as the user sees it just before OK or Cancel, for the pictures.
+    SnapWindow("password-prompt-typed", prompt);
     QTest::mouseClick(prompt->findChild<QPushButton*>(answer.ok ? "OkButton" : "CancelButton"),
                       Qt::LeftButton);
   }

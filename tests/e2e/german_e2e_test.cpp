@@ -17,6 +17,7 @@
 #include "app/translations.h"
 #include "discovery/device_search.h"
 #include "link/link_texts.h"
+#include "platform/socket.h"
 #include "platform/translation.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "upgrade/upgrade_texts.h"
@@ -373,14 +374,29 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{Translate(kVersionUnreadRefusalText)};
                     },
                     [] { return std::optional<std::string>(); }},
-        FailureCase{"AnotherModelTyped",
+        FailureCase{"AnotherModelTypedIsNamed",
                     "older",
                     [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
                     true,
                     {"10", "214", "0", "2"},
                     {},
                     [](const std::string&) {
-                      return std::vector<std::string>{"Dieses Gerät scheint kein VQ7310 zu sein"};
+                      return std::vector<std::string>{
+                          "Das Gerät unter 10.214.0.2 kann nicht aktualisiert werden: es ist ein "
+                          "anderes Modell, VQ7200, kein VQ7310."};
+                    },
+                    [] { return std::optional<std::string>(); }},
+        FailureCase{"NoDeviceAtATypedAddress",
+                    "older",
+                    nullptr,
+                    true,
+                    {"10", "214", "0", "77"},
+                    {},
+                    [](const std::string&) {
+                      return std::vector<std::string>{
+                          "Das Gerät unter 10.214.0.77 kann nicht aktualisiert werden: unter "
+                          "dieser Adresse antwortet nichts (prüfen Sie die Adresse und das "
+                          "Netzwerkkabel)."};
                     },
                     [] { return std::optional<std::string>(); }},
         FailureCase{"AnUnknownBannerTyped",
@@ -403,6 +419,20 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string&) { return std::vector<std::string>{"Ungültige IP-Adresse!"}; },
             [] { return std::optional<std::string>(); }}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+
+TEST_F(GermanEndToEnd, NextSaysInGermanThatTheDiscoveryPortIsHeldAndStaysOnTheAdapterPage) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const SocketHandle other = SocketCreateUdp();
+  ASSERT_EQ(SocketBind(other, ParseDottedAddress(kComputerAddress), kDiscoveryLocalPort), 0);
+  Click(Control::NextButton);
+  EXPECT_EQ(window_->messages, std::vector<std::string>({De(kDiscoveryPortHeldText)}));
+  ExpectMessagesGerman();
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  ExpectWindowGerman("adapter page with the port held", window_.get());
+  SocketClose(other);
+  ASSERT_NO_FATAL_FAILURE(NextToLocatePage());
+}
 
 TEST_F(GermanEndToEnd, ASearchThatFindsNothingSaysSoInGerman) {
   emu::DeviceScenario silent = InventoryDevice("older");

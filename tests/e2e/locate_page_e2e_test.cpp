@@ -197,5 +197,34 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// A device that answered the search but whose page could not be read has its row, which says
+// so; choosing it refuses the upgrade in its own words, with nothing sent to the device.
+TEST_F(LocatePageEndToEnd, ADeviceWhosePageCouldNotBeReadHasItsRowAndIsRefused) {
+  devices_ = TwoDevices();
+  devices_[1].httpFault = emu::HttpFault::kResetAfterRequest;
+  ASSERT_NO_FATAL_FAILURE(StartDevices(devices_));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_EQ(Devices()->topLevelItemCount(), 2);
+  const int unread = RowOfMac(MacText(devices_[1].mac));
+  ASSERT_GE(unread, 0);
+  EXPECT_EQ(Devices()->topLevelItem(unread)->text(1).toStdString(), kSecondDeviceAddress);
+  EXPECT_EQ(Devices()->topLevelItem(unread)->text(2).toStdString(),
+            "Status page could not be read");
+  EXPECT_TRUE(window_->messages.empty());
+  Snap("page-not-read-row");
+  emulator_.ClearRecords();
+
+  ASSERT_NO_FATAL_FAILURE(PickRow(unread));
+  ASSERT_TRUE(Enabled(Control::NextButton));
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+
+  EXPECT_EQ(window_->messages, std::vector<std::string>({kPageNotReadRefusalText}));
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(emulator_.Connections(1).empty()) << "the device was asked";
+  EXPECT_TRUE(emulator_.Uploads(1).empty());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -4,6 +4,8 @@
 
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ constexpr char kFirewalldCause[] =
     "devices, which come to UDP port 5200. This command opens that port until the firewall is "
     "restarted:\n\nsudo firewall-cmd --add-port=5200/udp";
 constexpr char kUfwCause[] =
-    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
     "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp";
 constexpr char kLikelyCause[] =
     "Most likely a firewall on this computer drops the answers of the devices, which come to UDP "
@@ -32,6 +34,7 @@ constexpr char kLikelyCause[] =
 struct SilentCase {
   const char* name;
   std::vector<std::string> units;  // the service manager's units; empty: no service manager
+  std::optional<std::string> ufw;  // ufw's configuration; none: no such file
   const char* cause;               // in the search's message; null: none
   const char* typedCause;          // in the note after the question
 };
@@ -52,11 +55,22 @@ class SilentToSearches : public WizardEndToEnd, public testing::WithParamInterfa
     }
   }
 
-  // A private system bus in the test's own folder, and on it the stand-in service manager.
-  void StartServiceManager(const std::vector<std::string>& units) {
+  // A folder of the test's own for the bus and ufw's configuration.
+  void MakeFolder() {
     char folder[] = "/tmp/vq7310-e2e-bus-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     folder_ = folder;
+  }
+
+  // ufw's configuration with that text, where the probe is told to read it.
+  void WriteUfwConfiguration(const std::string& text) {
+    const std::string path = folder_ + "/ufw.conf";
+    ASSERT_TRUE(static_cast<bool>(std::ofstream(path) << text));
+    qputenv(kUfwConfigurationVariable, QByteArray::fromStdString(path));
+  }
+
+  // A private system bus in the test's own folder, and on it the stand-in service manager.
+  void StartServiceManager(const std::vector<std::string>& units) {
     const std::string socket = folder_ + "/bus";
     ASSERT_TRUE(bus_.Start({"/usr/bin/dbus-daemon", "--config-file=" VQ7310_PRIVATE_BUS_CONFIG,
                             "--address=unix:path=" + socket, "--nofork", "--nopidfile",
@@ -78,6 +92,10 @@ class SilentToSearches : public WizardEndToEnd, public testing::WithParamInterfa
 
 TEST_P(SilentToSearches, TheLikelyCauseIsNamedAndATypedAddressStillUpgrades) {
   const SilentCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(MakeFolder());
+  if (c.ufw) {
+    ASSERT_NO_FATAL_FAILURE(WriteUfwConfiguration(*c.ufw));
+  }
   if (!c.units.empty()) {
     ASSERT_NO_FATAL_FAILURE(StartServiceManager(c.units));
   }
@@ -111,14 +129,25 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, SilentToSearches,
     testing::Values(SilentCase{"FirewalldIsNamedWithItsCommand",
                                {"firewalld.service=active"},
+                               std::nullopt,
                                kFirewalldCause,
                                kFirewalldCause},
-                    SilentCase{"UfwIsNamedWithItsCommand",
+                    SilentCase{"AnEnabledUfwIsNamedWithItsCommand",
                                {"firewalld.service=inactive", "ufw.service=active"},
+                               "# ufw\nENABLED=yes\nLOGLEVEL=low\n",
                                kUfwCause,
                                kUfwCause},
-                    SilentCase{
-                        "WithoutAKnownFirewallTheLikelyCausesAreSaid", {}, nullptr, kLikelyCause}),
+                    // ufw's one-shot service stays active after it found the firewall disabled.
+                    SilentCase{"ADisabledUfwIsNotNamedThoughItsServiceIsActive",
+                               {"firewalld.service=inactive", "ufw.service=active"},
+                               "# ufw\nENABLED=no\nLOGLEVEL=low\n",
+                               nullptr,
+                               kLikelyCause},
+                    SilentCase{"WithoutAKnownFirewallTheLikelyCausesAreSaid",
+                               {},
+                               std::nullopt,
+                               nullptr,
+                               kLikelyCause}),
     [](const testing::TestParamInfo<SilentCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

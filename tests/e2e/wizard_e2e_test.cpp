@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdio>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <map>
 #include <optional>
 
 #include "app/app_texts.h"
 #include "discovery/device_search.h"
 #include "link/link_texts.h"
+#include "platform/socket.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_texts.h"
@@ -118,6 +120,7 @@ TEST_F(WizardEndToEnd, TheSearchListsTheInventoryAndAPickedDeviceIsUpgradedToGre
     }
   };
   Click(Control::NextButton);
+  ASSERT_TRUE(WaitForChecks());
   if (!ScreenshotDir().isEmpty()) {
     inProgressShot = QTest::qWaitFor(
         [this] {
@@ -180,6 +183,82 @@ TEST_F(WizardEndToEnd, TypingAListedAddressSelectsItsRowAndBackReturnsToTheAdapt
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
   EXPECT_TRUE(W<Control::AutoSearchOption>()->isChecked());
   EXPECT_EQ(Text(Control::AddressBox4), "9");
+}
+
+// Another program holds UDP port 5200 on the adapter's address: Next says so and the adapter
+// page stays, until the port is free and Next goes on to a search that works.
+TEST_F(WizardEndToEnd, NextSaysThatTheDiscoveryPortIsHeldAndGoesOnOnceItIsFree) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  const SocketHandle other = SocketCreateUdp();
+  ASSERT_EQ(SocketBind(other, ParseDottedAddress(kComputerAddress), kDiscoveryLocalPort), 0);
+  window_->onMessage = [this](const char* text) { SnapMessageBox("port-held", text); };
+
+  ASSERT_TRUE(Enabled(Control::NextButton));
+  Click(Control::NextButton);
+  EXPECT_EQ(window_->messages, std::vector<std::string>({kDiscoveryPortHeldText}));
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_TRUE(Visible(Control::WelcomeText));
+  EXPECT_TRUE(Visible(Control::LocalAddressLine));
+  EXPECT_FALSE(Visible(Control::SearchButton));
+  EXPECT_EQ(Text(Control::NextButton), "Next >");
+  EXPECT_TRUE(Enabled(Control::NextButton));
+
+  window_->onMessage = nullptr;
+  SocketClose(other);
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  EXPECT_EQ(Devices()->topLevelItemCount(), 1);
+  EXPECT_EQ(window_->messages.size(), 1u);
+}
+
+// The row of the adapter list with that address.
+int AdapterRowOf(QTreeWidget* adapters, const std::string& address) {
+  for (int row = 0; row < adapters->topLevelItemCount(); ++row) {
+    if (adapters->topLevelItem(row)->text(0).toStdString() == address) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+TEST_F(WizardEndToEnd, ChoosingAnotherAdapterClearsTheDevicesTheEarlierOnesSearchListed) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  // A second adapter: the other end of the pair, on a network of its own.
+  ASSERT_TRUE(e2e::Run("ip addr add 10.214.1.1/24 dev vqe1"));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  auto chooseAdapter = [this](const std::string& address) {
+    QTreeWidget* adapters = W<Control::AdapterList>();
+    const int row = AdapterRowOf(adapters, address);
+    ASSERT_GE(row, 0) << address;
+    QTest::mouseClick(adapters->viewport(), Qt::LeftButton, {},
+                      adapters->visualItemRect(adapters->topLevelItem(row)).center());
+    ASSERT_EQ(g_localAddress, NetToHost32(ParseDottedAddress(address.c_str())));
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseAdapter(kComputerAddress));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_EQ(Devices()->topLevelItemCount(), 1);
+  ASSERT_NO_FATAL_FAILURE(PickRow(0));
+  ASSERT_EQ(Text(Control::AddressBox1), "10");
+
+  // The same adapter again keeps what its search listed.
+  Click(Control::BackButton);
+  ASSERT_NO_FATAL_FAILURE(chooseAdapter(kComputerAddress));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_EQ(Devices()->topLevelItemCount(), 1);
+  EXPECT_EQ(g_deviceCount, 1);
+
+  // Another adapter: the rows go, and the chosen device's address with them.
+  Click(Control::BackButton);
+  ASSERT_NO_FATAL_FAILURE(chooseAdapter("10.214.1.1"));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_EQ(Devices()->topLevelItemCount(), 0);
+  EXPECT_EQ(g_deviceCount, 0);
+  EXPECT_EQ(g_selectedDevice, -1);
+  EXPECT_EQ(Text(Control::AddressBox1), "");
+  EXPECT_FALSE(Enabled(Control::NextButton));
+  EXPECT_TRUE(window_->messages.empty());
 }
 
 // A listed device from a search, its question answered, and how the run ends.
@@ -264,149 +343,147 @@ const Row kGreenAtFirstAddress{"10.214.0.2", kUpgradedVersionCell, 2, "Up to dat
 
 INSTANTIATE_TEST_SUITE_P(
     Listed, ListedUpgradeTest,
-    testing::Values(ListedCase{"TheDowngradeWarningWithOkGoesOnToTheUpgrade",
-                               "newer",
-                               nullptr,
-                               {MessageChoice::kOk},
-                               kDowngradeQuestion,
-                               {},
-                               kUpgradeSucceededText,
-                               kGreenAtFirstAddress,
-                               {"RESET=NORMAL"},
-                               1},
-                    ListedCase{"TheDowngradeWarningWithCancelSendsNothing",
-                               "newer",
-                               nullptr,
-                               {MessageChoice::kCancel},
-                               kDowngradeQuestion,
-                               {},
-                               nullptr,
-                               std::nullopt,
-                               {},
-                               0},
-                    ListedCase{"TheUpToDateQuestionWithOkGoesOnToTheUpgrade",
-                               "same",
-                               nullptr,
-                               {MessageChoice::kOk},
-                               kUpToDateQuestion,
-                               {},
-                               kUpgradeSucceededText,
-                               kGreenAtFirstAddress,
-                               {"RESET=NORMAL"},
-                               1},
-                    ListedCase{"TheUpToDateQuestionWithCancelSendsNothing",
-                               "same",
-                               nullptr,
-                               {MessageChoice::kCancel},
-                               kUpToDateQuestion,
-                               {},
-                               nullptr,
-                               std::nullopt,
-                               {},
-                               0},
-                    ListedCase{"ADeviceThatMovesAfterTheRebootIsFoundAtItsNewAddress",
-                               "older",
-                               [](emu::DeviceScenario& d) {
-                                 d.addressAfterReset = kMovedDeviceAddress;
-                                 d.moveOnReset = emu::ResetKind::kNormalMode;
-                               },
-                               {},
-                               kUpgradeQuestion,
-                               {},
-                               kUpgradeSucceededText,
-                               Row{kMovedDeviceAddress, kUpgradedVersionCell, 2, "Up to date"},
-                               {"RESET=NORMAL"},
-                               1},
-                    ListedCase{
-                        "AnUploadTheDeviceReportsAsFailedEndsWithoutAReboot",
-                        "older",
-                        [](emu::DeviceScenario& d) { d.verdict = emu::UploadVerdict::kFailed; },
-                        {},
-                        kUpgradeQuestion,
-                        {kUploadRejectedMessage},
-                        kUploadRejectedStatus,
-                        std::nullopt,
-                        {},
-                        1},
-                    // Never reset, the emulated device keeps its firmware and its row, and the
-                    // run says so instead of claiming success.
-                    ListedCase{"AResetThatCannotBeSentAsksForAPowerCycleAndTheOldVersionIsSaid",
-                               "older",
-                               nullptr,
-                               {},
-                               kUpgradeQuestion,
-                               {kNormalRebootFailedMessage, kStillOldMessage},
-                               kStillOldStatus,
-                               std::nullopt,
-                               {},
-                               1,
-                               true},
-                    ListedCase{"ADeviceThatKeepsItsOldVersionIsAFailedUpgrade",
-                               "older",
-                               [](emu::DeviceScenario& d) { d.installFails = true; },
-                               {},
-                               kUpgradeQuestion,
-                               {kStillOldMessage},
-                               kStillOldStatus,
-                               std::nullopt,
-                               {"RESET=NORMAL"},
-                               1},
-                    ListedCase{"ADeviceWhosePagesStayDownIsNotCalledUpgraded",
-                               "older",
-                               [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 200000; },
-                               {},
-                               kUpgradeQuestion,
-                               {kVersionUnreadMessage},
-                               kVersionUnreadStatus,
-                               Row{"10.214.0.2", "Firmware version unknown", 0, "Unknown version"},
-                               {"RESET=NORMAL"},
-                               1},
-                    ListedCase{"AnUploadCheckWithoutAnAnswerSendsNoResetAndSaysToWait",
-                               "older",
-                               nullptr,
-                               {},
-                               kUpgradeQuestion,
-                               {kUploadCheckNoAnswerMessage},
-                               kUploadCheckNoAnswerStatus,
-                               std::nullopt,
-                               {},
-                               1,
-                               false,
-                               true},
-                    ListedCase{"ARowWhoseVersionCouldNotBeReadIsRefusedBeforeTheQuestion",
-                               "unknown-version",
-                               nullptr,
-                               {},
-                               nullptr,
-                               {kVersionUnreadRefusalText},
-                               nullptr,
-                               std::nullopt,
-                               {},
-                               0},
-                    // Compared part by part, 130.0.0 is newer than the carried 0.3.19.
-                    ListedCase{"AHighFirstPartGetsTheDowngradeWarning",
-                               "older",
-                               [](emu::DeviceScenario& d) {
-                                 d.banner = "RVQN430 version 130.0.0 (US)";
-                               },
-                               {MessageChoice::kCancel},
-                               kDowngradeQuestion,
-                               {},
-                               nullptr,
-                               std::nullopt,
-                               {},
-                               0},
-                    // It took the firmware and may be installing: unconfirmed, not failed.
-                    ListedCase{"ADeviceNotFoundAfterTheUpgradeInBothAttemptsIsUnconfirmed",
-                               "older",
-                               [](emu::DeviceScenario& d) { d.silentAfterResetMs = 200000; },
-                               {},
-                               kUpgradeQuestion,
-                               {kMissingAfterUpgradeMessage},
-                               kMissingAfterUpgradeStatus,
-                               std::nullopt,
-                               {"RESET=NORMAL"},
-                               1}),
+    testing::Values(
+        ListedCase{"TheDowngradeWarningWithOkGoesOnToTheUpgrade",
+                   "newer",
+                   nullptr,
+                   {MessageChoice::kOk},
+                   kDowngradeQuestion,
+                   {},
+                   kUpgradeSucceededText,
+                   kGreenAtFirstAddress,
+                   {"RESET=NORMAL"},
+                   1},
+        ListedCase{"TheDowngradeWarningWithCancelSendsNothing",
+                   "newer",
+                   nullptr,
+                   {MessageChoice::kCancel},
+                   kDowngradeQuestion,
+                   {},
+                   nullptr,
+                   std::nullopt,
+                   {},
+                   0},
+        ListedCase{"TheUpToDateQuestionWithOkGoesOnToTheUpgrade",
+                   "same",
+                   nullptr,
+                   {MessageChoice::kOk},
+                   kUpToDateQuestion,
+                   {},
+                   kUpgradeSucceededText,
+                   kGreenAtFirstAddress,
+                   {"RESET=NORMAL"},
+                   1},
+        ListedCase{"TheUpToDateQuestionWithCancelSendsNothing",
+                   "same",
+                   nullptr,
+                   {MessageChoice::kCancel},
+                   kUpToDateQuestion,
+                   {},
+                   nullptr,
+                   std::nullopt,
+                   {},
+                   0},
+        ListedCase{"ADeviceThatMovesAfterTheRebootIsFoundAtItsNewAddress",
+                   "older",
+                   [](emu::DeviceScenario& d) {
+                     d.addressAfterReset = kMovedDeviceAddress;
+                     d.moveOnReset = emu::ResetKind::kNormalMode;
+                   },
+                   {},
+                   kUpgradeQuestion,
+                   {},
+                   kUpgradeSucceededText,
+                   Row{kMovedDeviceAddress, kUpgradedVersionCell, 2, "Up to date"},
+                   {"RESET=NORMAL"},
+                   1},
+        ListedCase{"AnUploadTheDeviceReportsAsFailedEndsWithoutAReboot",
+                   "older",
+                   [](emu::DeviceScenario& d) { d.verdict = emu::UploadVerdict::kFailed; },
+                   {},
+                   kUpgradeQuestion,
+                   {kUploadRejectedMessage},
+                   kUploadRejectedStatus,
+                   std::nullopt,
+                   {},
+                   1},
+        // Never reset, the emulated device keeps its firmware and its row, and the
+        // run says so instead of claiming success.
+        ListedCase{"AResetThatCannotBeSentAsksForAPowerCycleAndTheOldVersionIsSaid",
+                   "older",
+                   nullptr,
+                   {},
+                   kUpgradeQuestion,
+                   {kNormalRebootFailedMessage, kStillOldMessage},
+                   kStillOldStatus,
+                   std::nullopt,
+                   {},
+                   1,
+                   true},
+        ListedCase{"ADeviceThatKeepsItsOldVersionIsAFailedUpgrade",
+                   "older",
+                   [](emu::DeviceScenario& d) { d.installFails = true; },
+                   {},
+                   kUpgradeQuestion,
+                   {kStillOldMessage},
+                   kStillOldStatus,
+                   std::nullopt,
+                   {"RESET=NORMAL"},
+                   1},
+        ListedCase{"ADeviceWhosePagesStayDownIsNotCalledUpgraded",
+                   "older",
+                   [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 200000; },
+                   {},
+                   kUpgradeQuestion,
+                   {kVersionUnreadMessage},
+                   kVersionUnreadStatus,
+                   Row{"10.214.0.2", "Firmware version unknown", 0, "Unknown version"},
+                   {"RESET=NORMAL"},
+                   1},
+        ListedCase{"AnUploadCheckWithoutAnAnswerSendsNoResetAndSaysToWait",
+                   "older",
+                   nullptr,
+                   {},
+                   kUpgradeQuestion,
+                   {kUploadCheckNoAnswerMessage},
+                   kUploadCheckNoAnswerStatus,
+                   std::nullopt,
+                   {},
+                   1,
+                   false,
+                   true},
+        ListedCase{"ARowWhoseVersionCouldNotBeReadIsRefusedBeforeTheQuestion",
+                   "unknown-version",
+                   nullptr,
+                   {},
+                   nullptr,
+                   {kVersionUnreadRefusalText},
+                   nullptr,
+                   std::nullopt,
+                   {},
+                   0},
+        // Compared part by part, 130.0.0 is newer than the carried 0.3.19.
+        ListedCase{"AHighFirstPartGetsTheDowngradeWarning",
+                   "older",
+                   [](emu::DeviceScenario& d) { d.banner = "RVQN430 version 130.0.0 (US)"; },
+                   {MessageChoice::kCancel},
+                   kDowngradeQuestion,
+                   {},
+                   nullptr,
+                   std::nullopt,
+                   {},
+                   0},
+        // It took the firmware and may be installing: unconfirmed, not failed.
+        ListedCase{"ADeviceNotFoundAfterTheUpgradeInBothAttemptsIsUnconfirmed",
+                   "older",
+                   [](emu::DeviceScenario& d) { d.silentAfterResetMs = 200000; },
+                   {},
+                   kUpgradeQuestion,
+                   {kMissingAfterUpgradeMessage},
+                   kMissingAfterUpgradeStatus,
+                   std::nullopt,
+                   {"RESET=NORMAL"},
+                   1}),
     [](const testing::TestParamInfo<ListedCase>& param) { return std::string(param.param.name); });
 
 // Two devices with one MAC address: the search lists and marks both and says so, and Upgrade >
@@ -516,7 +593,7 @@ INSTANTIATE_TEST_SUITE_P(
                               nullptr,
                               {Question(kUpgradeQuestion, "10.214.0.2")},
                               kUpgradeSucceededText,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
@@ -532,7 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.installFails = true; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kStillOldMessage},
                               kStillOldStatus,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
@@ -540,12 +617,13 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 400000; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kVersionUnreadMessage},
                               kVersionUnreadStatus,
-                              {"GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
                                "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
-                    TypedCase{"AnotherModelIsRefused",
+                    TypedCase{"AnotherModelIsRefusedNamingIt",
                               [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
-                              {kNotAVq7310Text},
+                              {"The device at 10.214.0.2 cannot be upgraded: it is another "
+                               "model, VQ7200, not a VQ7310."},
                               nullptr,
                               {"GET /main.htm HTTP/1.1"},
                               {}},
@@ -553,19 +631,43 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) {
                                 d.mac = {0x00, 0x1A, 0x2B, 0x73, 0x10, 0x07};
                               },
-                              {kNotAVq7310Text},
+                              {"The device at 10.214.0.2 cannot be upgraded: its page names a "
+                               "VQ7310, but its MAC address 001A2B731007 is not one of a "
+                               "VQ7310."},
                               nullptr,
                               {"GET /main.htm HTTP/1.1"},
+                              {}},
+                    // While the question stood open another device took the address.
+                    TypedCase{"AnotherDeviceThatTookTheAddressDuringTheQuestionIsRefused",
+                              [](emu::DeviceScenario& d) {
+                                d.mac = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x42};
+                                d.replacedAfterStatusPages = 1;
+                                d.replacementMac = {0x00, 0x16, 0xE3, 0x55, 0x55, 0x55};
+                                d.replacementModel = "VQ9999";
+                              },
+                              {Question(kUpgradeQuestion, "10.214.0.2"),
+                               "The device at 10.214.0.2 is not the VQ7310 that was checked "
+                               "there (MAC address 0016E30A0B42): it is another model, VQ9999, "
+                               "not a VQ7310.\n\nNo password and no firmware were sent to it. "
+                               "Please search again."},
+                              nullptr,
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1"},
                               {}}),
     [](const testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
 
 // The password-protected device of the inventory, with what the user types at each prompt.
 struct PasswordCase {
   const char* name;
+  const char* devicePassword;         // null: the inventory's
   std::vector<PromptAnswer> prompts;  // one Upgrade press each
   std::vector<std::string> sent;      // the passwords the device received
   const char* status;                 // null: back on the locate page
 };
+
+// Ten letters of two and three bytes in UTF-8, ten times.
+constexpr char kLongNonAsciiPassword[] =
+    "äöüßéЖж€日本äöüßéЖж€日本äöüßéЖж€日本äöüßéЖж€日本äöüßéЖж€日本"
+    "äöüßéЖж€日本äöüßéЖж€日本äöüßéЖж€日本äöüßéЖж€日本äöüßéЖж€日本";
 
 void PrintTo(const PasswordCase& c, std::ostream* out) {
   *out << c.name;
@@ -575,7 +677,10 @@ class PasswordTest : public WizardEndToEnd, public testing::WithParamInterface<P
 
 TEST_P(PasswordTest, TheLoginDecidesWhetherTheUpgradeGoesOn) {
   const PasswordCase& c = GetParam();
-  const emu::DeviceScenario device = InventoryDevice("password");
+  emu::DeviceScenario device = InventoryDevice("password");
+  if (c.devicePassword != nullptr) {
+    device.password = c.devicePassword;
+  }
   ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
   ASSERT_NO_FATAL_FAILURE(OpenWindow());
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
@@ -613,14 +718,23 @@ TEST_P(PasswordTest, TheLoginDecidesWhetherTheUpgradeGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PasswordTest,
     testing::Values(PasswordCase{"TheRightPasswordLogsInAndTheUpgradeGoesOn",
+                                 nullptr,
                                  {{emu::kInventoryPassword, true}},
                                  {emu::kInventoryPassword},
                                  kUpgradeSucceededText},
+                    // 100 characters, 250 bytes in UTF-8: every one is sent, whole.
+                    PasswordCase{"ALongNonAsciiPasswordIsSentWholeAndLogsIn",
+                                 kLongNonAsciiPassword,
+                                 {{kLongNonAsciiPassword, true}},
+                                 {kLongNonAsciiPassword},
+                                 kUpgradeSucceededText},
                     PasswordCase{"AWrongPasswordIsDeniedAndOkOnTheNextEmptyPromptSendsAnEmptyOne",
+                                 nullptr,
                                  {{"wrong", true}, {"", true}},
                                  {"wrong", ""},
                                  nullptr},
-                    PasswordCase{"CancelAtThePromptSendsNothing", {{"demo", false}}, {}, nullptr}),
+                    PasswordCase{
+                        "CancelAtThePromptSendsNothing", nullptr, {{"demo", false}}, {}, nullptr}),
     [](const testing::TestParamInfo<PasswordCase>& param) {
       return std::string(param.param.name);
     });
@@ -644,8 +758,7 @@ TEST_F(WizardEndToEnd, TheWholeUpgradeIsDoneWithKeysAlone) {
   };
   // Tab until the control has the keyboard, at most once round the window.
   auto tabTo = [this, &key](Control control) {
-    for (int i = 0; i < 16 && QApplication::focusWidget() != window_->ControlWidget(control);
-         ++i) {
+    for (int i = 0; i < 16 && QApplication::focusWidget() != window_->ControlWidget(control); ++i) {
       ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Tab));
     }
     ASSERT_EQ(QApplication::focusWidget(), window_->ControlWidget(control))
@@ -679,6 +792,7 @@ TEST_F(WizardEndToEnd, TheWholeUpgradeIsDoneWithKeysAlone) {
   EXPECT_EQ(Text(Control::AddressBox4), "3");
   ASSERT_NO_FATAL_FAILURE(tabTo(Control::NextButton));
   ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Return));
+  ASSERT_TRUE(WaitForChecks());
   ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeRunning == 0 && g_busy == 0; }, kWaitMs))
       << Text(Control::StatusLine);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Enabled(Control::BackButton); }, kWaitMs));
@@ -726,6 +840,118 @@ TEST_F(WizardEndToEnd, WithAnEmptyBoxUpgradeIsDisabledAndNeitherItNorEnterDoesAn
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->messages.empty());
   EXPECT_TRUE(emulator_.Connections(0).empty());
+}
+
+// ---- The checks before an upgrade wait off the window's thread.
+
+// The longest time between two turns of the window's event loop while it lives, measured by a
+// timer that asks for a turn every 5 ms.
+class LoopTurns {
+ public:
+  LoopTurns() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (last_.isValid()) {
+        longest_ = std::max(longest_, last_.restart());
+      } else {
+        last_.start();
+      }
+    });
+    timer_.start(5);
+  }
+  [[nodiscard]] qint64 LongestMs() const { return longest_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer last_;
+  qint64 longest_ = 0;
+};
+
+// Counts the window's paints.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A typed device that takes the connection and never answers: the checks wait for its page.
+class WaitingCheck : public WizardEndToEnd {
+ protected:
+  void StartWaitingCheck() {
+    emu::DeviceScenario device = InventoryDevice("older");
+    device.httpFault = emu::HttpFault::kNeverAnswer;
+    ASSERT_NO_FATAL_FAILURE(StartDevices({device}));
+    ASSERT_NO_FATAL_FAILURE(OpenWindow());
+    ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+    ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "2"}));
+    Click(Control::NextButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !emulator_.Connections(0).empty(); }, kWaitMs));
+  }
+
+  // Nothing but the one status page request reached the device, and the window showed nothing.
+  void ExpectNothingMoreSent() const {
+    const auto connections = emulator_.Connections(0);
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
+    EXPECT_TRUE(emulator_.Logins(0).empty());
+    EXPECT_TRUE(emulator_.Resets(0).empty());
+    EXPECT_TRUE(emulator_.Uploads(0).empty());
+    EXPECT_TRUE(window_->messages.empty());
+  }
+};
+
+TEST_F(WaitingCheck, TheWindowStaysTheUsersWhileACheckWaitsAndBackEndsTheWait) {
+  LoopTurns turns;
+  ASSERT_NO_FATAL_FAILURE(StartWaitingCheck());
+
+  // While the check waits: the connecting view with Back usable and the wait named.
+  EXPECT_EQ(Text(Control::PageTitle), "Connecting ...");
+  EXPECT_EQ(Text(Control::StatusLine),
+            "Waiting for the status page of the device at 10.214.0.2 ...");
+  EXPECT_TRUE(Visible(Control::StatusLine));
+  EXPECT_TRUE(Visible(Control::BackButton));
+  EXPECT_TRUE(Enabled(Control::BackButton));
+  Snap("checking-device");
+  PaintCounter counter;
+  window_->installEventFilter(&counter);
+  const QPoint from = window_->pos();
+  window_->move(from + QPoint(40, 30));
+  window_->update();
+  QTest::qWait(300);
+  window_->removeEventFilter(&counter);
+  EXPECT_GT(counter.paints, 0) << "no repaint while the check waited";
+  EXPECT_EQ(window_->pos(), from + QPoint(40, 30));
+  EXPECT_TRUE(UpgradeChecksRunning());
+
+  Click(Control::BackButton);
+  // The window is back at once; the check's worker ends by itself.
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(Visible(Control::DeviceList) || Visible(Control::AddressBox1));
+  ExpectWindowGivenBack();
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
+  QTest::qWait(50);
+
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  ExpectNothingMoreSent();
+  EXPECT_LT(turns.LongestMs(), 100) << "the window's event loop stood still";
+}
+
+TEST_F(WaitingCheck, ClosingTheWindowWhileACheckWaitsEndsItWithNothingMoreShownOrSent) {
+  ASSERT_NO_FATAL_FAILURE(StartWaitingCheck());
+
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_upgradeChecksAlive == 0; }, kWaitMs));
+  QTest::qWait(50);
+  ExpectNothingMoreSent();
+  EXPECT_EQ(g_upgradeRunning, 0);
 }
 
 // Closing while the device installs: the question first, with Cancel as its default.

@@ -619,6 +619,23 @@ TEST_F(EmulatorTest, TheInventoryPlaysWhatEachOfItsDevicesClaims) {
   ASSERT_EQ(answers.back().source, devices.back().address) << "the late device answers last";
 }
 
+TEST_F(EmulatorTest, AnotherDeviceTakesTheAddressAfterTheStatusPagesNamed) {
+  DeviceScenario d;
+  d.replacedAfterStatusPages = 1;
+  d.replacementMac = {0x00, 0x16, 0xE3, 0x55, 0x55, 0x55};
+  d.replacementModel = "VQ9999";
+  StartWith({d});
+  const std::string first = Exchange(d.address, kStatusRequest);
+  EXPECT_NE(first.find("00:16:E3:0A:0B:0C"), std::string::npos) << first;
+  EXPECT_NE(first.find("<td>Model:</td><td>VQ7310</td>"), std::string::npos) << first;
+  for (int page = 0; page < 2; ++page) {
+    const std::string later = Exchange(d.address, kStatusRequest);
+    EXPECT_NE(later.find("00:16:E3:55:55:55"), std::string::npos) << later;
+    EXPECT_NE(later.find("<td>Model:</td><td>VQ9999</td>"), std::string::npos) << later;
+    EXPECT_EQ(later.find("VQ7310"), std::string::npos) << later;
+  }
+}
+
 TEST(EmulatorOptions, TheCommandLineDescribesTheDevices) {
   const std::string shortAnswer =
       std::string(VQ7310_FIXTURES_DIR) + "/answers/answer-short-23-bytes.bin";
@@ -662,6 +679,12 @@ TEST(EmulatorOptions, TheCommandLineDescribesTheDevices) {
       {{"--http-fault", "reset-after-request"},
        [](const vq7310emu::Options& o) {
          EXPECT_EQ(o.devices[0].httpFault, vq7310emu::HttpFault::kResetAfterRequest);
+       }},
+      {{"--replaced-after-pages", "2", "--replaced-by", "00:16:E3:55:55:55,VQ9999"},
+       [](const vq7310emu::Options& o) {
+         EXPECT_EQ(o.devices[0].replacedAfterStatusPages, 2u);
+         EXPECT_EQ(vq7310emu::FormatMac(o.devices[0].replacementMac), "00:16:E3:55:55:55");
+         EXPECT_EQ(o.devices[0].replacementModel, "VQ9999");
        }},
       {{"--page", "/dnldstat.htm=" + shortAnswer},
        [](const vq7310emu::Options& o) {

@@ -215,7 +215,7 @@ TEST_P(StatusPageFromADevice, IsReadIntoTheOutputs) {
             row.result);
   ExpectOutputs(row, out);
   EXPECT_TRUE(window_.Messages().empty());
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,6 +227,79 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"WithoutAMacRow", "status-page-without-mac-row.http", 0, kBanner,
                                kCallerMac, 0, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// How a status query ended, and the model its page names.
+struct EndCase {
+  const char* name;
+  DeviceScenario device;
+  bool served;  // the emulator serves the device; false: nothing at its address
+  StatusPageEnd end;
+  const char* model;
+};
+void PrintTo(const EndCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+DeviceScenario WithFault(HttpFault fault) {
+  DeviceScenario device;
+  device.httpFault = fault;
+  return device;
+}
+DeviceScenario OfModel(const char* model) {
+  DeviceScenario device;
+  device.model = model;
+  return device;
+}
+DeviceScenario ServingPage(const char* bytes) {
+  DeviceScenario device;
+  device.mainPageOverride = bytes;
+  return device;
+}
+
+class StatusPageEnds : public LinkTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(StatusPageEnds, AreToldApartWithTheModelThePageNames) {
+  const EndCase& row = GetParam();
+  if (row.served) StartDevice(row.device);
+  PageOutputs out;
+  StatusPageReport report;
+  (void)QueryDeviceStatus(kDevice, out.version, sizeof out.version, out.mac.data(),
+                          &out.passwordRequired, &out.addressIsDynamic, &report);
+  EXPECT_EQ(report.end, row.end);
+  EXPECT_STREQ(report.model, row.model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StatusPageEnds,
+    ::testing::Values(
+        EndCase{"a page of the model names it", {}, true, StatusPageEnd::kRead, "VQ7310"},
+        EndCase{"a page of another model names that one", OfModel("VQ9999"), true,
+                StatusPageEnd::kRead, "VQ9999"},
+        EndCase{"a model cell without its end names none",
+                ServingPage("HTTP/1.1 200 OK\r\n\r\n<tr><td>Model:</td><td>VQ9999"), true,
+                StatusPageEnd::kRead, ""},
+        EndCase{"a model name is kept to printable characters",
+                ServingPage("HTTP/1.1 200 OK\r\n\r\n<td>Model:</td><td>VQ\xff\n99</td>"), true,
+                StatusPageEnd::kRead, "VQ??99"},
+        EndCase{"a page without a model cell names none",
+                ServingPage("HTTP/1.1 200 OK\r\n\r\n<html>Printer</html>"), true,
+                StatusPageEnd::kRead, ""},
+        EndCase{"a refused connection", WithFault(HttpFault::kRefuse), true,
+                StatusPageEnd::kRefused, ""},
+        EndCase{"nothing listening at a local address", {}, false, StatusPageEnd::kRefused, ""},
+        EndCase{"a device that never answers", WithFault(HttpFault::kNeverAnswer), true,
+                StatusPageEnd::kPageTimedOut, ""},
+        EndCase{"a device that closes without a page", WithFault(HttpFault::kCloseWithoutData),
+                true, StatusPageEnd::kPageBroken, ""},
+        EndCase{"a device that resets the connection", WithFault(HttpFault::kResetAfterRequest),
+                true, StatusPageEnd::kPageBroken, ""}),
+    [](const auto& testCase) {
+      std::string name = testCase.param.name;
+      for (char& c : name) {
+        if (c == ' ') c = '_';
+      }
+      return name;
+    });
 
 class DeviceRequests : public LinkTest {};
 
@@ -276,7 +349,7 @@ TEST_P(Login, EndsAsTheDeviceAnswers) {
   SetPassword(row.typed);
   EXPECT_EQ(SendDevicePassword(kDevice), row.result);
   EXPECT_EQ(window_.Messages(), row.messages);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -353,7 +426,7 @@ TEST_F(DeviceRequests, ALoginWhoseCheckCannotConnectShowsTheConnectMessage) {
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kConnectFailedText});
   EXPECT_EQ(emulator_.Connections(0).size(), 1u) << "only the form went out";
   EXPECT_EQ(emulator_.Logins(0).size(), 1u);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) {
@@ -387,7 +460,7 @@ TEST_F(DeviceRequests, AResetIsSentThenTheConnectionStaysOpenForTheResetPause) {
   EXPECT_TRUE(pauses[0].connected) << "the pause comes before the close";
   ASSERT_TRUE(emulator_.WaitForResets(0, 1, std::chrono::seconds(5)));
   EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>{"RESET=STAGE1"});
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 TEST_F(DeviceRequests, AResetToADeviceThatDoesNotAnswerFailsAfterTheTimeLimitAndStillPauses) {

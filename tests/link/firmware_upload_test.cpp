@@ -85,7 +85,7 @@ TEST_F(FirmwareUpload, TheConnectionStaysOpenForTheClosePauseAfterTheLastByte) {
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kUploadClosePauseMs);
   EXPECT_TRUE(pauses[0].connected);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
   ASSERT_TRUE(emulator_.WaitForUploads(0, 1, std::chrono::seconds(5)));
   EXPECT_EQ(emulator_.Uploads(0).at(0).bodyLength, 209u + 3000u) << "sent whole before the pause";
 }
@@ -123,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(Images, UploadSizes,
 TEST_F(FirmwareUpload, TheSecondOfTwoFilesShowsItsNumberAndFillsTheUpperHalf) {
   StartDevice();
   std::vector<unsigned char> image = Pattern(3000);
-  ASSERT_EQ(HttpConnect(kDevice), 0);
-  EXPECT_EQ(SendImageData(&window_, image.data(), 3000, 1, 2), 0);
-  HttpClose();
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, kDevice), 0);
+  EXPECT_EQ(SendImageData(&window_, connection, image.data(), 3000, 1, 2), 0);
+  HttpClose(connection);
   EXPECT_EQ(window_.Log().front(), "SetText StatusLine Uploading new firmware (file 2 of 2) ...");
   EXPECT_EQ(window_.ProgressPositions(), (std::vector<int>{67, 84, 100, 100}));
   const auto connections = Connections(1);
@@ -135,10 +136,11 @@ TEST_F(FirmwareUpload, TheSecondOfTwoFilesShowsItsNumberAndFillsTheUpperHalf) {
 TEST_F(FirmwareUpload, ImageDataFromNullOrOfNoLengthIsRefusedWithoutTouchingTheWindow) {
   StartDevice();
   const unsigned char byte = 0;
-  ASSERT_EQ(HttpConnect(kDevice), 0);
-  EXPECT_EQ(SendImageData(&window_, nullptr, 10, 0, 1), -1);
-  EXPECT_EQ(SendImageData(&window_, &byte, 0, 0, 2), -1);
-  EXPECT_EQ(SendImageData(&window_, &byte, -5, 0, 1), -1);
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, kDevice), 0);
+  EXPECT_EQ(SendImageData(&window_, connection, nullptr, 10, 0, 1), -1);
+  EXPECT_EQ(SendImageData(&window_, connection, &byte, 0, 0, 2), -1);
+  EXPECT_EQ(SendImageData(&window_, connection, &byte, -5, 0, 1), -1);
   EXPECT_TRUE(window_.Calls().empty());
 }
 
@@ -154,7 +156,7 @@ TEST_F(FirmwareUpload, TheAlternateImageIsNeverCarriedSoNothingIsSentAfterTheCon
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(connections[0].bytesReceived, 0u);
   EXPECT_TRUE(window_.Calls().empty());
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
 
 TEST_F(FirmwareUpload, AnUnreachableDeviceFailsAfterTheConnectTimeLimitAndTheClosePause) {
@@ -176,9 +178,11 @@ TEST_F(FirmwareUpload, ADeviceThatStopsReadingFailsTheUploadAfterTheSendTimeLimi
   ScriptedDevice device("10.213.0.4", [](int&) { Sleep(3 * kSendTimeLimitSeconds * 1000); });
   ASSERT_TRUE(device.Ready());
   const std::vector<unsigned char> image = Pattern(48u * 1024u * 1024u);
-  ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
   const auto start = SteadyClock::now();
-  EXPECT_EQ(SendImageData(&window_, image.data(), static_cast<std::int32_t>(image.size()), 0, 1),
+  EXPECT_EQ(SendImageData(&window_, connection, image.data(),
+                          static_cast<std::int32_t>(image.size()), 0, 1),
             -1);
   const double seconds = SystemSeconds(SteadyClock::now() - start);
   EXPECT_GE(seconds, kSendTimeLimitSeconds - 1.0);
@@ -186,7 +190,7 @@ TEST_F(FirmwareUpload, ADeviceThatStopsReadingFailsTheUploadAfterTheSendTimeLimi
   const std::vector<int> positions = window_.ProgressPositions();
   ASSERT_FALSE(positions.empty());
   EXPECT_LT(positions.back(), 100);
-  HttpClose();
+  HttpClose(connection);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "link/link_texts.h"
+#include "link/run_journal.h"
 #include "tests/link/link_test_support.h"
 
 using namespace linktest;
@@ -24,15 +27,16 @@ DeviceScenario WithFault(HttpFault fault) {
   return device;
 }
 
-class HttpConnection : public LinkTest {
+class HttpConnections : public LinkTest {
  protected:
   // One exchange with device 0 into a buffer first filled with 'x', so that the NUL shows.
   int Transact(std::string* text) {
     buffer_.assign(kResponseBufferSize, 'x');
-    EXPECT_EQ(HttpConnect(DeviceAddress(2)), 0);
-    const int result = HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize, &end_);
+    HttpConnection connection;
+    EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), 0);
+    const int result =
+        HttpTransact(connection, kStatusRequest, buffer_.data(), kResponseBufferSize, &end_);
     *text = std::string(buffer_.data(), strnlen(buffer_.data(), buffer_.size()));
-    HttpClose();
     return result;
   }
   std::string buffer_;
@@ -41,64 +45,73 @@ class HttpConnection : public LinkTest {
 
 }  // namespace
 
-TEST_F(HttpConnection, ARefusedConnectionFailsAtOnceWithNoMessage) {
+TEST_F(HttpConnections, ARefusedConnectionFailsAtOnceWithNoMessage) {
   StartDevice(WithFault(HttpFault::kRefuse));
   const auto start = SteadyClock::now();
-  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  HttpConnection connection;
+  EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), -1);
   EXPECT_LT(SystemSeconds(SteadyClock::now() - start), 5.0);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
-  EXPECT_EQ(HttpIsConnected(), 0);
+  EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kRefused);
+  EXPECT_FALSE(connection.IsConnected());
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
   EXPECT_TRUE(window_.Messages().empty());
 }
 
-TEST_F(HttpConnection, AnUnansweredConnectionAttemptFailsAfterTheConnectTimeLimitWithNoMessage) {
+TEST_F(HttpConnections, AnUnansweredConnectionAttemptFailsAfterTheConnectTimeLimitWithNoMessage) {
   UnansweredAddress silent("10.213.0.3");
   ASSERT_TRUE(silent.Ready());
   const auto start = SteadyClock::now();
-  EXPECT_EQ(HttpConnect(DeviceAddress(3)), -1);
+  HttpConnection connection;
+  EXPECT_EQ(HttpConnect(connection, DeviceAddress(3)), -1);
   const double waited = SystemSeconds(SteadyClock::now() - start);
   EXPECT_GE(waited, kConnectTimeoutSeconds - 1.0);
   EXPECT_LT(waited, kConnectTimeoutSeconds + 20.0);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kTimedOut);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
   EXPECT_TRUE(window_.Messages().empty());
 }
 
-TEST_F(HttpConnection, BindingToAnAddressThatIsNotThisMachinesShowsTheMessageOncePerAttempt) {
+TEST_F(HttpConnections, BindingToAnAddressThatIsNotThisMachinesShowsTheMessageOncePerAttempt) {
   StartDevice();
   g_localAddress = (10u << 24) | (99u << 16) | 1u;
-  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  HttpConnection connection;
+  EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), -1);
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kBindFailedText});
-  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
+  EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kFailed);
+  EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), -1);
   EXPECT_EQ(window_.Messages(), (std::vector<std::string>{kBindFailedText, kBindFailedText}));
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
   EXPECT_TRUE(emulator_.Connections(0).empty());
 }
 
-TEST_F(HttpConnection, ConnectingWhileConnectedClosesTheOpenConnectionAndFails) {
+TEST_F(HttpConnections, ConnectingWhileConnectedClosesTheOpenConnectionAndFails) {
   StartDevice();
-  ASSERT_EQ(HttpConnect(DeviceAddress(2)), 0);
-  EXPECT_EQ(HttpIsConnected(), 1);
-  EXPECT_EQ(HttpConnect(DeviceAddress(2)), -1);
-  EXPECT_EQ(HttpIsConnected(), 0);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, DeviceAddress(2)), 0);
+  EXPECT_TRUE(connection.IsConnected());
+  EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kNone);
+  EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), -1);
+  EXPECT_FALSE(connection.IsConnected());
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
   const auto connections = Connections(1);
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(connections[0].closedBy, vq7310emu::Closer::kClient);
 }
 
-TEST_F(HttpConnection, SendingNothingOrFromNullFailsAndLeavesTheConnectionOpen) {
+TEST_F(HttpConnections, SendingNothingOrFromNullFailsAndLeavesTheConnectionOpen) {
   StartDevice();
-  ASSERT_EQ(HttpConnect(DeviceAddress(2)), 0);
-  EXPECT_EQ(HttpSend("x", 0), -1);
-  EXPECT_EQ(HttpSend("x", -1), -1);
-  EXPECT_EQ(HttpSend(nullptr, 4), -1);
-  EXPECT_EQ(HttpIsConnected(), 1);
-  EXPECT_EQ(HttpSend("x", 1), 0);
-  HttpClose();
-  EXPECT_EQ(HttpSend("x", 1), -1);
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, DeviceAddress(2)), 0);
+  EXPECT_EQ(HttpSend(connection, "x", 0), -1);
+  EXPECT_EQ(HttpSend(connection, "x", -1), -1);
+  EXPECT_EQ(HttpSend(connection, nullptr, 4), -1);
+  EXPECT_TRUE(connection.IsConnected());
+  EXPECT_EQ(HttpSend(connection, "x", 1), 0);
+  HttpClose(connection);
+  EXPECT_EQ(HttpSend(connection, "x", 1), -1);
 }
 
-TEST_F(HttpConnection, ADeviceThatClosesWithoutSendingGivesAnEmptyResponse) {
+TEST_F(HttpConnections, ADeviceThatClosesWithoutSendingGivesAnEmptyResponse) {
   StartDevice(WithFault(HttpFault::kCloseWithoutData));
   std::string text;
   EXPECT_EQ(Transact(&text), 0);
@@ -106,7 +119,7 @@ TEST_F(HttpConnection, ADeviceThatClosesWithoutSendingGivesAnEmptyResponse) {
   EXPECT_EQ(end_, HttpResponseEnd::kClosedByDevice);
 }
 
-TEST_F(HttpConnection, ADeviceThatResetsTheConnectionAfterTheRequestEndsTheResponseAsFailed) {
+TEST_F(HttpConnections, ADeviceThatResetsTheConnectionAfterTheRequestEndsTheResponseAsFailed) {
   StartDevice(WithFault(HttpFault::kResetAfterRequest));
   std::string text;
   EXPECT_EQ(Transact(&text), 0);
@@ -114,7 +127,7 @@ TEST_F(HttpConnection, ADeviceThatResetsTheConnectionAfterTheRequestEndsTheRespo
   EXPECT_EQ(end_, HttpResponseEnd::kReceiveFailed);
 }
 
-TEST_F(HttpConnection, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThirtySeconds) {
+TEST_F(HttpConnections, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThirtySeconds) {
   StartDevice(WithFault(HttpFault::kKeepOpen));
   const auto start = SteadyClock::now();
   std::string text;
@@ -126,22 +139,67 @@ TEST_F(HttpConnection, ADeviceThatSendsThenStaysSilentFailsTheExchangeAfterThirt
   EXPECT_EQ(end_, HttpResponseEnd::kTimedOut);
 }
 
-TEST_F(HttpConnection, APageTrickledWithShortPausesKeepsTheExchangeGoingPastThirtySeconds) {
-  // About 45 pieces, each after a pause shorter than one idle wait: 45 s in all.
-  DeviceScenario device;
-  device.trickleBytes = vq7310emu::MainPageBody(device).size() / 45;
-  device.tricklePauseMs = 1000;
-  ASSERT_GT(device.trickleBytes, 0u);
-  StartDevice(device);
-  const auto start = SteadyClock::now();
-  std::string text;
-  EXPECT_EQ(Transact(&text), 0);
-  EXPECT_GT(SystemSeconds(SteadyClock::now() - start), 40.0);
-  EXPECT_NE(text.find(vq7310emu::MainPageBody(device)), std::string::npos);
-  EXPECT_EQ(end_, HttpResponseEnd::kClosedByDevice);
+// ---- The exchange's time limit, whatever trickles in.
+
+struct TrickleCase {
+  const char* name;
+  int pieces;  // the page goes out in about this many pieces; 0: one byte a piece
+  std::uint32_t pauseMs;
+  int result;
+  HttpResponseEnd end;
+  double minSeconds;  // system clock, from the start of the connect
+  double maxSeconds;
+  const char* journal;  // what the journal says of the exchange
+};
+void PrintTo(const TrickleCase& row, std::ostream* out) {
+  *out << row.name;
 }
 
-class HttpLongResponse : public HttpConnection, public ::testing::WithParamInterface<int> {};
+class TrickledPages : public HttpConnections, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TrickledPages, EndWithinTheExchangesTimeLimit) {
+  const TrickleCase& row = GetParam();
+  DeviceScenario device;
+  const std::size_t size = vq7310emu::MainPageBody(device).size();
+  device.trickleBytes = row.pieces == 0 ? 1 : size / static_cast<std::size_t>(row.pieces);
+  device.tricklePauseMs = row.pauseMs;
+  StartDevice(device);
+  buffer_.assign(kResponseBufferSize, '\0');
+  HttpResponseEnd end = HttpResponseEnd::kNotRead;
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(
+      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
+      row.result);
+  const double waited = SystemSeconds(SteadyClock::now() - start);
+  EXPECT_GE(waited, row.minSeconds);
+  EXPECT_LT(waited, row.maxSeconds);
+  EXPECT_EQ(end, row.end);
+  const std::string text(buffer_.data());
+  EXPECT_EQ(text.find(vq7310emu::MainPageBody(device)) != std::string::npos,
+            row.end == HttpResponseEnd::kClosedByDevice);
+  EXPECT_FALSE(text.empty()) << "what came before the end is kept";
+  EXPECT_NE(JournalText().find(std::string("GET /main.htm HTTP/1.1 to 10.213.0.2: ") + row.journal),
+            std::string::npos)
+      << JournalText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trickles, TrickledPages,
+    ::testing::Values(
+        // Each byte restarts the idle count; only the limit ends the exchange, after about 16
+        // of the page's thousands of bytes.
+        TrickleCase{"AByteEvery1point9SecondsFailsAtTheLimitLikeATimeOut", 0, 1900, -1,
+                    HttpResponseEnd::kTimedOut, kExchangeTimeLimitSeconds - 1.0,
+                    kExchangeTimeLimitSeconds + 3.0,
+                    "HTTP/1.1 200 OK (answer not complete within the exchange's time limit)"},
+        // The idle rule stays inside the limit: pauses shorter than an idle wait keep a page
+        // going that ends before the limit.
+        TrickleCase{"PiecesWith1SecondPausesOver20SecondsEndWhole", 20, 1000, 0,
+                    HttpResponseEnd::kClosedByDevice, 15.0, kExchangeTimeLimitSeconds,
+                    "HTTP/1.1 200 OK"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+class HttpLongResponse : public HttpConnections, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HttpLongResponse, KeepsTheFirstBytesThatFitAndSucceeds) {
   std::string page(static_cast<std::size_t>(GetParam()), '\0');
@@ -165,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HttpLongResponse,
                            return std::to_string(testCase.param) + "Bytes";
                          });
 
-TEST_F(HttpConnection, ADeviceThatNeverStopsSendingEndsTheResponseOnceTheBufferIsFull) {
+TEST_F(HttpConnections, ADeviceThatNeverStopsSendingEndsTheResponseOnceTheBufferIsFull) {
   // Pieces of 1024 bytes, each after a pause of half an idle wait, for ever (bounded here so
   // that a reader that reads on ends after some 500 s, not never).
   ScriptedDevice device("10.213.0.4", [](int& socket) {
@@ -177,16 +235,18 @@ TEST_F(HttpConnection, ADeviceThatNeverStopsSendingEndsTheResponseOnceTheBufferI
   });
   ASSERT_TRUE(device.Ready());
   buffer_.assign(kResponseBufferSize, 'x');
-  ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
   const auto start = SteadyClock::now();
-  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize, &end_), 0);
+  EXPECT_EQ(HttpTransact(connection, kStatusRequest, buffer_.data(), kResponseBufferSize, &end_),
+            0);
   EXPECT_LT(SystemSeconds(SteadyClock::now() - start), 30.0);
-  HttpClose();
+  HttpClose(connection);
   EXPECT_EQ(std::string(buffer_.data()), std::string(kResponseBufferSize - 1, 'z'));
   EXPECT_EQ(end_, HttpResponseEnd::kBufferFull);
 }
 
-TEST_F(HttpConnection, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLastIdleWait) {
+TEST_F(HttpConnections, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLastIdleWait) {
   // The reset comes after 14.5 idle waits of silence: counted as one more idle wait, it would
   // fail the exchange.
   SetClockRate(10);
@@ -198,8 +258,10 @@ TEST_F(HttpConnection, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLas
   });
   ASSERT_TRUE(device.Ready());
   buffer_.assign(kResponseBufferSize, 'x');
-  ASSERT_EQ(HttpConnect(DeviceAddress(4)), 0);
-  EXPECT_EQ(HttpTransact(kStatusRequest, buffer_.data(), kResponseBufferSize, &end_), 0);
+  HttpConnection connection;
+  ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
+  EXPECT_EQ(HttpTransact(connection, kStatusRequest, buffer_.data(), kResponseBufferSize, &end_),
+            0);
   EXPECT_EQ(std::string(buffer_.data()), kPage);
   EXPECT_EQ(end_, HttpResponseEnd::kReceiveFailed);
 }
@@ -217,7 +279,7 @@ void PrintTo(const ExchangeCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class HttpExchangeCases : public HttpConnection,
+class HttpExchangeCases : public HttpConnections,
                           public ::testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
@@ -230,12 +292,11 @@ TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
       row.result);
   EXPECT_EQ(end, row.end);
   EXPECT_EQ(std::string(buffer_.data()).find("VQ7310") != std::string::npos, row.pageRead);
-  EXPECT_EQ(g_httpSocket, kInvalidSocket);
-  EXPECT_EQ(HttpIsConnected(), 0);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
   EXPECT_TRUE(window_.Messages().empty());
   EXPECT_TRUE(PauseLog::All().empty());
   // Every exchange here that got a connection sent its request over it.
-  if (row.end != HttpResponseEnd::kNotRead) {
+  if (!IsConnectFailure(row.end)) {
     const auto connections = Connections(1);
     ASSERT_EQ(connections.size(), 1u);
     EXPECT_EQ(connections[0].bytes, kStatusRequest);
@@ -251,10 +312,99 @@ INSTANTIATE_TEST_SUITE_P(
                      HttpResponseEnd::kClosedByDevice},
         ExchangeCase{"ResetAfterTheRequest", HttpFault::kResetAfterRequest, 0, false,
                      HttpResponseEnd::kReceiveFailed},
-        // A connection never made: no response was read, and the exchange fails.
+        // A connection never made: no response was read, and the exchange fails saying why.
         ExchangeCase{"ConnectionRefused", HttpFault::kRefuse, -1, false,
-                     HttpResponseEnd::kNotRead}),
+                     HttpResponseEnd::kConnectRefused}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Why an exchange found no connection, as the caller is told it.
+TEST_F(HttpConnections, AnExchangeWithoutAConnectionSaysWhetherItWasRefusedUnansweredOrFailed) {
+  StartDevice(WithFault(HttpFault::kRefuse));
+  UnansweredAddress silent("10.213.0.3");
+  ASSERT_TRUE(silent.Ready());
+  buffer_.assign(kResponseBufferSize, '\0');
+  HttpResponseEnd end = HttpResponseEnd::kBufferFull;
+
+  EXPECT_EQ(
+      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
+      -1);
+  EXPECT_EQ(end, HttpResponseEnd::kConnectRefused);
+  EXPECT_EQ(
+      HttpExchange(DeviceAddress(3), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
+      -1);
+  EXPECT_EQ(end, HttpResponseEnd::kConnectTimedOut);
+  g_localAddress = (10u << 24) | (99u << 16) | 1u;  // not this machine's: the bind fails
+  EXPECT_EQ(
+      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
+      -1);
+  EXPECT_EQ(end, HttpResponseEnd::kConnectFailed);
+
+  for (const HttpResponseEnd failure :
+       {HttpResponseEnd::kConnectRefused, HttpResponseEnd::kConnectTimedOut,
+        HttpResponseEnd::kConnectFailed}) {
+    EXPECT_TRUE(IsConnectFailure(failure));
+    EXPECT_FALSE(WasResponseRead(failure));
+  }
+  EXPECT_FALSE(IsConnectFailure(HttpResponseEnd::kNotRead));
+  EXPECT_FALSE(WasResponseRead(HttpResponseEnd::kNotRead));
+  EXPECT_TRUE(WasResponseRead(HttpResponseEnd::kClosedByDevice));
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
+  EXPECT_NE(JournalText().find("GET /main.htm HTTP/1.1 to 10.213.0.3: no connection"),
+            std::string::npos);
+}
+
+// Each exchange owns its connection: exchanges on several threads at once each read their own
+// device's page, and a device that never answers holds only its own exchange.
+TEST_F(HttpConnections, ExchangesOnSeveralThreadsAtOnceEachReadTheirOwnDevice) {
+  constexpr int kDevices = 8;
+  constexpr int kRounds = 5;
+  for (int i = 0; i < kDevices; ++i) {
+    DeviceScenario device;
+    device.address = "10.213.0." + std::to_string(2 + i);
+    device.mac[5] = static_cast<std::uint8_t>(i);
+    device.trickleBytes = 700;  // each page in a few pieces, so the exchanges interleave
+    device.tricklePauseMs = 20;
+    ASSERT_GE(emulator_.AddDevice(device), 0);
+  }
+  DeviceScenario stuck;
+  stuck.address = "10.213.0.20";
+  stuck.httpFault = HttpFault::kNeverAnswer;
+  ASSERT_GE(emulator_.AddDevice(stuck), 0);
+  ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+
+  std::vector<int> pagesRead(kDevices, 0);
+  std::vector<std::thread> threads;
+  int stuckResult = 0;
+  HttpResponseEnd stuckEnd = HttpResponseEnd::kNotRead;
+  threads.emplace_back([&] {
+    std::string page(kResponseBufferSize, '\0');
+    stuckResult = HttpExchange(DeviceAddress(20), kStatusRequest, page.data(), kResponseBufferSize,
+                               &stuckEnd);
+  });
+  const auto start = SteadyClock::now();
+  for (int i = 0; i < kDevices; ++i) {
+    threads.emplace_back([&pagesRead, i] {
+      for (int round = 0; round < kRounds; ++round) {
+        std::string page(kResponseBufferSize, '\0');
+        HttpResponseEnd end = HttpResponseEnd::kNotRead;
+        const std::string mac = "00:16:E3:0A:0B:0" + std::to_string(i);
+        if (HttpExchange(DeviceAddress(2 + i), kStatusRequest, page.data(), kResponseBufferSize,
+                         &end) == 0 &&
+            end == HttpResponseEnd::kClosedByDevice && page.find(mac) != std::string::npos) {
+          ++pagesRead[static_cast<std::size_t>(i)];
+        }
+      }
+    });
+  }
+  for (std::size_t i = 1; i < threads.size(); ++i) threads[i].join();
+  EXPECT_LT(SystemSeconds(SteadyClock::now() - start), kIdleWaitSeconds * kIdleWaitCount)
+      << "the device that never answers held the others";
+  threads[0].join();
+  EXPECT_EQ(pagesRead, std::vector<int>(kDevices, kRounds));
+  EXPECT_EQ(stuckResult, -1);
+  EXPECT_EQ(stuckEnd, HttpResponseEnd::kTimedOut);
+  EXPECT_EQ(HttpOpenConnectionCount(), 0);
+}
 
 // ---- A complete answer.
 

@@ -90,7 +90,6 @@ std::string FixturePage(const std::string& name) {
 
 void ResetLinkState() {
   ResetPlatformState();
-  HttpClose();
   g_localAddress = 0;
   std::memset(g_password, 0, sizeof g_password);
   g_primaryImage = {};

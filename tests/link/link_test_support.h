@@ -45,14 +45,14 @@ inline double SystemSeconds(SteadyClock::duration real) {
 struct Pause {
   std::uint32_t milliseconds;
   SteadyClock::time_point at;
-  bool connected;  // whether the HTTP connection was open while pausing
+  bool connected;  // whether an HTTP connection was open while pausing
 };
 
 class PauseLog {
  public:
   static void Observe(std::uint32_t milliseconds) {
     std::lock_guard lock(Mutex());
-    Entries().push_back({milliseconds, SteadyClock::now(), HttpIsConnected() == 1});
+    Entries().push_back({milliseconds, SteadyClock::now(), HttpOpenConnectionCount() > 0});
   }
   static std::vector<Pause> All() {
     std::lock_guard lock(Mutex());
@@ -118,7 +118,7 @@ void CloseWithReset(int& socket);
 [[nodiscard]] std::string FixturePage(const std::string& name);
 
 // Every process-wide value of the link and of the platform below it back to its start: no
-// connection, no local address, no password, empty image slots, the real clock, no pause
+// local address, no password, empty image slots, the real clock, no pause
 // observer, no message box owner, the built-in resources.
 void ResetLinkState();
 
@@ -132,7 +132,7 @@ class LinkTest : public ::testing::Test {
     SetPauseObserver(&PauseLog::Observe);
   }
   void TearDown() override {
-    HttpClose();
+    EXPECT_EQ(HttpOpenConnectionCount(), 0) << "a connection was left open";
     emulator_.Stop();
     ResetLinkState();
   }

@@ -24,6 +24,8 @@ TEST(ChildProcess, ReportsThroughItsPipeAndIsReapedAsItEnded) {
   ASSERT_EQ(CreatePipe(&pipe), 0);
   int here = 41;
   const int child = StartChildProcess({pipe.readEnd}, [&] {
+    // The signals that ask for an end reach the parent; the child's run goes on.
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) (void)::raise(number);
     // A copy of this process's memory, in a process group of its own.
     const std::string line = std::to_string(here + 1) + " " +
                              std::to_string(::getpgrp() == ::getpid() ? 1 : 0);
@@ -69,9 +71,11 @@ TEST(InterruptCounterTest, CountsEachInterruptAndWakesTheWait) {
     EXPECT_EQ(ready, (std::vector<bool>{false, false, true}));
     EXPECT_EQ(interrupts.Take(), 2);
     EXPECT_EQ(interrupts.Take(), 0);
-    // An end asked for by the system counts as both interrupts at once.
+    // An end asked for by the system or a hang-up counts as one interrupt, as Ctrl+C does.
     ASSERT_EQ(::raise(SIGTERM), 0);
-    EXPECT_EQ(interrupts.Take(), 2);
+    EXPECT_EQ(interrupts.Take(), 1);
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    EXPECT_EQ(interrupts.Take(), 1);
     // A write to an output whose reader has gone fails, and the process goes on.
     PipeEnds gone;
     ASSERT_EQ(CreatePipe(&gone), 0);

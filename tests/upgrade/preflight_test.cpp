@@ -17,8 +17,10 @@ using vq7310emu::DeviceScenario;
 
 namespace {
 
-constexpr char kNotAVq7310[] = "This device does not appear to be a VQ7310";
-
+// The refusal of a typed address with the cause observed.
+std::string CannotUpgrade(const std::string& address, const std::string& cause) {
+  return "The device at " + address + " cannot be upgraded: " + cause + ".";
+}
 DeviceScenario With(DeviceScenario device, void (*change)(DeviceScenario&)) {
   change(device);
   return device;
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Device(2),
                     nullptr,
                     {"255", "255", "255", "255"},
-                    {kNotAVq7310}},
+                    {CannotUpgrade("255.255.255.255", kCauseNoAnswerText)}},
         RefusalCase{"an empty box returns at once without a message",
                     Device(2),
                     nullptr,
@@ -117,27 +119,81 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"10", "213", "0", "2"},
                     {kUpgradeModeRefusalText}},
-        RefusalCase{"a typed address whose page names another model",
+        RefusalCase{"a typed address whose page names another model is told which",
                     With(Device(2), [](DeviceScenario& d) { d.model = "VQ7320"; }),
                     nullptr,
                     {"10", "213", "0", "2"},
-                    {kNotAVq7310}},
+                    {CannotUpgrade("10.213.0.2", "it is another model, VQ7320, not a VQ7310")}},
+        RefusalCase{"a typed address whose page names no model at all",
+                    With(Device(2),
+                         [](DeviceScenario& d) {
+                           d.mainPageOverride = "HTTP/1.1 200 OK\r\n\r\n<html>Printer</html>";
+                         }),
+                    nullptr,
+                    {"10", "213", "0", "2"},
+                    {CannotUpgrade("10.213.0.2", kCauseUnnamedModelText)}},
+        RefusalCase{"a typed address that refuses the connection",
+                    With(Device(2),
+                         [](DeviceScenario& d) { d.httpFault = vq7310emu::HttpFault::kRefuse; }),
+                    nullptr,
+                    {"10", "213", "0", "2"},
+                    {CannotUpgrade("10.213.0.2", kCauseRefusedText)}},
+        RefusalCase{"a typed address that takes the connection and never answers",
+                    With(Device(2),
+                         [](DeviceScenario& d) {
+                           d.httpFault = vq7310emu::HttpFault::kNeverAnswer;
+                         }),
+                    nullptr,
+                    {"10", "213", "0", "2"},
+                    {CannotUpgrade("10.213.0.2", kCausePageTimedOutText)}},
+        RefusalCase{"a typed address that closes the connection without a page",
+                    With(Device(2),
+                         [](DeviceScenario& d) {
+                           d.httpFault = vq7310emu::HttpFault::kCloseWithoutData;
+                         }),
+                    nullptr,
+                    {"10", "213", "0", "2"},
+                    {CannotUpgrade("10.213.0.2", kCausePageBrokenText)}},
         RefusalCase{"a typed address whose MAC has a foreign prefix",
                     With(Device(2), [](DeviceScenario& d) { d.mac = {0x00, 0x1A, 0x2B, 1, 2, 3}; }),
                     nullptr,
                     {"10", "213", "0", "2"},
-                    {kNotAVq7310}},
+                    {CannotUpgrade("10.213.0.2",
+                                   "its page names a VQ7310, but its MAC address 001A2B010203 is "
+                                   "not one of a VQ7310")}},
         RefusalCase{
-            "a typed address whose banner is of another product",
+            "a typed VQ7310 whose banner is of another product has no version to read",
             With(Device(2), [](DeviceScenario& d) { d.banner = "XQ100 version 0.3.18 (US)"; }),
             nullptr,
             {"10", "213", "0", "2"},
-            {kNotAVq7310}},
-        RefusalCase{"a typed address where no device answers",
+            {CannotUpgrade("10.213.0.2", kCauseVersionUnreadText)}},
+        RefusalCase{"a typed VQ7310 whose page has no banner has no version to read",
+                    With(Device(2), [](DeviceScenario& d) { d.banner.reset(); }),
+                    nullptr,
+                    {"10", "213", "0", "2"},
+                    {CannotUpgrade("10.213.0.2", kCauseVersionUnreadText)}},
+        RefusalCase{"a typed address of this computer's network where nothing listens",
                     Device(2),
                     nullptr,
                     {"10", "213", "0", "20"},
-                    {kNotAVq7310}}));
+                    {CannotUpgrade("10.213.0.20", kCauseRefusedText)}}));
+
+// A row the search listed because the device answered, though its page could not be read: the
+// row can be chosen, but nothing is asked of the device and nothing sent to it.
+TEST_F(UpgradeTest, AListedDeviceWhosePageCouldNotBeReadIsRefusedWithNothingSent) {
+  StartDevices({With(Device(2), [](DeviceScenario& d) {
+    d.httpFault = vq7310emu::HttpFault::kResetAfterRequest;
+  })});
+  SearchAndChoose(0);
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{kPageNotReadRefusalText});
+  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  EXPECT_TRUE(emulator_.Connections(0).empty()) << "the device was asked";
+  ExpectDeviceUntouched(emulator_);
+}
 
 // ---- The confirmation, by verdict; Cancel sends nothing further.
 
@@ -266,6 +322,7 @@ TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
   window_.QueueAnswers({MessageChoice::kOk});
 
   NextPressed(window_);
+  ASSERT_TRUE(WaitForChecks());
 
   EXPECT_EQ(g_currentPage, UpgradePage);
   EXPECT_EQ(g_upgradeDevice, &g_devices[0]);
@@ -284,6 +341,7 @@ TEST_F(UpgradeTest, TheJournalTellsWhatTheRunDidStepByStep) {
   window_.QueueAnswers({MessageChoice::kOk});
 
   NextPressed(window_);
+  ASSERT_TRUE(WaitForChecks());
   ASSERT_TRUE(WaitForWorker());
   ASSERT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
 
@@ -330,6 +388,7 @@ TEST_P(RefusedUpgrade, BringsTheLocatePageBackWithBackEnabled) {
   window_.QueueAnswers({row.answer});
 
   NextPressed(window_);
+  ASSERT_TRUE(WaitForChecks());
 
   const std::vector<std::string> messages = window_.Messages();
   ASSERT_FALSE(messages.empty());
@@ -441,63 +500,96 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Access denied. Invalid password."},
                           {""}}));
 
-// ---- The listed device checked again before anything is sent to it.
+// ---- The device checked again, listed or typed, before anything is sent to it.
 
-enum class Change { kOtherMac, kGone };
+enum class Change { kListedMacDiffers, kOtherVq7310TakesTheAddress, kOtherModelTakesTheAddress,
+                    kGone };
 struct RecheckCase {
   const char* name;
+  bool listed;
   Change change;
   bool passwordProtected;
+  const char* checkedMac;  // as the check read it
+  std::string cause;
 };
 void PrintTo(const RecheckCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class ListedRecheck : public UpgradeTest, public ::testing::WithParamInterface<RecheckCase> {};
+class Recheck : public UpgradeTest, public ::testing::WithParamInterface<RecheckCase> {};
 
-TEST_P(ListedRecheck, RefusesADeviceThatIsNotTheListedOneBeforeThePasswordOrTheImage) {
+TEST_P(Recheck, RefusesADeviceThatIsNotTheCheckedOneBeforeThePasswordOrTheImage) {
   const RecheckCase& row = GetParam();
-  StartDevices({With(
-      Device(2), row.passwordProtected ? [](DeviceScenario& d) { d.password = "secret"; }
-                                       : [](DeviceScenario&) {})});
-  SearchAndChoose(0);
+  DeviceScenario device = Device(2);
+  if (row.passwordProtected) device.password = "secret";
+  if (row.change == Change::kOtherVq7310TakesTheAddress ||
+      row.change == Change::kOtherModelTakesTheAddress) {
+    // A listed device's page is read once by the search, a typed one's once by its check.
+    device.replacedAfterStatusPages = 1;
+    device.replacementMac = {0x00, 0x16, 0xE3, 0x55, 0x55, 0x55};
+    if (row.change == Change::kOtherModelTakesTheAddress) device.replacementModel = "VQ9999";
+  }
+  StartDevices({device});
+  if (row.listed) {
+    SearchAndChoose(0);
+  } else {
+    TypeAddress("10", "213", "0", "2");
+  }
   bool prompted = false;
   window_.SetPasswordPrompt([&] {
     prompted = true;
     std::strcpy(g_password, "secret");
     return MessageChoice::kOk;
   });
-  if (row.change == Change::kOtherMac) {
+  bool gone = false;
+  window_.OnStatus([&](const std::string& text) {
+    // The question has been answered: the device goes while the window says it connects.
+    if (text == kConnectingStatusText && row.change == Change::kGone && !gone) {
+      gone = true;
+      emulator_.Stop();
+    }
+  });
+  if (row.change == Change::kListedMacDiffers) {
     // Since the search another device has taken the address: its page shows its own MAC.
     g_devices[0].mac[5] ^= 0x01;
-  } else {
-    emulator_.Stop();
   }
 
   EXPECT_EQ(PrepareUpgrade(window_), -1);
 
-  char mac[16];
-  std::snprintf(mac, sizeof mac, "0016E30A0B%02X", g_devices[0].mac[5]);
   const std::vector<std::string> messages = window_.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1],
-            "The device at 10.213.0.2 is not the VQ7310 that the search listed "
-            "there (MAC address " +
-                std::string(mac) +
-                "), or it no longer answers.\n\nNo password and no firmware were "
-                "sent to it. Please search again.");
+  EXPECT_EQ(messages[1], "The device at 10.213.0.2 is not the VQ7310 that was checked there (MAC "
+                         "address " + std::string(row.checkedMac) + "): " + row.cause +
+                             ".\n\nNo password and no firmware were sent to it. Please search "
+                             "again.");
   EXPECT_FALSE(prompted) << "the password was asked for";
   EXPECT_EQ(g_upgradeRunning, 0);
   EXPECT_EQ(g_upgradeDevice, nullptr);
   ExpectDeviceUntouched(emulator_);
+  for (const auto& connection : emulator_.Connections(0)) {
+    EXPECT_EQ(connection.requestLine, "GET /main.htm HTTP/1.1");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Devices, ListedRecheck,
+    Devices, Recheck,
     ::testing::Values(
-        RecheckCase{"another MAC at the listed address", Change::kOtherMac, false},
-        RecheckCase{"another MAC at the address of a protected device", Change::kOtherMac, true},
-        RecheckCase{"no device at the listed address any more", Change::kGone, true}));
+        RecheckCase{"another MAC at the listed address", true, Change::kListedMacDiffers, false,
+                    "0016E30A0B03", "another VQ7310 answers there now, with the MAC address "
+                                    "0016E30A0B02"},
+        RecheckCase{"another MAC at the address of a listed protected device", true,
+                    Change::kListedMacDiffers, true, "0016E30A0B03",
+                    "another VQ7310 answers there now, with the MAC address 0016E30A0B02"},
+        RecheckCase{"no device at the listed address any more", true, Change::kGone, true,
+                    "0016E30A0B02", kCauseRefusedText},
+        RecheckCase{"another VQ7310 took the typed address while the question stood", false,
+                    Change::kOtherVq7310TakesTheAddress, false, "0016E30A0B02",
+                    "another VQ7310 answers there now, with the MAC address 0016E3555555"},
+        RecheckCase{"another model took the typed address of a protected device", false,
+                    Change::kOtherModelTakesTheAddress, true, "0016E30A0B02",
+                    "it is another model, VQ9999, not a VQ7310"},
+        RecheckCase{"no device at the typed address any more", false, Change::kGone, false,
+                    "0016E30A0B02", kCauseRefusedText}));
 
 // ---- Two devices with one MAC address.
 

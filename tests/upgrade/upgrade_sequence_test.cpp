@@ -640,6 +640,28 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"the 15 s upgrade-mode pause", 15000, kUpgradeModeWait,
                  std::vector<std::uint32_t>(15, 1000)}));
 
+// A window with nobody at it to power-cycle the device answers that request Cancel: the run ends
+// there, unconfirmed, and waits for no installation.
+TEST_F(UpgradeTest, ARequestToPowerCycleAnsweredCancelEndsTheRunUnconfirmed) {
+  StartDevices({Device(2)});
+  g_manualDevice.address = DeviceAddress(2);
+  const DeviceScenario device = Device(2);
+  std::copy(device.mac.begin(), device.mac.end(), g_manualDevice.mac);
+  (void)ExtractBannerVersion(device.banner->c_str(), g_manualDevice.versionText);
+  ClassifyDevice(window_, &g_manualDevice, -1);
+  SetUpgradeTarget(DeviceAddress(2), &g_manualDevice);
+  window_.Clear();
+  window_.OnStatus([this](const std::string& text) {
+    if (text == kRebootingText) emulator_.Stop();
+  });
+  window_.QueueAnswers({MessageChoice::kCancel});
+
+  EXPECT_EQ(RunUpgrade(window_), UpgradeStep::kUnconfirmed);
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{kNormalRebootFailedMessage});
+  EXPECT_EQ(window_.StatusTexts(),
+            (std::vector<std::string>{kUploadingText, kConfirmingText, kRebootingText}));
+}
+
 // ---- The sleep inhibitor.
 
 TEST_F(UpgradeTest, ARunWithoutALoginManagerDoesNotWaitForOne) {

@@ -23,6 +23,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
+#include "platform/firewall.h"
 #include "platform/message_box.h"
 #include "platform/socket.h"
 #include "platform/testing/recording_window.h"
@@ -32,6 +33,7 @@
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/navigation.h"
+#include "wizard/upgrade_checks.h"
 #include "wizard/upgrade_start.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
@@ -46,6 +48,7 @@ inline constexpr std::uint32_t kComputerAddress = (10u << 24) | (213u << 16) | 1
 inline constexpr int kClockRate = 20;
 // A system bus that does not exist, so that no test asks this machine's login manager.
 inline constexpr char kMissingSystemBus[] = "unix:path=/nonexistent/vq7310-test-system-bus";
+inline constexpr char kMissingUfwConfiguration[] = "/nonexistent/vq7310-test-ufw.conf";
 
 // 10.213.0.<last>, host byte order.
 inline std::uint32_t DeviceAddress(int last) {
@@ -114,6 +117,7 @@ class UpgradeTest : public ::testing::Test {
   void SetUp() override {
     ResetPlatformState();
     setenv("DBUS_SYSTEM_BUS_ADDRESS", kMissingSystemBus, 1);
+    setenv(kUfwConfigurationVariable, kMissingUfwConfiguration, 1);
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     SetMessageBoxOwner(&window_);
@@ -133,14 +137,15 @@ class UpgradeTest : public ::testing::Test {
     ForgetSearchAnswers();
   }
   void TearDown() override {
+    EXPECT_TRUE(WaitForChecks()) << "the checks' worker is still running";
     EXPECT_TRUE(WaitForWorker()) << "the upgrade worker is still running";
     SetWorkerStartFailsForTesting(false);
-    HttpClose();
     CloseDiscoverySocket();
     emulator_.Stop();
     g_alternateImage = {};
     ResetPlatformState();
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    unsetenv(kUfwConfigurationVariable);
   }
 
   // Starts the emulator with these devices and opens the discovery socket; the test fails
@@ -172,6 +177,16 @@ class UpgradeTest : public ::testing::Test {
     window_.EditReplaceAll(Control::AddressBox4, box4);
     g_selectedDevice = -1;
     window_.Clear();
+  }
+
+  // True once the checks' worker that Upgrade > started has ended.
+  static bool WaitForChecks(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto end = SteadyClock::now() + limit;
+    while (g_upgradeChecksAlive != 0) {
+      if (SteadyClock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // True once a worker started by the pre-flight has given the window back.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "discovery/device_record.h"
 #include "link/http_connection.h"
 #include "platform/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
@@ -154,6 +156,51 @@ TEST(AdapterPage, AChosenRowIsTakenAndNoRowOrOnePastTheAdaptersIsNot) {
     EXPECT_EQ(g_localAddress, expected) << c.name;
     EXPECT_EQ(window.Enabled(Control::NextButton), c.taken) << c.name;
   }
+}
+
+// Devices listed through the first adapter, then a row of the adapter list chosen.
+struct ListedThroughCase {
+  const char* name;
+  int adapterRow;     // chosen after the search
+  bool deviceChosen;  // the second device's row chosen; else an unlisted address typed
+  bool devicesKept;
+  const char* box4;  // the last address box afterwards
+};
+
+TEST(AdapterPage, ChoosingAnotherAdapterForgetsTheDevicesListedThroughTheEarlierOne) {
+  ASSERT_TRUE(MakeAdapters(2));
+  const ListedThroughCase cases[] = {
+      {"another adapter, a listed device chosen", 1, true, false, ""},
+      {"another adapter, an address typed for no listed device", 1, false, false, "9"},
+      {"the same adapter again", 0, true, true, "44"},
+  };
+  for (const ListedThroughCase& c : cases) {
+    RecordingWindow window;
+    ShowAdapterPage(window, true);
+    ASSERT_EQ(AdapterRowChosen(window, 0), 0);
+    std::memset(g_devices, 0, sizeof g_devices);
+    g_deviceCount = 2;
+    g_devices[0].address = 0x0AD6000Au;  // 10.214.0.10
+    g_devices[1].address = 0x0AD6002Cu;  // 10.214.0.44
+    for (int row = 0; row < 2; ++row) {
+      window.ListInsertRow(Control::DeviceList, row, "", 0);
+    }
+    if (c.deviceChosen) {
+      ASSERT_EQ(DeviceRowChosen(window, 1), 0);
+    } else {
+      window.SetText(Control::AddressBox4, "9");
+      g_selectedDevice = -1;
+    }
+
+    EXPECT_EQ(AdapterRowChosen(window, c.adapterRow), 0) << c.name;
+    EXPECT_EQ(window.RowCount(Control::DeviceList), c.devicesKept ? 2 : 0) << c.name;
+    EXPECT_EQ(g_deviceCount, c.devicesKept ? 2 : 0) << c.name;
+    EXPECT_EQ(g_devices[1].address, c.devicesKept ? 0x0AD6002Cu : 0u) << c.name;
+    EXPECT_EQ(g_selectedDevice, c.devicesKept ? 1 : -1) << c.name;
+    EXPECT_EQ(window.Text(Control::AddressBox4), c.box4) << c.name;
+  }
+  g_deviceCount = 0;
+  g_selectedDevice = -1;
 }
 
 TEST(AdapterPage, HidingThePageHidesWhatItShowsAndKeepsTheLabelsBold) {

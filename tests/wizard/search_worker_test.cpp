@@ -58,6 +58,11 @@ DeviceScenario OtherModel(DeviceScenario device) {
   return device;
 }
 
+DeviceScenario Refusing(DeviceScenario device) {
+  device.httpFault = vq7310emu::HttpFault::kRefuse;
+  return device;
+}
+
 // Index of the first log line equal to `line` at or after `from`; -1 when none.
 int IndexOf(const std::vector<std::string>& log, const std::string& line, int from = 0) {
   for (int i = from; i < static_cast<int>(log.size()); ++i) {
@@ -170,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"0011F5010203", "0016E30A0B0C"},
                    false},
+        SearchCase{"a device that answered but whose page could not be read is listed",
+                   {Refusing(Device(2, kMacA))},
+                   false,
+                   1,
+                   {"0016E30A0B0C"},
+                   false},
         SearchCase{"a closed discovery socket lists nothing and says nothing",
                    {Device(2, kMacA)},
                    true,
@@ -238,7 +249,7 @@ const std::string kFirewalld =
     "devices, which come to UDP port 5200. This command opens that port until the firewall is "
     "restarted:\n\nsudo firewall-cmd --add-port=5200/udp";
 const std::string kUfw =
-    "This computer's firewall (ufw) is running and probably drops the answers of the devices, "
+    "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
     "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp";
 const std::string kOtherAdapter =
     "This computer has more than one network adapter, and the one chosen on the first page may "
@@ -253,5 +264,37 @@ INSTANTIATE_TEST_SUITE_P(
                           "UfwAndTwoAdapters", FirewallService::kUfw, 2, {kUfw, kOtherAdapter}},
                       CauseCase{"ThreeAdapters", FirewallService::kNone, 3, {kOtherAdapter}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+
+namespace {
+
+// More devices than the list has rows: the list is full, and the user is told how many more
+// were found and where to see them all.
+TEST_F(DeviceSearch, MoreDevicesThanTheListHasRowsFillItAndSayHowManyAreNotShown) {
+  constexpr int kDevices = kMaxDevices + 44;
+  for (int k = 0; k < kDevices; ++k) {
+    DeviceScenario device;
+    device.address = vq7310emu::NthAddress("10.213.0.2", static_cast<std::uint32_t>(k));
+    device.mac = {0x00, 0x16, 0xE3, 0x10, 0x00, 0x00};
+    device.mac[4] = static_cast<std::uint8_t>(k >> 8);
+    device.mac[5] = static_cast<std::uint8_t>(k & 0xFF);
+    ASSERT_GE(emulator_.AddDevice(device), 0);
+  }
+  ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+  ASSERT_EQ(OpenDiscoverySocket(), 0);
+  SearchWindow window;
+
+  SearchThread(&window);
+
+  EXPECT_EQ(g_deviceCount, kMaxDevices);
+  EXPECT_EQ(window.RowCount(Control::DeviceList), kMaxDevices);
+  EXPECT_EQ(window.Messages(),
+            std::vector<std::string>{
+                "The search found 300 devices, more than this list can show: the first 256 are "
+                "listed, and 44 are not shown.\n\nThe command-line tool lists every device "
+                "found: vq7310ctl list"});
+  ExpectPageRestored(window);
+}
 
 }  // namespace

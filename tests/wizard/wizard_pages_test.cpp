@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -19,6 +21,8 @@
 #include "platform/socket.h"
 #include "platform/testing/recording_window.h"
 #include "platform/thread.h"
+#include "tests/app/adapter_fixture.h"
+#include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
@@ -141,29 +145,102 @@ TEST(LocatePage, EveryShowingOpensTheDiscoverySocketAgainOnTheChosenAdapter) {
   CloseDiscoverySocket();
 }
 
-TEST(LocatePage, WhenThePortIsTakenTheUserIsToldAndTheProgramEndsWithMinusOne) {
-  const SocketHandle other = SocketCreateUdp();
-  ASSERT_EQ(SocketBind(other, HostToNet32(kComputer), kDiscoveryLocalPort), 0);
-  RecordingWindow window;
-  g_localAddress = kComputer;
-  ShowLocatePage(window, true);
+// What keeps the discovery socket from opening on the chosen adapter, and how it ends.
+struct BlockedPortCase {
+  const char* name;
+  // Blocks UDP 5200 on the adapter at that address; returns what unblocks it again.
+  std::function<std::function<void()>(std::uint32_t adapter)> block;
+  const char* message;
+};
+void PrintTo(const BlockedPortCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
-  EXPECT_EQ(window.Messages(), std::vector<std::string>({kDiscoverySocketFailedText}));
-  const std::vector<WindowCall> calls = window.Calls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[calls.size() - 2].op, "MessageBox");
-  EXPECT_EQ(calls.back().op, "EndProgram");
-  EXPECT_EQ(calls.back().value, -1);
+const BlockedPortCase kBlockedPorts[] = {
+    {"AnotherProgramHoldsThePort",
+     [](std::uint32_t adapter) -> std::function<void()> {
+       const SocketHandle other = SocketCreateUdp();
+       EXPECT_EQ(SocketBind(other, HostToNet32(adapter), kDiscoveryLocalPort), 0);
+       return [other] { SocketClose(other); };
+     },
+     kDiscoveryPortHeldText},
+    {"TheAdapterLostItsAddress",
+     [](std::uint32_t) -> std::function<void()> {
+       EXPECT_EQ(
+           std::system(
+               (std::string("ip addr del ") + kSecondAdapterAddress + "/24 dev vqa1").c_str()),
+           0);
+       return [] {
+         EXPECT_EQ(
+             std::system(
+                 (std::string("ip addr add ") + kSecondAdapterAddress + "/24 dev vqa1").c_str()),
+             0);
+       };
+     },
+     kDiscoverySocketFailedText},
+};
+
+class BlockedPort : public testing::TestWithParam<BlockedPortCase> {
+ protected:
+  void SetUp() override {
+    g_currentPage = LocatePage;
+    ASSERT_TRUE(MakeAdapters(2));
+    // The adapter page, the second adapter chosen.
+    ShowAdapterPage(window_, true);
+    ASSERT_EQ(AdapterRowChosen(window_, 1), 0);
+    ASSERT_EQ(g_localAddress, kSecondAdapterHost);
+    ASSERT_TRUE(window_.Enabled(Control::NextButton));
+  }
+  void TearDown() override { CloseDiscoverySocket(); }
+
+  RecordingWindow window_;
+};
+
+TEST_P(BlockedPort, NextSaysWhyAndStaysOnTheAdapterPageThenNextAgainGoesOn) {
+  const std::function<void()> unblock = GetParam().block(kSecondAdapterHost);
+  window_.Clear();
+  NextPressed(window_);
+
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>({GetParam().message}));
+  // The adapter page as it was: nothing but the message and a repaint, the adapter kept.
+  EXPECT_EQ(window_.Log(),
+            std::vector<std::string>({"MessageBox " + std::string(GetParam().message), "Repaint"}));
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_EQ(g_localAddress, kSecondAdapterHost);
+  EXPECT_TRUE(window_.Visible(Control::AdapterList));
+  EXPECT_TRUE(window_.Enabled(Control::NextButton));
   EXPECT_EQ(g_discoverySocket, kInvalidSocket);
-  SocketClose(other);
+
+  unblock();
+  window_.Clear();
+  NextPressed(window_);
+  EXPECT_TRUE(window_.Messages().empty());
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_TRUE(window_.Visible(Control::SearchButton));
+  EXPECT_FALSE(PortIsFree(kSecondAdapterHost));
 }
 
-TEST(LocatePageDeathTest, TheProgramsEndIsItsExitCode) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  RecordingWindow window;
-  WindowOps& ops = window;
-  EXPECT_EXIT(ops.WindowOps::EndProgram(-1), testing::ExitedWithCode(255), "");
+TEST_P(BlockedPort, BackFromTheUpgradePageSaysWhyAndShowsTheAdapterPage) {
+  NextPressed(window_);
+  ASSERT_EQ(g_currentPage, LocatePage);
+  ShowUpgradeProgressPage(window_, true);
+  CloseDiscoverySocket();
+  const std::function<void()> unblock = GetParam().block(kSecondAdapterHost);
+  window_.Clear();
+  BackPressed(window_);
+
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>({GetParam().message}));
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_TRUE(window_.Visible(Control::WelcomeText));
+  EXPECT_FALSE(window_.Visible(Control::ProgressBar));
+  EXPECT_FALSE(window_.Visible(Control::BackButton));
+  unblock();
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, BlockedPort, testing::ValuesIn(kBlockedPorts),
+                         [](const testing::TestParamInfo<BlockedPortCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 struct RowCase {
   const char* name;
@@ -219,12 +296,21 @@ struct ChoiceCase {
 
 TEST(DeviceList, AChosenRowIsTheChoiceAndTheOneSelectedRowWhateverTheBoxesHeld) {
   const ChoiceCase cases[] = {
-      {"another listed device's address typed", {"10", "0", "0", "5"}, false, 2,
+      {"another listed device's address typed",
+       {"10", "0", "0", "5"},
+       false,
+       2,
        {"192", "168", "1", "123"}},
-      {"the chosen row's own address typed", {"192", "168", "1", "123"}, false, 2,
+      {"the chosen row's own address typed",
+       {"192", "168", "1", "123"},
+       false,
+       2,
        {"192", "168", "1", "123"}},
       {"an incomplete address typed", {"10", "", "0", "5"}, false, 1, {"10", "0", "0", "44"}},
-      {"a row whose address an earlier row has too", {"", "", "", ""}, true, 1,
+      {"a row whose address an earlier row has too",
+       {"", "", "", ""},
+       true,
+       1,
        {"10", "0", "0", "5"}},
   };
   for (const ChoiceCase& c : cases) {
@@ -271,15 +357,18 @@ std::ostream& operator<<(std::ostream& out, const SearchView& v) {
 }
 
 SearchView ViewOf(const RecordingWindow& window) {
-  SearchView view{window.Visible(Control::DeviceList), window.Visible(Control::ProgressBar),
-                  window.Visible(Control::StatusLine), window.Text(Control::StatusLine),
-                  {}, g_busy};
+  SearchView view{window.Visible(Control::DeviceList),
+                  window.Visible(Control::ProgressBar),
+                  window.Visible(Control::StatusLine),
+                  window.Text(Control::StatusLine),
+                  {},
+                  g_busy};
   for (Control held : kHeld) view.heldEnabled.push_back(window.Enabled(held));
   return view;
 }
 
-const SearchView kSearching{false, true, true, "Searching network ...",
-                            {false, false, false, false, false}, 1};
+const SearchView kSearching{
+    false, true, true, "Searching network ...", {false, false, false, false, false}, 1};
 
 // A search worker that notes the window as it finds it, then waits until the test releases it.
 std::mutex g_workerMutex;
@@ -340,8 +429,8 @@ TEST_F(StartSearch, TheWholePageIsInItsSearchingStateBeforeTheWorkerStarts) {
   EXPECT_EQ(window_.Log().front(), "WaitCursor 1");
   EXPECT_EQ(g_searchRunning.load(), 1);
   std::unique_lock lock(g_workerMutex);
-  ASSERT_TRUE(g_workerChanged.wait_for(lock, std::chrono::seconds(30),
-                                       [] { return g_workerStarted; }));
+  ASSERT_TRUE(
+      g_workerChanged.wait_for(lock, std::chrono::seconds(30), [] { return g_workerStarted; }));
   EXPECT_EQ(g_viewAtWorkerStart, kSearching);
   EXPECT_EQ(g_workerWindow, static_cast<WindowOps*>(&window_));
 }
@@ -350,8 +439,8 @@ TEST_F(StartSearch, AWorkerThatCannotStartGivesThePageBackAsASearchsEndDoes) {
   g_searchWorker = HeldSearchWorker;
   SetWorkerStartFailsForTesting(true);
   EXPECT_EQ(SearchPressed(window_), -1);
-  const SearchView givenBack{true, false, false, "Searching network ...",
-                             {true, true, true, true, false}, 0};
+  const SearchView givenBack{
+      true, false, false, "Searching network ...", {true, true, true, true, false}, 0};
   EXPECT_EQ(ViewOf(window_), givenBack);
   const std::vector<std::string> log = window_.Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "WaitCursor 0"), log.end());

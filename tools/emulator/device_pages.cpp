@@ -66,7 +66,7 @@ struct Request {
 using Route = std::string (*)(DeviceActions& device, const Request& request, std::string* summary);
 
 std::string StatusPage(DeviceActions& device, const Request&, std::string*) {
-  return Page(MainPageBody(device.State().scenario));
+  return Page(MainPageBody(device.StatusPageState().scenario));
 }
 
 std::string IndexPage(DeviceActions& device, const Request&, std::string*) {
@@ -80,6 +80,7 @@ std::string UploadStatusPage(DeviceActions& device, const Request&, std::string*
   if (verdict == UploadVerdict::kChecked) {
     verdict = state.lastUploadRight ? UploadVerdict::kSuccessful : UploadVerdict::kFailed;
   }
+  device.UploadChecked();
   return Page(UploadStatusBody(verdict));
 }
 

@@ -22,11 +22,16 @@ class DeviceActions {
  public:
   virtual ~DeviceActions() = default;
   [[nodiscard]] virtual PageState State() = 0;
+  // The state for a status page about to be served, which counts it (another device may take
+  // the address after a number of them).
+  [[nodiscard]] virtual PageState StatusPageState() { return State(); }
   virtual void Upload(UploadRecord upload) = 0;
   // `form` is "RESET=STAGE1", "RESET=NORMAL", or another "RESET=" form.
   virtual void Reset(const std::string& form) = 0;
   // True when the password is accepted.
   [[nodiscard]] virtual bool Login(const std::string& password) = 0;
+  // The upload status page is about to be served.
+  virtual void UploadChecked() = 0;
 };
 
 // The response to one request (all of its bytes, status line first); `total` counts every

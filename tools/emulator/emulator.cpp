@@ -101,6 +101,7 @@ struct Device {
   Clock::time_point silentUntil{};
   Clock::time_point pagesDownUntil{};  // its web server is still starting: no connections
   Clock::time_point retryAt{};
+  std::uint32_t statusPagesServed = 0;
   std::vector<std::shared_ptr<ConnectionRecord>> connections;
   // Turns of the connections whose requests are not taken yet, by the order they came in.
   std::set<std::uint64_t> turnsWaiting;
@@ -158,6 +159,7 @@ struct Emulator::Impl {
   void SendDueAnswers();
   void TendListeners(Clock::time_point now);
   void OnReset(std::size_t index, const std::string& form);
+  void OnUploadChecked(std::size_t index);
   bool WaitUntil(std::size_t device, std::size_t count, std::chrono::milliseconds timeout,
                  std::size_t (*measure)(const Device&)) const;
   class DeviceSide;
@@ -178,6 +180,20 @@ class Emulator::Impl::DeviceSide : public DeviceActions {
     return state;
   }
 
+  PageState StatusPageState() override {
+    {
+      std::lock_guard<std::mutex> guard(impl_.mutex);
+      Device& d = *impl_.devices[index_];
+      ++d.statusPagesServed;
+      const DeviceScenario& s = d.scenario;
+      if (s.replacedAfterStatusPages > 0 && d.statusPagesServed > s.replacedAfterStatusPages) {
+        d.live.mac = s.replacementMac;
+        d.live.model = s.replacementModel;
+      }
+    }
+    return State();
+  }
+
   void Upload(UploadRecord upload) override {
     {
       std::lock_guard<std::mutex> guard(impl_.mutex);
@@ -194,6 +210,7 @@ class Emulator::Impl::DeviceSide : public DeviceActions {
   }
 
   void Reset(const std::string& form) override { impl_.OnReset(index_, form); }
+  void UploadChecked() override { impl_.OnUploadChecked(index_); }
 
   bool Login(const std::string& password) override {
     bool accepted = false;
@@ -331,6 +348,8 @@ void Emulator::Impl::Loop() {
     {
       std::lock_guard<std::mutex> guard(mutex);
       TendListeners(now);
+      // A connection may wait for a listener to be closed.
+      changed.notify_all();
       for (std::size_t i = 0; i < devices.size(); ++i) {
         const Device& d = *devices[i];
         if (d.listener >= 0 && d.scenario.httpFault != HttpFault::kRefuse) {
@@ -590,6 +609,35 @@ void Emulator::Impl::OnReset(std::size_t index, const std::string& form) {
   if (!installed.empty()) Log(address + ": runs firmware " + installed + " now");
   changed.notify_all();
   Wake();
+}
+
+void Emulator::Impl::OnUploadChecked(std::size_t index) {
+  std::string installed;
+  std::string address;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    Device& d = *devices[index];
+    if (d.scenario.refuseAfterUploadCheckMs == 0) return;
+    address = AddressText(d.address.s_addr);
+    // What the device does when it is switched off and on again after taking an image.
+    if (d.receivedVersion && !d.scenario.installFails) {
+      d.live.banner = InstalledBanner(*d.receivedVersion);
+      d.live.bannerValue.reset();
+      installed = *d.receivedVersion;
+    }
+    d.receivedVersion.reset();
+    d.mode = DeviceMode::kNormal;
+    d.loggedIn = false;
+    d.pagesDownUntil = Clock::now() + RealDelay(d.scenario.refuseAfterUploadCheckMs);
+    d.resetPending = true;
+    Wake();
+    // The listener is closed before this page goes out, so the next request is refused.
+    changed.wait_for(lock, std::chrono::milliseconds(kTurnLimitMs),
+                     [&] { return !d.resetPending || !started; });
+  }
+  Log(address + ": refuses connections after the upload check" +
+      (installed.empty() ? "" : "; runs firmware " + installed + " once it is back"));
+  changed.notify_all();
 }
 
 std::size_t Emulator::DeviceCount() const {

@@ -140,6 +140,17 @@ struct DeviceScenario {
   // After every reset, the device answers discovery at once but refuses connections for this
   // long (system clock): it is found again before its pages can be read.
   std::uint32_t pagesDownAfterResetMs = 0;
+  // Once its upload status page has been served, the device refuses connections for this long
+  // (system clock), so the command to restart cannot reach it; it answers discovery meanwhile,
+  // and comes back as after a power cycle: in normal mode, running the image it took.
+  std::uint32_t refuseAfterUploadCheckMs = 0;
+
+  // Another device takes the address once this one has served its status page this many times
+  // (0: never): from then on the pages at the address show replacementMac and replacementModel,
+  // and everything sent there is still recorded under this device.
+  std::uint32_t replacedAfterStatusPages = 0;
+  MacAddress replacementMac = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0xFE};
+  std::string replacementModel = "VQ7310";
 };
 
 // Who ended a connection first.

@@ -271,6 +271,29 @@ const Option kOptions[] = {
        return ReadNumber(v, &p.Device().pagesDownAfterResetMs) ||
               p.Fail("--pages-down-after-reset needs MS");
      }},
+    {"--refuse-after-upload-check", "MS",
+     "after serving the upload status page, refuse connections for MS (the restart command "
+     "cannot be sent), then come back as after a power cycle",
+     [](Parse& p, const std::string& v) {
+       return ReadNumber(v, &p.Device().refuseAfterUploadCheckMs) ||
+              p.Fail("--refuse-after-upload-check needs MS");
+     }},
+    {"--replaced-after-pages", "N",
+     "after N status pages another device takes the address: its pages show the MAC and "
+     "model of --replaced-by (default: another MAC, the same model)",
+     [](Parse& p, const std::string& v) {
+       return ReadNumber(v, &p.Device().replacedAfterStatusPages) ||
+              p.Fail("--replaced-after-pages needs N");
+     }},
+    {"--replaced-by", "MAC,MODEL", "the device that takes the address (MODEL may be left out)",
+     [](Parse& p, const std::string& v) {
+       const std::size_t comma = v.find(',');
+       if (!ParseMac(v.substr(0, comma), &p.Device().replacementMac)) {
+         return p.Fail("--replaced-by needs XX:XX:XX:XX:XX:XX[,MODEL]");
+       }
+       if (comma != std::string::npos) p.Device().replacementModel = v.substr(comma + 1);
+       return true;
+     }},
     {"--help", "", "show this text",
      [](Parse& p, const std::string&) {
        p.options->help = true;
