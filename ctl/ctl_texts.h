@@ -52,8 +52,10 @@ inline constexpr char kLeftOutUnknownText[] =
     "Left out: its firmware version could not be read. A new search may read it.";
 inline constexpr char kLeftOutSameFormat[] = "Left out: it already runs firmware %s.";
 inline constexpr char kLeftOutNewerFormat[] = "Left out: it runs newer firmware (%s) than %s.";
-inline constexpr char kLeftOutTwoAddressesText[] =
-    "Left out: its MAC address answered from two addresses, which cannot be told apart.";
+// %s: the other address its MAC address answered from.
+inline constexpr char kLeftOutTwoAddressesFormat[] =
+    "Left out: its MAC address answered from two addresses, here and at %s, which cannot be told "
+    "apart.";
 // %s: the carried version.
 inline constexpr char kNothingToUpgradeFormat[] =
     "Every device found runs firmware %s or newer: nothing to upgrade.";

@@ -84,8 +84,16 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, int answers,
   window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
   window.onPowerCycle = [&window, answers] { return AwaitPowerCycle(window, answers); };
   SetMessageBoxOwner(&window);
-  const auto end = [&](const char* outcome, const std::string& version) {
-    WriteEvent({{"e", "end"}, {"outcome", outcome}, {"version", version}});
+  // Where the device is now, and another address its MAC address answered from: the record
+  // holds them once the run has found it again.
+  const auto end = [&](const char* outcome, const std::string& version,
+                       const DeviceRecord* after = nullptr) {
+    json event = {{"e", "end"}, {"outcome", outcome}, {"version", version}};
+    if (after != nullptr) {
+      event["address"] = after->address;
+      event["twin"] = after->twinAddress;
+    }
+    WriteEvent(event);
     SetMessageBoxOwner(nullptr);
   };
 
@@ -126,7 +134,7 @@ void RunChild(const DeviceJob& job, SocketHandle relay, int events, int answers,
   SetUpgradeTarget(job.address, record);
   g_upgradeStepObserver = StepObserved;
   const UpgradeStep ended = RunUpgrade(window);
-  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string());
+  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string(), record);
 }
 
 // ---- The parent's side.
@@ -435,6 +443,10 @@ class Runner {
     } else if (kind == "end") {
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");
+      const std::uint32_t address = event.value("address", std::uint32_t{0});
+      if (address != 0 && address != job.address) job.addressAfter = address;
+      const std::uint32_t twin = event.value("twin", std::uint32_t{0});
+      if (twin != 0) job.sameMacAt = twin;
     }
   }
 

@@ -57,9 +57,14 @@ struct DeviceJob {
   std::string status;         // the status line now
   int progress = 0;
   std::vector<std::string> messages;
-  std::string reason;         // why it was refused, by name ("no_answer" ...); empty otherwise
+  std::string reason;         // why it was refused, by name ("no_answer", "two_addresses" ...);
+                              // empty otherwise
   std::string versionAfter;   // what the device reported at the end; empty when not read
                               // (also when nothing was sent to it)
+  std::uint32_t addressAfter = 0;  // where it was found after its restart when that is another
+                                   // address; else 0
+  std::uint32_t sameMacAt = 0;     // another address its MAC address answered from, in the
+                                   // search or after the restart; else 0
 
   // The parent's side of the child; -1 when none.
   int pid = -1;

@@ -155,11 +155,15 @@ ToolWindow& CheckWindow() {
 constexpr char kPageNotReadVerdict[] = "page not read";
 
 json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
+  // Another address its MAC address answered from; empty when none did.
+  json sameMacAt = json::array();
+  if (record.twinAddress != 0) sameMacAt.push_back(AddressText(record.twinAddress));
   if (record.pageNotRead != 0) {
     return {{"type", "device"},           {"address", AddressText(address)},
             {"mac", MacText(record.mac)}, {"model", nullptr},
             {"firmware", nullptr},        {"verdict", kPageNotReadVerdict},
-            {"password", nullptr},        {"page_read", false}};
+            {"password", nullptr},        {"page_read", false},
+            {"same_mac_at", sameMacAt}};
   }
   const std::string version = VersionShown(record);
   return {{"type", "device"},
@@ -169,7 +173,8 @@ json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
           {"firmware", version.empty() ? json(nullptr) : json(version)},
           {"verdict", VerdictName(record.versionStatus)},
           {"password", record.passwordRequired != 0},
-          {"page_read", true}};
+          {"page_read", true},
+          {"same_mac_at", sameMacAt}};
 }
 
 std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& record) {
@@ -211,8 +216,15 @@ int Search(const Options& options, SearchFindings* found) {
   window.onProgress = [live](int position) {
     if (live) std::fprintf(stderr, "\rSearching for VQ7310 devices ... %3d%%", position);
   };
+  // What the search says at its end (nothing found, one MAC address at two addresses) starts
+  // on a line of its own.
+  window.onMessage = [live](const std::string& text) {
+    if (live) std::fprintf(stderr, "\r\033[2K");
+    SayToUser(text);
+  };
   RunSearch(window, kOtherAdapterSearchedText, found);
   window.onProgress = nullptr;
+  window.onMessage = SayToUser;
   if (live) std::fprintf(stderr, "\r\033[2K");
   if (found->full) {
     std::fprintf(stderr, kSearchFullFormat, kMaxSearchDevices);
@@ -241,9 +253,17 @@ int List(const Options& options) {
     g_summaryWritten = true;
     return kExitSucceeded;
   }
+  // Devices that share a MAC address get a column naming the other address.
+  const bool sameMac = std::any_of(found.devices.begin(), found.devices.end(),
+                                   [](const DeviceRecord& r) { return r.twinAddress != 0; });
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
-  for (const DeviceRecord& device : found.devices)
+  if (sameMac) rows[0].push_back("SAME MAC AT");
+  for (const DeviceRecord& device : found.devices) {
     rows.push_back(DeviceRow(device.address, device));
+    if (sameMac) {
+      rows.back().push_back(device.twinAddress != 0 ? AddressText(device.twinAddress) : "-");
+    }
+  }
   std::printf("%s", FormatTable(rows).c_str());
   std::printf("\n%d device(s); this program carries firmware %s.\n", count,
               CarriedVersion().c_str());
@@ -303,6 +323,18 @@ int Show(const Options& options) {
   return kExitSucceeded;
 }
 
+// A typed device whose MAC address answered from another address too is refused, naming both:
+// true when it was (its outcome, reason and message are set).
+bool RefuseSameMac(DeviceJob& job) {
+  const CheckRefusal refusal = SameMacRefusal(job.address, job.record);
+  if (!refusal) return false;
+  job.outcome = JobOutcome::kRefused;
+  job.reason = RefusalReasonName(refusal.reason);
+  job.sameMacAt = job.record.twinAddress;
+  job.messages = {refusal.message};
+  return true;
+}
+
 // Why this device is left out of the upgrade; empty when it goes ahead.
 std::string Refusal(const Options& options, const DeviceJob& job) {
   if (job.listed) {
@@ -321,7 +353,11 @@ std::string Refusal(const Options& options, const DeviceJob& job) {
 
 // Why `--all` leaves a device it found out; LeftOut::kNo when it is upgraded.
 LeftOut LeftOutBy(const DeviceRecord& record) {
-  // A MAC address heard from two addresses is left out as LeftOut::kTwoAddresses.
+  // Two devices with one MAC address are left out whatever they run, and whether their pages
+  // could be read or not: neither can be told from the other.
+  if (record.twinAddress != 0) return LeftOut::kTwoAddresses;
+  // A device whose page could not be read is refused on its own line, never left out.
+  if (record.pageNotRead != 0) return LeftOut::kNo;
   switch (record.versionStatus) {
     case VersionDeviceOlder:
       return LeftOut::kNo;
@@ -346,7 +382,9 @@ std::string LeftOutText(const DeviceJob& job) {
                     CarriedVersion().c_str());
       return text;
     case LeftOut::kTwoAddresses:
-      return kLeftOutTwoAddressesText;
+      std::snprintf(text, sizeof text, kLeftOutTwoAddressesFormat,
+                    AddressText(job.record.twinAddress).c_str());
+      return text;
     case LeftOut::kVersionUnknown:
     case LeftOut::kNo:
       break;
@@ -399,10 +437,10 @@ int Upgrade(const Options& options) {
       job.address = device.address;
       job.record = device;
       job.listed = true;
-      // A device whose page could not be read is refused on its own line, never left out.
-      job.leftOut = device.pageNotRead != 0 ? LeftOut::kNo : LeftOutBy(job.record);
+      job.leftOut = LeftOutBy(job.record);
       if (job.leftOut != LeftOut::kNo) {
         job.outcome = JobOutcome::kLeftOut;
+        job.sameMacAt = job.record.twinAddress;
         job.messages.push_back(LeftOutText(job));
         refused.push_back(job);
         continue;
@@ -427,6 +465,24 @@ int Upgrade(const Options& options) {
       }
       job.record = record;
       jobs.push_back(job);
+    }
+    // Typed addresses whose pages show one MAC address: none of them is upgraded, each naming
+    // another.
+    for (DeviceJob& job : jobs) {
+      for (const DeviceJob& other : jobs) {
+        if (&other != &job && std::memcmp(other.record.mac, job.record.mac, kMacLength) == 0) {
+          job.record.twinAddress = other.address;
+          break;
+        }
+      }
+    }
+    for (auto it = jobs.begin(); it != jobs.end();) {
+      if (!RefuseSameMac(*it)) {
+        ++it;
+        continue;
+      }
+      refused.push_back(*it);
+      it = jobs.erase(it);
     }
   }
   for (auto it = jobs.begin(); it != jobs.end();) {

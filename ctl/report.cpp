@@ -38,6 +38,11 @@ std::string Label(const DeviceJob& job) {
   return AddressText(job.address);
 }
 
+// "succeeded, now at 10.213.0.20" for a device found at another address after its restart.
+std::string NowAt(const DeviceJob& job) {
+  return job.addressAfter != 0 ? ", now at " + AddressText(job.addressAfter) : "";
+}
+
 std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& jobs) {
   std::vector<std::vector<std::string>> rows = {{"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
   for (const DeviceJob& job : jobs) {
@@ -45,7 +50,7 @@ std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& 
     rows.push_back({Label(job), MacKnown(job.record) ? MacText(job.record.mac) : "-",
                     before.empty() ? "unknown" : before,
                     job.versionAfter.empty() ? "-" : job.versionAfter,
-                    JobOutcomeName(job.outcome)});
+                    JobOutcomeName(job.outcome) + NowAt(job)});
   }
   return rows;
 }
@@ -118,8 +123,9 @@ class PlainReport : public Report {
   }
   void Finished(const DeviceJob& job) override {
     Flush(job);
-    std::fprintf(out_, "%s %s%s\n", Label(job).c_str(), JobOutcomeName(job.outcome),
-                 job.versionAfter.empty() ? "" : (", firmware " + job.versionAfter).c_str());
+    std::fprintf(out_, "%s %s%s%s\n", Label(job).c_str(), JobOutcomeName(job.outcome),
+                 job.versionAfter.empty() ? "" : (", firmware " + job.versionAfter).c_str(),
+                 NowAt(job).c_str());
     std::fflush(out_);
   }
   void Note(const std::string& text) override {
@@ -165,7 +171,7 @@ class LiveReport : public Report {
   }
   void Finished(const DeviceJob& job) override {
     Above(Label(job) + "  " + JobOutcomeName(job.outcome) +
-          (job.versionAfter.empty() ? "" : ", firmware " + job.versionAfter));
+          (job.versionAfter.empty() ? "" : ", firmware " + job.versionAfter) + NowAt(job));
   }
   void Note(const std::string& text) override { Above(Quoted(text)); }
   // While a question is open the running devices' lines are not drawn: the Enter that answers
@@ -286,6 +292,9 @@ class JsonReport : public Report {
     line["version_after"] = job.versionAfter.empty() ? json(nullptr) : json(job.versionAfter);
     if (job.outcome == JobOutcome::kLeftOut) line["reason"] = LeftOutRow(job.leftOut).name;
     line["messages"] = job.messages;
+    line["now_at"] = job.addressAfter != 0 ? json(AddressText(job.addressAfter)) : json(nullptr);
+    line["same_mac_at"] =
+        job.sameMacAt != 0 ? json::array({AddressText(job.sameMacAt)}) : json::array();
     if (!job.reason.empty()) line["reason"] = job.reason;
     Write(line);
   }

@@ -191,7 +191,13 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
   // Nothing came from its page to classify.
   if (record->pageNotRead != 0) {
     record->versionStatus = VersionUnknown;
-    if (row != -1) {
+    if (row != -1 && record->twinAddress != 0) {
+      char other[kDottedAddressCapacity] = {};
+      FormatDottedAddress(record->twinAddress, other, sizeof other);
+      std::snprintf(cell, sizeof cell, Translate(kSameMacPageNotReadCellFormat), other);
+      window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
+      window.ListSetRowPicture(Control::DeviceList, row, kPictureUnknown);
+    } else if (row != -1) {
       window.ListSetCellText(Control::DeviceList, row, kVersionColumn, kPageNotReadCell);
       window.ListSetRowPicture(Control::DeviceList, row, kPictureUnknown);
     }
@@ -220,11 +226,16 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
     return;
   }
 
-  if (unknown) {
+  char version[48] = {};
+  FormatVersion(device, version, sizeof version);
+  if (record->twinAddress != 0) {
+    char other[kDottedAddressCapacity] = {};
+    FormatDottedAddress(record->twinAddress, other, sizeof other);
+    std::snprintf(cell, sizeof cell, Translate(kSameMacCellFormat), other,
+                  unknown ? Translate(kUnknownVersionWord) : version);
+  } else if (unknown) {
     std::snprintf(cell, sizeof cell, "%s", kUnknownVersionCell);
   } else {
-    char version[48] = {};
-    FormatVersion(device, version, sizeof version);
     std::snprintf(cell, sizeof cell, Translate(kVersionCellFormat), version);
   }
   window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);

@@ -26,6 +26,11 @@ struct DeviceRecord {
   std::int32_t passwordRequired;
   std::int32_t addressIsDynamic;
   std::int32_t needsUpgradeMode;
+  // Another address that answered with this MAC address in the same discovery run (host byte
+  // order); 0 when none did. Two devices with one MAC address cannot be told apart: a search
+  // lists both and marks them, neither is upgraded, and a device found again after its
+  // upgrade at two addresses is not called upgraded.
+  std::uint32_t twinAddress;
   // 1 when the device answered a search but no status page of it could be read: nothing but
   // its address and MAC address is known, and it is never upgraded.
   std::int32_t pageNotRead;
@@ -83,5 +88,6 @@ struct VersionParts {
 void FormatVersion(const VersionParts& version, char* text, int capacity);
 
 // Classifies the record's version against the carried image's and, unless row is -1, writes
-// the row's MAC, address and version cells and its status picture.
+// the row's MAC, address and version cells and its status picture. The version cell of a
+// record with a twinAddress names that address too.
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row);

@@ -1,7 +1,9 @@
 #include "discovery/device_search.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "discovery/device_record.h"
@@ -35,6 +37,34 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
     message += std::string("\n\n") + Translate(otherAdapterCause);
   }
   return message;
+}
+
+std::string SameMacNote(const DeviceRecord* table, int count) {
+  std::string lines;
+  std::unordered_set<std::uint64_t> named;
+  for (int i = 0; i < count; ++i) {
+    if (table[i].twinAddress == 0) {
+      continue;
+    }
+    // Named once, at the first row with the MAC address.
+    if (!named.insert(MacKey(table[i].mac)).second) {
+      continue;
+    }
+    char mac[kMacTextCapacity] = {};
+    char address[kDottedAddressCapacity] = {};
+    char other[kDottedAddressCapacity] = {};
+    FormatMac(table[i].mac, mac, sizeof mac);
+    FormatDottedAddress(table[i].address, address, sizeof address);
+    FormatDottedAddress(table[i].twinAddress, other, sizeof other);
+    char line[128] = {};
+    std::snprintf(line, sizeof line, Translate(kSameMacNoteLineFormat), mac, address, other);
+    lines += std::string(line) + "\n";
+  }
+  if (lines.empty()) {
+    return {};
+  }
+  return std::string(Translate(kSameMacNoteText)) + "\n\n" + lines + "\n" +
+         Translate(kSameMacNoteEndText);
 }
 
 void RunSearch(WindowOps& window, const char* otherAdapterCause, SearchFindings* findings) {
@@ -80,5 +110,11 @@ void RunSearch(WindowOps& window, const char* otherAdapterCause, SearchFindings*
     const std::string message =
         NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()), otherAdapterCause);
     window.MessageBox(message.c_str(), MessageButtons::kOk);
+  }
+  const std::string sameMac =
+      SameMacNote(found.devices.data(), static_cast<int>(found.devices.size()));
+  if (!sameMac.empty()) {
+    JournalNote("%s", sameMac.c_str());
+    window.MessageBox(sameMac.c_str(), MessageButtons::kOk);
   }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "platform/firewall.h"
 #include "platform/translation.h"
@@ -33,6 +34,22 @@ inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
     "This computer has more than one network adapter, and the one chosen on the first page may "
     "not be the one on the network of your VQ7310: press Back to choose another.");
 
+// A search that heard one MAC address from two addresses: the first line, one line for each
+// such MAC address (%s: the MAC address, then the two addresses), and the last.
+inline constexpr char kSameMacNoteText[] = USER_TEXT(
+    "VQ7310",
+    "Two devices answered the search with the same MAC address, each from its own address:");
+inline constexpr char kSameMacNoteLineFormat[] = USER_TEXT("VQ7310", "%s at %s and at %s");
+inline constexpr char kSameMacNoteEndText[] = USER_TEXT(
+    "VQ7310",
+    "This program cannot tell such devices apart, so it upgrades neither of them: the firmware "
+    "could reach the other device. Disconnect one of them, or give it another MAC address, and "
+    "search again.");
+
+// The note for the rows of a search whose MAC address answered from two addresses; empty when
+// none did. Each MAC address is named once.
+[[nodiscard]] std::string SameMacNote(const DeviceRecord* table, int count);
+
 // What the active firewall likely does to the answers, with its command; null for none.
 [[nodiscard]] const char* FirewallCauseText(FirewallService firewall);
 // The message for a search that found nothing: kNoDevicesFoundText, then each likely cause;
@@ -55,9 +72,10 @@ extern std::atomic<int> g_searchRunning;
 
 // The search itself, on the calling thread: the list emptied, the table refilled by a
 // search-mode discovery from the adapter at g_localAddress (its first kMaxDevices devices, each
-// with its list row), the bar at 100 at the end, and the message with the likely causes when
-// nothing was found (NoDevicesFoundMessage). With `findings`, every device found is handed back
-// there for the caller to show; without, a search that found more devices than the table
-// holds says how many are not shown (kDevicesNotShownFormat).
+// with its list row), the bar at 100 at the end, the message with the likely causes when
+// nothing was found (NoDevicesFoundMessage), and the note on the devices found that share a MAC
+// address (SameMacNote). With `findings`, every device found is handed back there for the caller
+// to show; without, a search that found more devices than the table holds says how many are
+// not shown (kDevicesNotShownFormat).
 void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText,
                SearchFindings* findings = nullptr);

@@ -68,28 +68,42 @@ int WindowProgress(std::int64_t elapsed, bool targeted) {
   // The caller sets the attempts before a targeted run; 0 would divide by zero.
   const std::int64_t attempts = std::max<std::int32_t>(g_searchAttempts, 1);
   const std::int64_t attempt = g_searchAttempt;
-  return static_cast<int>(elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
-                          (attempt * kFullProgress - kFullProgress) / attempts);
+  // A targeted run stops short of a full bar: the bar shows the time its search has used, and a
+  // full one would say that the run is done, which a device not found yet does not tell.
+  return static_cast<int>(
+      std::min<std::int64_t>(elapsed * kFullProgress / (kTargetWindowSeconds * attempts) +
+                                 (attempt * kFullProgress - kFullProgress) / attempts,
+                             kFullProgress - 1));
 }
 
 std::int64_t MicrosecondsToNextSecond() {
   return kMicrosecondsPerSecond - MonotonicMicroseconds() % kMicrosecondsPerSecond;
 }
 
-// Waits until a datagram is waiting or the monotonic clock's next whole second, whichever
-// comes first. When the socket cannot be waited on (a closed or invalid handle: the select
-// fails, or returns at once without a datagram) the rest of the second is paused instead, so
-// the loop never spins and the run keeps its window.
-void WaitForAnswerOrNextSecond() {
+// The time to wait from now: up to the monotonic clock's next whole second, and no later than
+// `endUs` on it when that is not 0.
+std::int64_t MicrosecondsToWait(std::int64_t endUs) {
+  const std::int64_t toSecond = MicrosecondsToNextSecond();
+  if (endUs == 0) {
+    return toSecond;
+  }
+  return std::max<std::int64_t>(0, std::min(toSecond, endUs - MonotonicMicroseconds()));
+}
+
+// Waits until a datagram is waiting or the monotonic clock's next whole second (or `endUs`,
+// when it is not 0), whichever comes first. When the socket cannot be waited on (a closed or
+// invalid handle: the select fails, or returns at once without a datagram) the rest of that
+// time is paused instead, so the loop never spins and the run keeps its window.
+void WaitForAnswerOrNextSecond(std::int64_t endUs) {
   const std::int64_t second = MonotonicSeconds();
   SelectSets ready;
   const int selected = SocketSelect(g_discoverySocket, SelectSets{.read = true}, &ready, 0,
-                                    static_cast<long>(MicrosecondsToNextSecond()));
+                                    static_cast<long>(MicrosecondsToWait(endUs)));
   if (selected > 0 && ready.read) {
     return;
   }
   if (MonotonicSeconds() == second) {
-    Sleep(static_cast<std::uint32_t>((MicrosecondsToNextSecond() + 999) / 1000));
+    Sleep(static_cast<std::uint32_t>((MicrosecondsToWait(endUs) + 999) / 1000));
   }
 }
 
@@ -108,21 +122,14 @@ void DropWaitingDatagrams() {
   }
 }
 
-// The six bytes of a MAC address as one number, for the set of those collected.
-std::uint64_t MacKey(const unsigned char* mac) {
-  std::uint64_t key = 0;
-  for (int i = 0; i < kMacLength; ++i) {
-    key = key << 8 | mac[i];
-  }
-  return key;
-}
-
-// A device that answered but whose page could not be read keeps only what its answer said.
+// A device that answered but whose page could not be read keeps only what the answers said: its
+// address, its MAC address and another address that answered with it.
 DeviceRecord PageNotReadRecord(const DeviceRecord& candidate) {
   DeviceRecord record;
   ClearDeviceRecord(&record);
   record.address = candidate.address;
   std::memcpy(record.mac, candidate.mac, kMacLength);
+  record.twinAddress = candidate.twinAddress;
   record.pageNotRead = 1;
   return record;
 }
@@ -174,9 +181,6 @@ void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
   window.SetProgress(Control::ProgressBar, kFullProgress);
 }
 
-// The listening window of a run (below).
-int CollectDiscoveryReplies(WindowOps& window, DiscoveryRun* run, DeviceRecord* found);
-
 // The start shared by both modes: stale answers dropped, the first query, the run's clock.
 void StartRun() {
   DropWaitingDatagrams();
@@ -184,7 +188,105 @@ void StartRun() {
   g_searchStart = MonotonicSeconds();
 }
 
+// Whether a targeted run has heard enough: two addresses for its MAC address, or the answer
+// from the device's own address kTwinListenMs ago with no second address meanwhile.
+bool TargetSettled(const DiscoveryRun& run, std::int64_t heardUs) {
+  if (run.heardCount >= kMostHeardAddresses) {
+    return true;
+  }
+  const bool fromItsAddress =
+      run.heardCount == 1 && (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
+  return fromItsAddress && MonotonicMicroseconds() - heardUs >= std::int64_t{kTwinListenMs} * 1000;
+}
+
+// The end of a targeted run: the record of the address the device answered from (its last one
+// when it answered from there), probed when no other address answered; 0 when none did.
+int FinishTargetedRun(const DiscoveryRun& run, DeviceRecord* found) {
+  if (run.heardCount == 0) {
+    return 0;
+  }
+  DeviceRecord record;
+  ClearDeviceRecord(&record);
+  const int chosen = run.heardCount > 1 && run.heard[1] == run.lastAddress ? 1 : 0;
+  record.address = run.heard[chosen];
+  std::memcpy(record.mac, run.target, kMacLength);
+  if (run.heardCount > 1) {
+    record.twinAddress = run.heard[1 - chosen];
+    char first[kDottedAddressCapacity] = {};
+    char second[kDottedAddressCapacity] = {};
+    FormatDottedAddress(run.heard[0], first, sizeof first);
+    FormatDottedAddress(run.heard[1], second, sizeof second);
+    JournalNote("the MAC address answered from %s and from %s", first, second);
+  } else {
+    // The record carries what the probe read, whether the probe passed or not.
+    (void)ProbeDevice(&record);
+  }
+  *found = record;
+  return 1;
+}
+
+// The listening window of a run, right after its first query. Targeted: FinishTargetedRun's
+// result. Search mode: 0, the candidates in run.candidates.
+int Collect(WindowOps& window, DiscoveryRun& run, DeviceRecord* found) {
+  const bool targeted = run.target != nullptr;
+  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
+  std::int64_t last = g_searchStart;
+  std::int64_t heardUs = 0;  // when the target's first answer came
+  unsigned char datagram[kDiscoveryBufferSize];
+  DeviceRecord candidate;
+
+  for (;;) {
+    const std::int64_t now = MonotonicSeconds();
+    const std::int64_t elapsed = now - g_searchStart;
+    // Without waiting; a datagram longer than the buffer is consumed and refused.
+    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+    const AnswerOutcome outcome = received >= 0
+                                      ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
+                                      : AnswerOutcome::kIgnored;
+    if (!targeted && received >= kMinReplyLength) {
+      RememberSearchAnswer(candidate.mac);
+    }
+    if (outcome != AnswerOutcome::kIgnored) {
+      JournalAnswer(candidate);
+    }
+    if (outcome == AnswerOutcome::kTargetFound) {
+      heardUs = MonotonicMicroseconds();
+      SendDiscoveryQuery();
+    }
+    if (targeted && TargetSettled(run, heardUs)) {
+      break;
+    }
+    // Once in each new second: the re-query, the progress step, the repaint.
+    if (now != last) {
+      if (elapsed % kRequerySeconds == 0) {
+        SendDiscoveryQuery();
+      }
+      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
+      window.RepaintNow();
+      last = now;
+    }
+    if (elapsed >= windowSeconds) {
+      break;
+    }
+    if (received < 0) {
+      // Listening on after the answer from the device's own address ends on time.
+      const bool listeningOn = targeted && run.heardCount == 1 &&
+                               (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
+      WaitForAnswerOrNextSecond(listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
+    }
+  }
+  return targeted ? FinishTargetedRun(run, found) : 0;
+}
+
 }  // namespace
+
+std::uint64_t MacKey(const unsigned char* mac) {
+  std::uint64_t key = 0;
+  for (int i = 0; i < kMacLength; ++i) {
+    key = key << 8 | mac[i];
+  }
+  return key;
+}
 
 int OpenDiscoverySocket(SocketFailure* failure) {
   // What the searches from one adapter heard says nothing of the answers to another's.
@@ -275,20 +377,56 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
   std::memcpy(&addressNet, datagram + kAnswerAddressOffset, sizeof addressNet);
   candidate->address = NetToHost32(addressNet);
   std::memcpy(candidate->mac, datagram + kAnswerMacOffset, kMacLength);
+  // An answer that names no address (0.0.0.0) names no device that could be reached, and 0 is
+  // what a record's twinAddress holds for none.
+  if (candidate->address == 0) {
+    return AnswerOutcome::kIgnored;
+  }
 
   if (run->target != nullptr) {
-    return std::memcmp(candidate->mac, run->target, kMacLength) == 0 ? AnswerOutcome::kTargetFound
-                                                                     : AnswerOutcome::kIgnored;
+    if (std::memcmp(candidate->mac, run->target, kMacLength) != 0) {
+      return AnswerOutcome::kIgnored;
+    }
+    for (int i = 0; i < run->heardCount; ++i) {
+      if (run->heard[i] == candidate->address) {
+        return AnswerOutcome::kIgnored;
+      }
+    }
+    if (run->heardCount >= kMostHeardAddresses) {
+      return AnswerOutcome::kIgnored;
+    }
+    run->heard[run->heardCount] = candidate->address;
+    ++run->heardCount;
+    return run->heardCount == 1 ? AnswerOutcome::kTargetFound : AnswerOutcome::kTargetElsewhere;
   }
-  if (IsSupportedDevice(candidate) == 0 || run->macs.count(MacKey(candidate->mac)) != 0) {
+  if (IsSupportedDevice(candidate) == 0) {
     return AnswerOutcome::kIgnored;
+  }
+  const std::uint64_t mac = MacKey(candidate->mac);
+  if (run->answers.count(SearchAnswerKey{mac, candidate->address}) != 0) {
+    return AnswerOutcome::kIgnored;
+  }
+  // One MAC address from a second address: two devices that cannot be told apart. The first
+  // candidate with it names the new one (also when there is no room for it) unless it names
+  // another already, and the new one names the first: every candidate with a MAC address heard
+  // from two addresses names another.
+  const auto first = run->firstOfMac.find(mac);
+  if (first != run->firstOfMac.end()) {
+    DeviceRecord& earlier = run->candidates[first->second];
+    if (earlier.twinAddress == 0) {
+      earlier.twinAddress = candidate->address;
+    }
+    candidate->twinAddress = earlier.address;
   }
   if (static_cast<std::int64_t>(run->candidates.size()) >= run->capacity) {
     run->full = true;
     return AnswerOutcome::kIgnored;
   }
+  if (first == run->firstOfMac.end()) {
+    run->firstOfMac.emplace(mac, run->candidates.size());
+  }
+  run->answers.insert(SearchAnswerKey{mac, candidate->address});
   run->candidates.push_back(*candidate);
-  run->macs.insert(MacKey(candidate->mac));
   return AnswerOutcome::kCollected;
 }
 
@@ -301,8 +439,7 @@ int SearchForDevices(WindowOps& window, SearchFindings* findings) {
   ++g_searchRuns;
   StartRun();
   DiscoveryRun run;
-  DeviceRecord unused;
-  (void)CollectDiscoveryReplies(window, &run, &unused);
+  (void)Collect(window, run, nullptr);
   ProbeCandidates(window, &run.candidates);
   for (DeviceRecord& device : run.candidates) {
     ClassifyDevice(window, &device, -1);
@@ -329,69 +466,24 @@ std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, Dev
 
 int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char* target,
                     std::int32_t capacity) {
-  if (target == nullptr) {
-    SearchFindings findings;
-    if (SearchForDevices(window, &findings) != 0) {
-      return -1;
-    }
-    return ListFindings(window, findings, table, capacity);
+  if (target != nullptr) {
+    return FindDeviceAgain(window, target, 0, table);
   }
+  SearchFindings findings;
+  if (SearchForDevices(window, &findings) != 0) {
+    return -1;
+  }
+  return ListFindings(window, findings, table, capacity);
+}
+
+int FindDeviceAgain(WindowOps& window, const unsigned char* mac, std::uint32_t lastAddress,
+                    DeviceRecord* found) {
   if (g_discoverySocket == kInvalidSocket) {
     return -1;
   }
   StartRun();
   DiscoveryRun run;
-  run.target = target;
-  return CollectDiscoveryReplies(window, &run, table);
+  run.target = mac;
+  run.lastAddress = lastAddress;
+  return Collect(window, run, found);
 }
-
-namespace {
-
-// The listening window of a run, right after its first query: 1 when the target answered
-// (found then holds it, probed), else 0; in search mode the candidates are in run->candidates.
-int CollectDiscoveryReplies(WindowOps& window, DiscoveryRun* run, DeviceRecord* found) {
-  const bool targeted = run->target != nullptr;
-  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
-  std::int64_t last = g_searchStart;
-  unsigned char datagram[kDiscoveryBufferSize];
-  DeviceRecord candidate;
-
-  for (;;) {
-    const std::int64_t now = MonotonicSeconds();
-    const std::int64_t elapsed = now - g_searchStart;
-    // Without waiting; a datagram longer than the buffer is consumed and refused.
-    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
-    const AnswerOutcome outcome = received >= 0
-                                      ? TakeDiscoveryAnswer(run, datagram, received, &candidate)
-                                      : AnswerOutcome::kIgnored;
-    if (!targeted && received >= kMinReplyLength) {
-      RememberSearchAnswer(candidate.mac);
-    }
-    if (outcome != AnswerOutcome::kIgnored) {
-      JournalAnswer(candidate);
-    }
-    if (outcome == AnswerOutcome::kTargetFound) {
-      // The record carries what the probe read, whether the probe passed or not.
-      (void)ProbeDevice(&candidate);
-      *found = candidate;
-      return 1;
-    }
-    // Once in each new second: the re-query, the progress step, the repaint.
-    if (now != last) {
-      if (elapsed % kRequerySeconds == 0) {
-        SendDiscoveryQuery();
-      }
-      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
-      window.RepaintNow();
-      last = now;
-    }
-    if (elapsed >= windowSeconds) {
-      return 0;
-    }
-    if (received < 0) {
-      WaitForAnswerOrNextSecond();
-    }
-  }
-}
-
-}  // namespace

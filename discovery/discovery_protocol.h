@@ -15,7 +15,10 @@
 // its first query.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -79,7 +82,9 @@ inline constexpr int kMaxProbesAtOnce = 32;
 // What a search found, in the order of the devices' first answers: each device that passed the
 // probe, classified against the carried image, and each device that answered but whose status
 // page could not be read (pageNotRead 1; nothing else is known of it). A device whose page
-// showed it to be something else is left out.
+// showed it to be something else is left out. One MAC address that answered from two addresses
+// gets a device for each address, and each one's twinAddress names another of them (also when
+// that one's page showed something else: its answers still carry the MAC address).
 struct SearchFindings {
   std::vector<DeviceRecord> devices;
   bool full = false;  // more than kMaxSearchDevices new devices answered; the later ones dropped
@@ -96,29 +101,83 @@ std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, Dev
                           std::int32_t capacity);
 
 // Search mode (target null): SearchForDevices, then ListFindings into the table; the number of
-// rows filled. Targeted mode (target: 6 MAC bytes, capacity 1): 1 when that device answered,
-// else 0. -1 when the discovery socket is closed.
+// rows filled. Targeted mode (target: 6 MAC bytes, capacity 1): FindDeviceAgain for a device
+// whose last address is not known. -1 when the discovery socket is closed.
 [[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
                                   const unsigned char* target, std::int32_t capacity);
 
+// After the device answers from the address where it was, a targeted run listens this much
+// longer for a second device with the same MAC address. A device answers a query as soon as it
+// hears it, within a fraction of a second on the local network, and two devices with one MAC
+// address hear the same query at the same moment: so the other's answer to it comes well within
+// two seconds, with room for a device busy starting up. A further query goes out at the first
+// answer, so a second device whose answer to the earlier query was lost answers again meanwhile.
+// An answer from any other address could be the second device's while the one meant is still
+// starting: then the run listens to the end of its window.
+inline constexpr std::uint32_t kTwinListenMs = 2000;
+
+// A targeted run for the device with `mac`, which was last at `lastAddress` (host byte order; 0
+// when that is not known, and then every address counts as its own), listening at most the
+// 30-second window. It ends kTwinListenMs after the device's first answer from that address,
+// at once when the MAC address has answered from two addresses, else at the window's end.
+// 1 when the device answered: `found` holds the address it answered from (its last address
+// when it answered from there too), its MAC address and, when only one address answered, what
+// the probe of its page read (whether the probe passed or not); with two addresses,
+// twinAddress holds the other and the page is not read, since it cannot tell which device it
+// is. 0 when it did not answer (`found` untouched); -1 when the discovery socket is closed.
+[[nodiscard]] int FindDeviceAgain(WindowOps& window, const unsigned char* mac,
+                                  std::uint32_t lastAddress, DeviceRecord* found);
+
+// The six bytes of a MAC address as one number, for sets of MAC addresses.
+[[nodiscard]] std::uint64_t MacKey(const unsigned char* mac);
+
+// One answer of a search: a MAC address (its six bytes as one number) and an address.
+struct SearchAnswerKey {
+  std::uint64_t mac = 0;
+  std::uint32_t address = 0;
+  bool operator==(const SearchAnswerKey&) const = default;
+};
+struct SearchAnswerKeyHash {
+  std::size_t operator()(const SearchAnswerKey& key) const noexcept {
+    return std::hash<std::uint64_t>{}(key.mac ^ (std::uint64_t{key.address} << 16));
+  }
+};
+
 // What a run has collected so far.
+inline constexpr int kMostHeardAddresses = 2;
 struct DiscoveryRun {
   const unsigned char* target = nullptr;      // 6 MAC bytes, or null in search mode
   std::int32_t capacity = kMaxSearchDevices;  // search mode: the most candidates kept
   std::vector<DeviceRecord> candidates;       // search mode: in the order of the first answers
-  std::unordered_set<std::uint64_t> macs;     // search mode: the candidates' MAC addresses
-  bool full = false;  // search mode: a new device was dropped for want of room
+  // Search mode: for each MAC address collected, the index of its first candidate; and every
+  // MAC address and address pair collected, so one device answering again is not kept twice
+  // while the same MAC address from another address is.
+  std::unordered_map<std::uint64_t, std::size_t> firstOfMac;
+  std::unordered_set<SearchAnswerKey, SearchAnswerKeyHash> answers;
+  bool full = false;  // search mode: a new answer was dropped for want of room
+  // Targeted mode: where the device was last (host byte order; 0 unknown), and the first two
+  // addresses its MAC address answered from, in the order they did.
+  std::uint32_t lastAddress = 0;
+  std::uint32_t heard[kMostHeardAddresses] = {};
+  int heardCount = 0;
 };
 
 enum class AnswerOutcome {
-  kIgnored,      // too short, a duplicate, an unaccepted prefix, a full run, another device
-  kCollected,    // search mode: a new candidate, the last of run->candidates
-  kTargetFound,  // targeted mode: the candidate is the target's answer
+  kIgnored,          // too short, no address, a duplicate, an unaccepted prefix, a full run,
+                     // another device, the target again from an address already heard
+  kCollected,        // search mode: a new candidate, the last of run->candidates
+  kTargetFound,      // targeted mode: the target's first answer
+  kTargetElsewhere,  // targeted mode: the target's answer from a second address
 };
 
 // What a run does with one datagram of any length and content: reads the address and MAC
-// address it carries into `candidate` (a cleared record otherwise) and, in search mode, adds a
-// new supported device to the candidates while there is room. Nothing of the datagram is
-// checked but its length; it is never read past `length`.
+// address it carries into `candidate` (a cleared record otherwise). In search mode it adds a new
+// answer (a MAC address and address pair not collected yet) of a supported device to the
+// candidates while there is room; when its MAC address is among the candidates already at
+// another address, the new one's twinAddress names the first candidate with that MAC address,
+// and that one's names the new one unless it names another already (it is marked also when there
+// is no room for the new one): every candidate of such a MAC address names another. In targeted
+// mode it notes the addresses the target answered from. Nothing of the datagram is checked but
+// its length and that it names an address (not 0.0.0.0); it is never read past `length`.
 [[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
                                                 int length, DeviceRecord* candidate);

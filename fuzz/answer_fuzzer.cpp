@@ -37,29 +37,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
   }
-  // The run holds distinct devices with accepted prefixes, no more than it may keep.
+  // The run holds distinct answers (MAC address and address) with accepted prefixes, no more
+  // than it may keep; a MAC address in two of them is marked in both.
   if (search.candidates.size() > static_cast<std::size_t>(kCapacity) ||
-      search.macs.size() != search.candidates.size()) {
+      search.answers.size() != search.candidates.size() ||
+      search.firstOfMac.size() > search.candidates.size()) {
     __builtin_trap();
   }
   const auto count = static_cast<std::int32_t>(search.candidates.size());
+  const DeviceRecord* table = search.candidates.data();
   for (std::int32_t i = 0; i < count; ++i) {
-    const DeviceRecord& row = search.candidates[static_cast<std::size_t>(i)];
-    if (HasKnownMacPrefix(row.mac) != 1 || IsNewDevice(&row, search.candidates.data(), i) != 1) {
+    if (HasKnownMacPrefix(table[i].mac) != 1 || IsNewAnswer(&table[i], table, i) != 1) {
       __builtin_trap();
+    }
+    if (IsNewDevice(&table[i], table, i) != 1) {
+      // A row whose MAC address an earlier row has: both must be marked.
+      for (std::int32_t j = 0; j < i; ++j) {
+        if (std::memcmp(table[j].mac, table[i].mac, kMacLength) == 0 &&
+            (table[j].twinAddress == 0 || table[i].twinAddress == 0)) {
+          __builtin_trap();
+        }
+      }
     }
   }
 
-  // Targeted: only the target's own answer is found, and no candidate is kept.
+  // Targeted: only the target's own answer that names an address is found, and no candidate
+  // is kept.
   if (size >= static_cast<std::size_t>(kMinReplyLength)) {
     unsigned char target[kMacLength];
     std::memcpy(target, data + kAnswerMacOffset, kMacLength);
     DiscoveryRun targeted;
     targeted.target = target;
-    if (Take(&targeted, data, size, &candidate) != AnswerOutcome::kTargetFound ||
+    const AnswerOutcome first = Take(&targeted, data, size, &candidate);
+    const bool named = candidate.address != 0;
+    if (first != (named ? AnswerOutcome::kTargetFound : AnswerOutcome::kIgnored) ||
         !targeted.candidates.empty() || std::memcmp(candidate.mac, target, kMacLength) != 0) {
       __builtin_trap();
     }
+    // The same answer again is not a second address.
+    if (Take(&targeted, data, size, &candidate) != AnswerOutcome::kIgnored) __builtin_trap();
     target[0] ^= 0xFF;
     if (Take(&targeted, data, size, &candidate) != AnswerOutcome::kIgnored) __builtin_trap();
   }

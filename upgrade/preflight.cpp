@@ -124,6 +124,33 @@ const char* ListedDeviceRefusal(const DeviceRecord& record) {
   return nullptr;
 }
 
+std::string TwoAddressesRefusal(const unsigned char* mac, std::uint32_t address,
+                                std::uint32_t other) {
+  char macText[kMacTextCapacity] = {};
+  char first[kDottedAddressCapacity] = {};
+  char second[kDottedAddressCapacity] = {};
+  FormatMac(mac, macText, sizeof macText);
+  FormatDottedAddress(address, first, sizeof first);
+  FormatDottedAddress(other, second, sizeof second);
+  char message[768] = {};
+  std::snprintf(message, sizeof message, Translate(kSameMacRefusalFormat), macText, first, second);
+  return message;
+}
+
+CheckRefusal SameMacRefusal(std::uint32_t address, const DeviceRecord& record) {
+  std::uint32_t other = record.twinAddress != address ? record.twinAddress : 0;
+  for (std::int32_t row = 0; other == 0 && row < g_deviceCount && row < kMaxDevices; ++row) {
+    if (std::memcmp(g_devices[row].mac, record.mac, kMacLength) == 0 &&
+        g_devices[row].address != address) {
+      other = g_devices[row].address;
+    }
+  }
+  if (other == 0) {
+    return {};
+  }
+  return {RefusalReason::kTwoAddresses, TwoAddressesRefusal(record.mac, address, other)};
+}
+
 const char* RefusalReasonName(RefusalReason reason) {
   switch (reason) {
     case RefusalReason::kNone:
@@ -146,6 +173,8 @@ const char* RefusalReasonName(RefusalReason reason) {
       return "upgrade_mode_image_missing";
     case RefusalReason::kNotTheDeviceChecked:
       return "not_the_device_checked";
+    case RefusalReason::kTwoAddresses:
+      return "two_addresses";
   }
   return "?";
 }

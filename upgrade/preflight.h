@@ -31,6 +31,7 @@ enum class RefusalReason {
   kVersionUnread,        // a VQ7310 whose firmware version could not be read
   kUpgradeModeImage,     // it would need the upgrade-mode image, which is not carried
   kNotTheDeviceChecked,  // the device at the address is no longer the one checked there
+  kTwoAddresses,         // its MAC address answered from two addresses: they cannot be told apart
 };
 
 // The reason's name for machine-read output: "no_answer", "connection_refused" ...
@@ -41,6 +42,16 @@ struct CheckRefusal {
   std::string message;  // in the user's language; empty when nothing stands against it
   [[nodiscard]] explicit operator bool() const { return reason != RefusalReason::kNone; }
 };
+
+// Two devices with one MAC address cannot be told apart: the firmware could reach the other
+// one, and the version read afterwards could be the other's. The refusal naming both addresses
+// (kTwoAddresses), before anything is sent, or none. The other address is the record's
+// twinAddress, else that of a row of the last search with the record's MAC address at another
+// address than `address` (a typed device that the search heard elsewhere).
+[[nodiscard]] CheckRefusal SameMacRefusal(std::uint32_t address, const DeviceRecord& record);
+// The message of that refusal for `mac` at `address` and `other` (host byte order).
+[[nodiscard]] std::string TwoAddressesRefusal(const unsigned char* mac, std::uint32_t address,
+                                              std::uint32_t other);
 
 // The typed address's own check: the device's status page must name the model, its MAC an
 // accepted prefix, and its banner begin with "RVQN" or be "Unknown". *record is cleared and,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "discovery/device_probe.h"
 #include "discovery/discovery_protocol.h"
@@ -55,10 +56,32 @@ UpgradeStep Fail(WindowOps& window, const char* status, const char* message) {
   return UpgradeStep::kFailed;
 }
 
-// One targeted search for the record's MAC address; true when the device answered.
+// One targeted search for the record's MAC address, from the address the requests went to;
+// true when the device answered (run.found's twinAddress then tells whether another address
+// answered too).
 bool FindAgain(Run& run) {
   ClearDeviceRecord(&run.found);
-  return DiscoverDevices(run.window, &run.found, run.record.mac, 1) == 1;
+  return FindDeviceAgain(run.window, run.record.mac, run.address, &run.found) == 1;
+}
+
+// The message for the record's MAC address at the two addresses run.found names, in `format`.
+std::string SameMacMessage(const Run& run, const char* format) {
+  char mac[kMacTextCapacity] = {};
+  char address[kDottedAddressCapacity] = {};
+  char other[kDottedAddressCapacity] = {};
+  FormatMac(run.record.mac, mac, sizeof mac);
+  FormatDottedAddress(run.found.address, address, sizeof address);
+  FormatDottedAddress(run.found.twinAddress, other, sizeof other);
+  char message[768] = {};
+  std::snprintf(message, sizeof message, Translate(format), mac, address, other);
+  return message;
+}
+
+// The device took the firmware, but what it runs now cannot be seen: it may be installing.
+UpgradeStep Unconfirmed(WindowOps& window, const char* status, const char* message) {
+  Status(window, status);
+  window.MessageBox(message, MessageButtons::kOk);
+  return UpgradeStep::kUnconfirmed;
 }
 
 // One reading of the device's status page at `address`, as the search's probe reads it: the
@@ -104,9 +127,7 @@ bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const Device
 UpgradeStep Judge(Run& run) {
   WindowOps& window = run.window;
   if (!run.versionRead) {
-    Status(window, kVersionUnreadStatus);
-    window.MessageBox(kVersionUnreadMessage, MessageButtons::kOk);
-    return UpgradeStep::kUnconfirmed;
+    return Unconfirmed(window, kVersionUnreadStatus, kVersionUnreadMessage);
   }
   if (run.record.versionStatus != VersionSame) {
     char runs[48] = {};
@@ -159,6 +180,10 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       g_searchAttempts = 1;
       if (!FindAgain(run)) {
         return Fail(window, kNotFoundAfterRebootStatus, kNotFoundAfterRebootMessage);
+      }
+      if (run.found.twinAddress != 0) {
+        return Fail(window, kSameMacInUpgradeModeStatus,
+                    SameMacMessage(run, kSameMacInUpgradeModeFormat).c_str());
       }
       // Only the address is taken over.
       if (run.found.address != run.record.address) {
@@ -227,10 +252,21 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
           char dotted[kDottedAddressCapacity] = {};
           FormatDottedAddress(run.found.address, dotted, sizeof dotted);
           JournalNote("found again at %s, attempt %d", dotted, g_searchAttempt);
+          // Which of the two runs the new firmware cannot be told: neither version counts. The
+          // record keeps the other address, so its row is marked and not upgraded again as it
+          // is.
+          if (run.found.twinAddress != 0) {
+            run.record.twinAddress =
+                run.found.address == run.record.address ? run.found.twinAddress : run.found.address;
+            ClassifyDevice(window, &run.record, run.row);
+            return Unconfirmed(window, kSameMacAfterUpgradeStatus,
+                               SameMacMessage(run, kSameMacAfterUpgradeFormat).c_str());
+          }
           return UpgradeStep::kReadVersion;
         }
       }
-      return Fail(window, kNotFoundAfterUpgradeStatus, kNotFoundAfterUpgradeMessage);
+      // It took the firmware and may well run it by now, but nobody saw it: not a failure.
+      return Unconfirmed(window, kMissingAfterUpgradeStatus, kMissingAfterUpgradeMessage);
 
     case UpgradeStep::kReadVersion:
       // Only a version the device shows counts: the run ended is no proof of the upgrade.

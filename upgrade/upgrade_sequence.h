@@ -14,8 +14,9 @@
 // The steps of one run, in the order they can happen. Each step does its work and names the
 // next. A run ends in one of three: kSucceeded only when the device reports the carried version
 // after the upgrade; kFailed; or kUnconfirmed, when the device took the firmware (or could not
-// be asked whether it did) but its new version could not be read. kEnd is the window given back
-// after any of them.
+// be asked whether it did) but its new version could not be read: its page stayed down, the
+// search after its restart did not find it, or its MAC address answered from two addresses.
+// kEnd is the window given back after any of them.
 enum class UpgradeStep {
   kStart,
   kUpgradeModeReboot,

@@ -47,10 +47,16 @@ inline constexpr char kNormalRebootFailedMessage[] = USER_TEXT(
     "VQ7310",
     "Error: Failed to reboot VQ7310 after upgrade!\n\nPlease manually reboot (power cycle) your "
     "VQ7310, and then press OK to continue.");
-inline constexpr char kNotFoundAfterUpgradeStatus[] =
-    USER_TEXT("VQ7310", "Error connecting to VQ7310 after upgrade!");
-inline constexpr char kNotFoundAfterUpgradeMessage[] =
-    USER_TEXT("VQ7310", "Error connecting to VQ7310 after upgrade");
+// Two devices answer with the MAC address after the restart into upgrade mode: nothing is
+// uploaded. %s: the MAC address, then the two addresses.
+inline constexpr char kSameMacInUpgradeModeStatus[] =
+    USER_TEXT("VQ7310", "Upgrade failed! Two devices answer with its MAC address");
+inline constexpr char kSameMacInUpgradeModeFormat[] = USER_TEXT(
+    "VQ7310",
+    "Upgrade Failed!\n\nAfter its restart into firmware upgrade mode, the MAC address %s of the "
+    "VQ7310 answered from two addresses, %s and %s. This program cannot tell the two devices "
+    "apart, so no firmware was sent.\n\nDisconnect the other device, switch this VQ7310 off and "
+    "on again, and search again.");
 // The upload status check found no device to ask: it may be busy installing, so it is not
 // reset and the user is told to leave it alone.
 inline constexpr char kUploadCheckNoAnswerStatus[] =
@@ -60,6 +66,25 @@ inline constexpr char kUploadCheckNoAnswerMessage[] = USER_TEXT(
     "The VQ7310 did not answer when it was asked whether it took the new firmware.\n\nIt may be "
     "installing the firmware now: do not switch it off or unplug it. Search for it again in two "
     "minutes to see which firmware version it runs.");
+// The device took the firmware, but the search after its restart did not find it.
+inline constexpr char kMissingAfterUpgradeStatus[] =
+    USER_TEXT("VQ7310", "Firmware sent; the VQ7310 was not found after its restart");
+inline constexpr char kMissingAfterUpgradeMessage[] = USER_TEXT(
+    "VQ7310",
+    "The VQ7310 took the new firmware (it reported the upload as successful), but it did not "
+    "answer the search for it after its restart.\n\nIt may still be installing: do not switch "
+    "it off. Search for it again in a few minutes to see which firmware version it runs.");
+// The device took the firmware, and after its restart its MAC address answered from two
+// addresses; %s: the MAC address, then the two addresses.
+inline constexpr char kSameMacAfterUpgradeStatus[] =
+    USER_TEXT("VQ7310", "Firmware sent; two devices answer with its MAC address");
+inline constexpr char kSameMacAfterUpgradeFormat[] = USER_TEXT(
+    "VQ7310",
+    "The VQ7310 took the new firmware (it reported the upload as successful), but after its "
+    "restart its MAC address %s answered from two addresses, %s and %s. This program cannot "
+    "tell the two devices apart, so it cannot read which firmware the upgraded one "
+    "runs.\n\nIt may still be installing: do not switch it off. Disconnect the other device, "
+    "then search again in a few minutes to see which firmware version it runs.");
 
 // The proof of the new version: the device's status page read again after the upgrade.
 inline constexpr char kReadingVersionText[] =
@@ -146,6 +171,14 @@ inline constexpr char kCauseVersionUnreadText[] =
 // %s: the MAC address the page shows now.
 inline constexpr char kCauseOtherMacFormat[] =
     USER_TEXT("VQ7310", "another VQ7310 answers there now, with the MAC address %s");
+// One MAC address at two addresses; %s: the MAC address, then the two addresses.
+inline constexpr char kSameMacRefusalFormat[] = USER_TEXT(
+    "VQ7310",
+    "Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot "
+    "tell them apart, so it upgrades neither of them: the firmware could reach the other "
+    "device, and the version read afterwards could be the other's.\n\nNo password and no "
+    "firmware were sent to either device. Disconnect one of them, or give it another MAC "
+    "address, and search again.");
 inline constexpr char kInvalidAddressText[] = USER_TEXT("VQ7310", "Invalid IP Address!");
 inline constexpr char kUpToDateQuestion[] = USER_TEXT(
     "VQ7310",

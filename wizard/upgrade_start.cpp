@@ -58,6 +58,15 @@ bool BoxesToAddress(const char boxes[4][kAddressBoxMaxChars + 1], std::uint32_t*
   return true;
 }
 
+// The refusal of a device whose MAC address answered from two addresses, judged on the window's
+// thread, where the search's rows are written.
+CheckRefusal SameMacRefusal(WindowOps& window, std::uint32_t address, const DeviceRecord& record) {
+  CheckRefusal refusal;
+  auto judge = [&] { refusal = SameMacRefusal(address, record); };
+  window.OnWindowThread(judge);
+  return refusal;
+}
+
 }  // namespace
 
 UpgradeRequest ChosenDevice() {
@@ -75,6 +84,9 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
   const bool listed = request.listed;
   DeviceRecord checked = request.record;
   if (listed) {
+    if (const CheckRefusal twins = SameMacRefusal(window, checked.address, checked)) {
+      return Refuse(window, twins.message.c_str());
+    }
     if (const char* refusal = ListedDeviceRefusal(checked)) {
       return Refuse(window, refusal);
     }
@@ -105,6 +117,9 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
     window.OnWindowThread(keep);
     if (refusal) {
       return Refuse(window, refusal.message.c_str());
+    }
+    if (const CheckRefusal twins = SameMacRefusal(window, address, checked)) {
+      return Refuse(window, twins.message.c_str());
     }
     FormatDottedAddress(address, label, sizeof label);
   }

@@ -391,7 +391,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="14"/>
+        <location filename="../../discovery/device_search.h" line="15"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -400,7 +400,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="22"/>
+        <location filename="../../discovery/device_search.h" line="23"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -409,7 +409,7 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="27"/>
+        <location filename="../../discovery/device_search.h" line="28"/>
         <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
@@ -418,12 +418,12 @@ sudo ufw allow 5200/udp</source>
 sudo ufw allow 5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="31"/>
+        <location filename="../../discovery/device_search.h" line="32"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="47"/>
+        <location filename="../../discovery/device_search.h" line="64"/>
         <source>The search found %d devices, more than this list can show: the first %d are listed, and %d are not shown.
 
 The command-line tool lists every device found: vq7310ctl list</source>
@@ -442,7 +442,7 @@ Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</tr
         <translation>Firmware-Version unbekannt</translation>
     </message>
     <message>
-        <location filename="../../discovery/discovery_texts.h" line="15"/>
+        <location filename="../../discovery/discovery_texts.h" line="20"/>
         <source>Status page could not be read</source>
         <translation>Statusseite nicht lesbar</translation>
     </message>
@@ -638,22 +638,12 @@ Please manually reboot (power cycle) your VQ7310, and then press OK to continue.
 Bitte starten Sie Ihren VQ7310 von Hand neu (Strom aus und wieder ein) und drücken Sie dann OK, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="51"/>
-        <source>Error connecting to VQ7310 after upgrade!</source>
-        <translation>Keine Verbindung zum VQ7310 nach dem Upgrade!</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="53"/>
-        <source>Error connecting to VQ7310 after upgrade</source>
-        <translation>Fehler beim Verbinden mit dem VQ7310 nach dem Upgrade</translation>
-    </message>
-    <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="57"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="63"/>
         <source>The VQ7310 did not answer the upload check</source>
         <translation>Der VQ7310 hat auf die Prüfung des Hochladens nicht geantwortet</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="58"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="64"/>
         <source>The VQ7310 did not answer when it was asked whether it took the new firmware.
 
 It may be installing the firmware now: do not switch it off or unplug it. Search for it again in two minutes to see which firmware version it runs.</source>
@@ -662,17 +652,17 @@ It may be installing the firmware now: do not switch it off or unplug it. Search
 Vielleicht installiert er die Firmware gerade: Schalten Sie ihn nicht aus und trennen Sie ihn nicht vom Strom. Suchen Sie ihn in zwei Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="66"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="91"/>
         <source>Reading the new firmware version ...</source>
         <translation>Neue Firmware-Version wird gelesen ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="70"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="95"/>
         <source>Upgrade failed! The VQ7310 runs firmware %s</source>
         <translation>Upgrade fehlgeschlagen! Der VQ7310 hat die Firmware %s</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="71"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="96"/>
         <source>Upgrade Failed!
 
 The VQ7310 runs firmware version %s, not %s.
@@ -685,12 +675,12 @@ Der VQ7310 hat die Firmware-Version %s, nicht %s.
 Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="77"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="102"/>
         <source>Firmware sent; its new version could not be read</source>
         <translation>Firmware gesendet; ihre neue Version war nicht lesbar</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="78"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="103"/>
         <source>The VQ7310 took the new firmware (it reported the upload as successful), but its new firmware version could not be read yet.
 
 It may still be installing: do not switch it off. Search for it again in a minute to see which firmware version it runs.</source>
@@ -699,7 +689,7 @@ It may still be installing: do not switch it off. Search for it again in a minut
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einer Minute erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="85"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="110"/>
         <source>The firmware version of this VQ7310 could not be read, so it is not upgraded.
 
 A new search may read it.</source>
@@ -708,7 +698,7 @@ A new search may read it.</source>
 Eine neue Suche kann sie vielleicht lesen.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="89"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
         <source>This device answered the search, but its status page could not be read, so nothing is known of its firmware and it is not upgraded.
 
 Check that it is switched on and working, then search again.</source>
@@ -717,7 +707,7 @@ Check that it is switched on and working, then search again.</source>
 Prüfen Sie, ob es eingeschaltet ist und arbeitet, und suchen Sie dann erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="94"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="119"/>
         <source>This program cannot upgrade this VQ7310.
 
 Its firmware version is unknown or written in an older form, so the device would first have to be restarted into its firmware upgrade mode, and this program carries no firmware image for that mode. Nothing was sent to the device.</source>
@@ -726,7 +716,7 @@ Its firmware version is unknown or written in an older form, so the device would
 Seine Firmware-Version ist unbekannt oder in einer älteren Form geschrieben, daher müsste das Gerät zuerst in seinen Firmware-Upgrade-Modus neu gestartet werden, und dieses Programm führt kein Firmware-Image für diesen Modus mit. An das Gerät wurde nichts gesendet.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="102"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="127"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices: the answers to a search do not reach this computer.
 
 %s
@@ -739,7 +729,7 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="108"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
         <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices, while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
 
 The upgrade goes on at the address you typed.</source>
@@ -748,24 +738,24 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="114"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="139"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="149"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="182"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="150"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="183"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="187"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -774,12 +764,12 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="160"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="193"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="161"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="194"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -788,7 +778,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="167"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="200"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
@@ -858,12 +848,12 @@ Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf 
         <translation>Anmeldung am Gerät unter %s: warte auf seine Antwort ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="121"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="146"/>
         <source>The device at %s cannot be upgraded: %s.</source>
         <translation>Das Gerät unter %s kann nicht aktualisiert werden: %s.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="124"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="149"/>
         <source>The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.
 
 No password and no firmware were sent to it. Please search again.</source>
@@ -872,47 +862,47 @@ No password and no firmware were sent to it. Please search again.</source>
 Es wurden weder ein Passwort noch Firmware an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="129"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
         <source>nothing answers at this address (check the address and the network cable)</source>
         <translation>unter dieser Adresse antwortet nichts (prüfen Sie die Adresse und das Netzwerkkabel)</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="131"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="156"/>
         <source>the connection was refused</source>
         <translation>die Verbindung wurde abgelehnt</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="133"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="158"/>
         <source>its status page did not come within the time limit</source>
         <translation>seine Statusseite kam nicht innerhalb der Frist</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="135"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="160"/>
         <source>its status page could not be read, the connection broke off</source>
         <translation>seine Statusseite ließ sich nicht lesen, die Verbindung brach ab</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="138"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="163"/>
         <source>it is another model, %s, not a VQ7310</source>
         <translation>es ist ein anderes Modell, %s, kein VQ7310</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="140"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="165"/>
         <source>it is not a VQ7310 (its page names no VQ7310)</source>
         <translation>es ist kein VQ7310 (seine Seite nennt keinen VQ7310)</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="143"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="168"/>
         <source>its page names a VQ7310, but its MAC address %s is not one of a VQ7310</source>
         <translation>seine Seite nennt einen VQ7310, aber seine MAC-Adresse %s ist nicht die eines VQ7310</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="145"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="170"/>
         <source>it is a VQ7310, but its firmware version could not be read</source>
         <translation>es ist ein VQ7310, aber seine Firmware-Version ließ sich nicht lesen</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="148"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="173"/>
         <source>another VQ7310 answers there now, with the MAC address %s</source>
         <translation>dort antwortet jetzt ein anderer VQ7310, mit der MAC-Adresse %s</translation>
     </message>
@@ -929,6 +919,91 @@ The VQ7310 did not receive the whole firmware, so nothing new was installed. The
         <translation>Upgrade fehlgeschlagen!
 
 Der VQ7310 hat die Firmware nicht vollständig empfangen, daher wurde nichts Neues installiert. Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="39"/>
+        <source>Two devices answered the search with the same MAC address, each from its own address:</source>
+        <translation>Zwei Geräte haben der Suche mit derselben MAC-Adresse geantwortet, jedes von seiner eigenen Adresse:</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="42"/>
+        <source>%s at %s and at %s</source>
+        <translation>%s unter %s und unter %s</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="43"/>
+        <source>This program cannot tell such devices apart, so it upgrades neither of them: the firmware could reach the other device. Disconnect one of them, or give it another MAC address, and search again.</source>
+        <translation>Dieses Programm kann solche Geräte nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="17"/>
+        <source>MAC also at %s; firmware %s</source>
+        <translation>MAC auch unter %s; Firmware %s</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="18"/>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/discovery_texts.h" line="24"/>
+        <source>MAC also at %s; status page could not be read</source>
+        <translation>MAC auch unter %s; Statusseite nicht lesbar</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="53"/>
+        <source>Upgrade failed! Two devices answer with its MAC address</source>
+        <translation>Upgrade fehlgeschlagen! Zwei Geräte antworten mit seiner MAC-Adresse</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="54"/>
+        <source>Upgrade Failed!
+
+After its restart into firmware upgrade mode, the MAC address %s of the VQ7310 answered from two addresses, %s and %s. This program cannot tell the two devices apart, so no firmware was sent.
+
+Disconnect the other device, switch this VQ7310 off and on again, and search again.</source>
+        <translation>Upgrade fehlgeschlagen!
+
+Nach dem Neustart in den Firmware-Upgrade-Modus hat die MAC-Adresse %s des VQ7310 von zwei Adressen geantwortet, %s und %s. Dieses Programm kann die beiden Geräte nicht unterscheiden, deshalb wurde keine Firmware gesendet.
+
+Trennen Sie das andere Gerät vom Netz, schalten Sie diesen VQ7310 aus und wieder ein, und suchen Sie erneut.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="71"/>
+        <source>Firmware sent; the VQ7310 was not found after its restart</source>
+        <translation>Firmware gesendet; der VQ7310 wurde nach dem Neustart nicht gefunden</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="72"/>
+        <source>The VQ7310 took the new firmware (it reported the upload as successful), but it did not answer the search for it after its restart.
+
+It may still be installing: do not switch it off. Search for it again in a few minutes to see which firmware version it runs.</source>
+        <translation>Der VQ7310 hat die neue Firmware angenommen (er hat das Hochladen als erfolgreich gemeldet), aber er hat nach seinem Neustart nicht auf die Suche geantwortet.
+
+Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Suchen Sie ihn in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="80"/>
+        <source>Firmware sent; two devices answer with its MAC address</source>
+        <translation>Firmware gesendet; zwei Geräte antworten mit seiner MAC-Adresse</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="81"/>
+        <source>The VQ7310 took the new firmware (it reported the upload as successful), but after its restart its MAC address %s answered from two addresses, %s and %s. This program cannot tell the two devices apart, so it cannot read which firmware the upgraded one runs.
+
+It may still be installing: do not switch it off. Disconnect the other device, then search again in a few minutes to see which firmware version it runs.</source>
+        <translation>Der VQ7310 hat die neue Firmware angenommen (er hat das Hochladen als erfolgreich gemeldet), aber nach seinem Neustart hat seine MAC-Adresse %s von zwei Adressen geantwortet, %s und %s. Dieses Programm kann die beiden Geräte nicht unterscheiden und deshalb nicht lesen, welche Firmware das aktualisierte Gerät hat.
+
+Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Trennen Sie das andere Gerät vom Netz und suchen Sie in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="175"/>
+        <source>Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot tell them apart, so it upgrades neither of them: the firmware could reach the other device, and the version read afterwards could be the other&apos;s.
+
+No password and no firmware were sent to either device. Disconnect one of them, or give it another MAC address, and search again.</source>
+        <translation>Zwei Geräte antworten mit der MAC-Adresse %s, eines unter %s und eines unter %s. Dieses Programm kann sie nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen, und die danach gelesene Version könnte die des anderen sein.
+
+Weder Passwort noch Firmware wurden an eines der beiden Geräte gesendet. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>
 </context>
 </TS>

@@ -305,9 +305,9 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
       // Never heard again after its reboot: it may well run the new firmware, but nobody saw.
       {"10.213.0.6",
        {"--silent-after-reset", "200000"},
-       "failed",
+       "unconfirmed",
        nullptr,
-       kNotFoundAfterUpgradeMessage},
+       kMissingAfterUpgradeMessage},
       {"10.213.0.7",
        {"--pages-down-after-reset", "200000"},
        "unconfirmed",
@@ -360,7 +360,7 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   EXPECT_EQ(summary["devices"], crowd.size());
   EXPECT_EQ(summary["exit_code"], 1);
   EXPECT_EQ(summary["outcomes"],
-            json({{"succeeded", 3}, {"failed", 3}, {"unconfirmed", 1}, {"left out", 2}}));
+            json({{"succeeded", 3}, {"failed", 2}, {"unconfirmed", 2}, {"left out", 2}}));
   EXPECT_LE(MostAtOnce(lines), kJobs);
 }
 
@@ -1152,6 +1152,131 @@ TEST_F(CtlTest, ATypedDeviceWhoseAddressAnotherDeviceTookSinceItsCheckIsRefused)
                          "password and no firmware were sent to it. Please search again."}));
   const std::string log = EmulatorLog();
   EXPECT_EQ(PostsTo(log, "10.213.0.2"), std::vector<std::string>{});
+}
+
+// ---- Two devices with one MAC address.
+
+constexpr char kTwinMac[] = "00:16:E3:0A:0B:0C";
+
+std::string SameMacRefusalText(const char* address, const char* other) {
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacRefusalFormat, "0016E30A0B0C", address, other);
+  return message;
+}
+
+// 10.213.0.2 and 10.213.0.4 have one MAC address; 10.213.0.3 has its own.
+const std::vector<std::string> kTwins = {"--address", "10.213.0.2", "--mac", kTwinMac,
+                                         "--address", "10.213.0.3", "--address", "10.213.0.4",
+                                         "--mac",     kTwinMac};
+
+TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(kTwins));
+
+  const ChildResult listed = Ctl({"list", "--json"}, kQuickLimitSeconds);
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  const std::map<std::string, json> devices = ByAddress(JsonLines(listed.out), "device");
+  ASSERT_EQ(devices.size(), 3u) << listed.out;
+  EXPECT_EQ(devices.at("10.213.0.2")["same_mac_at"], json::array({"10.213.0.4"}));
+  EXPECT_EQ(devices.at("10.213.0.4")["same_mac_at"], json::array({"10.213.0.2"}));
+  EXPECT_EQ(devices.at("10.213.0.3")["same_mac_at"], json::array());
+  EXPECT_NE(listed.err.find("0016E30A0B0C at 10.213.0.2 and at 10.213.0.4"), std::string::npos)
+      << listed.err;
+
+  const ChildResult table = Ctl({"list"}, kQuickLimitSeconds);
+  EXPECT_EQ(table.exitCode, 0) << table.err;
+  const std::vector<std::string> lines = Lines(table.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*PASSWORD +SAME MAC AT"))) << lines[0];
+  const auto row = [&](const std::string& pattern) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return std::regex_match(line, std::regex(pattern));
+    });
+  };
+  EXPECT_TRUE(row(R"(00:16:E3:0A:0B:0C +10\.213\.0\.2 .* 10\.213\.0\.4)")) << table.out;
+  EXPECT_TRUE(row(R"(00:16:E3:0A:0B:0C +10\.213\.0\.4 .* 10\.213\.0\.2)")) << table.out;
+  EXPECT_TRUE(row(R"(00:16:E3:0A:0B:0D +10\.213\.0\.3 .* -)")) << table.out;
+
+  // Typed, the two pages show one MAC address: neither is upgraded; the other one is.
+  const ChildResult run =
+      Ctl({"upgrade", "10.213.0.2", "10.213.0.3", "10.213.0.4", "--yes", "--json"},
+          kUpgradeLimitSeconds);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(run.out), "outcome");
+  ASSERT_EQ(outcomes.size(), 3u) << run.out;
+  for (const auto& [address, other] : std::vector<std::pair<const char*, const char*>>{
+           {"10.213.0.2", "10.213.0.4"}, {"10.213.0.4", "10.213.0.2"}}) {
+    SCOPED_TRACE(address);
+    const json& outcome = outcomes.at(address);
+    EXPECT_EQ(outcome["outcome"], "refused");
+    EXPECT_EQ(outcome["reason"], "two_addresses");
+    EXPECT_EQ(outcome["same_mac_at"], json::array({other}));
+    EXPECT_EQ(outcome["messages"], json::array({SameMacRefusalText(address, other)}));
+  }
+  EXPECT_EQ(outcomes.at("10.213.0.3")["outcome"], "succeeded");
+  const std::string log = EmulatorLog();
+  EXPECT_EQ(PostsTo(log, "10.213.0.2"), std::vector<std::string>{});
+  EXPECT_EQ(PostsTo(log, "10.213.0.4"), std::vector<std::string>{});
+}
+
+// With --all: the pair the search heard is left out with its reason; a device that moves is
+// told at its new address; one whose MAC address answers from a second address after its reboot
+// (a device the search did not hear, answering while the upgraded one still starts) is
+// unconfirmed, naming both.
+TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd) {
+  std::vector<std::string> options = kTwins;
+  options.insert(options.end(),
+                 {"--address", "10.213.0.5", "--mac", "00:16:E3:0A:0B:55",         //
+                  "--move-after-reset", "10.213.0.20",                             //
+                  "--address", "10.213.0.6", "--mac", "00:16:E3:0A:0B:66",         //
+                  "--silent-after-reset", "15000",                                 //
+                  "--address", "10.213.0.7", "--mac", "00:16:E3:0A:0B:66",         //
+                  "--banner", kSameBanner, "--discovery-late", "11000"});
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(options));
+
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
+  ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
+  ASSERT_EQ(outcomes.count("10.213.0.4"), 1u) << run.out;
+  for (const auto& [address, other] :
+       std::vector<std::pair<const char*, const char*>>{{"10.213.0.2", "10.213.0.4"},
+                                                        {"10.213.0.4", "10.213.0.2"}}) {
+    SCOPED_TRACE(address);
+    const json& outcome = outcomes.at(address);
+    EXPECT_EQ(outcome["outcome"], "left out");
+    EXPECT_EQ(outcome["reason"], "two_addresses");
+    EXPECT_EQ(outcome["same_mac_at"], json::array({other}));
+    char leftOut[256] = {};
+    std::snprintf(leftOut, sizeof leftOut, kLeftOutTwoAddressesFormat, other);
+    EXPECT_EQ(outcome["messages"], json::array({leftOut}));
+  }
+
+  ASSERT_EQ(outcomes.count("10.213.0.5"), 1u) << run.out;
+  EXPECT_EQ(outcomes.at("10.213.0.5")["outcome"], "succeeded");
+  EXPECT_EQ(outcomes.at("10.213.0.5")["now_at"], "10.213.0.20");
+  EXPECT_EQ(outcomes.at("10.213.0.3")["now_at"], nullptr);
+
+  ASSERT_EQ(outcomes.count("10.213.0.6"), 1u) << run.out;
+  const json& twin = outcomes.at("10.213.0.6");
+  EXPECT_EQ(twin["outcome"], "unconfirmed");
+  EXPECT_EQ(twin["version_after"], nullptr);
+  EXPECT_EQ(twin["same_mac_at"], json::array({"10.213.0.7"}));
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B66",
+                "10.213.0.6", "10.213.0.7");
+  const std::vector<std::string> messages = twin["messages"];
+  EXPECT_NE(std::find(messages.begin(), messages.end(), message), messages.end()) << twin;
+  EXPECT_EQ(outcomes.count("10.213.0.7"), 0u) << "the device the search did not hear";
+
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["outcomes"],
+            json({{"left out", 2}, {"succeeded", 2}, {"unconfirmed", 1}}));
+  const std::string log = EmulatorLog();
+  EXPECT_EQ(PostsTo(log, "10.213.0.2"), std::vector<std::string>{});
+  EXPECT_EQ(PostsTo(log, "10.213.0.4"), std::vector<std::string>{});
+  EXPECT_EQ(PostsTo(log, "10.213.0.7"), std::vector<std::string>{});
 }
 
 // ---- The program itself: what it links.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery/device_probe.h"
+#include "discovery/device_search.h"
 #include "discovery/discovery_texts.h"
 #include "tests/discovery/discovery_test_support.h"
 
@@ -166,6 +167,48 @@ TEST_F(DiscoveryTest, SearchListsDevicesInTheOrderOfTheirFirstAnswersEachOnce) {
     EXPECT_EQ(emulator_.Connections(device).size(), device == 3 ? 0u : 1u) << device;
   }
   EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {62, 75, 87, 100, 100}));
+}
+
+// Two devices with one MAC address: a row for each, both marked with the other's address, and
+// the note after the search names both; also where one of them is kept as a device whose page
+// could not be read.
+TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo) {
+  DeviceScenario twin = Late(Device(7, kMacA), 500);
+  twin.banner = "RVQN430 version 0.3.19 (US)";
+  DeviceScenario unreadTwin = Late(Device(5, kMacC), 800);
+  unreadTwin.httpFault = vq7310emu::HttpFault::kRefuse;
+  StartDevices({Device(2, kMacA), Late(Device(3, kMacB), 250), twin, Late(Device(4, kMacC), 650),
+                unreadTwin});
+  g_searchAttempts = 1;
+  g_searchAttempt = 1;
+
+  RunSearch(window_);
+
+  ASSERT_EQ(g_deviceCount, 5);
+  EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
+  EXPECT_EQ(DeviceRowText(1), "0.3.18 at 3");
+  EXPECT_EQ(DeviceRowText(2), "0.3.19 at 7");
+  EXPECT_EQ(g_devices[0].twinAddress, DeviceAddress(7));
+  EXPECT_EQ(g_devices[1].twinAddress, 0u);
+  EXPECT_EQ(g_devices[2].twinAddress, DeviceAddress(2));
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 2), "MAC also at 10.213.0.7; firmware 0.3.18");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 1, 2), "Firmware version 0.3.18");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 2, 2), "MAC also at 10.213.0.2; firmware 0.3.19");
+  EXPECT_EQ(g_devices[3].twinAddress, DeviceAddress(5));
+  EXPECT_EQ(g_devices[4].twinAddress, DeviceAddress(4));
+  EXPECT_EQ(g_devices[4].pageNotRead, 1);
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 3, 2), "MAC also at 10.213.0.5; firmware 0.3.18");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 4, 2),
+            "MAC also at 10.213.0.4; status page could not be read");
+  EXPECT_EQ(window_.Messages(),
+            std::vector<std::string>{std::string(kSameMacNoteText) +
+                                     "\n\n0016E30A0B0C at 10.213.0.2 and at 10.213.0.7\n" +
+                                     "009096040506 at 10.213.0.4 and at 10.213.0.5\n\n" +
+                                     kSameMacNoteEndText});
+  // Each was probed at its own address.
+  for (std::size_t device = 0; device < 3; ++device) {
+    EXPECT_EQ(emulator_.Connections(device).size(), 1u) << device;
+  }
 }
 
 TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
@@ -425,13 +468,17 @@ TEST_F(DiscoveryTest, SearchOnAHandleThatCannotBeWaitedOnPausesOutEachSecond) {
 
 // ---- Targeted mode.
 
-TEST_F(DiscoveryTest, TargetedRunReturnsAtOnceWithTheDevicesNewAddress) {
+// Without a last address, the first answer's address counts as the device's own: the run ends
+// the twin-listening time after it.
+TEST_F(DiscoveryTest, TargetedRunEndsTwoSecondsAfterTheAnswerWithTheDevicesNewAddress) {
   StartDevices({Late(Device(5, kMacA), 2500), Device(3, kMacB)});
   DeviceRecord found;
   std::memset(&found, 0xAB, sizeof found);
 
   ASSERT_EQ(FindAgain(&found, kMacA, 1, 1), 1);
-  EXPECT_LT(runSeconds_, 4.5);
+  EXPECT_GE(runSeconds_, 2.5 + kTwinListenMs / 1000.0 - 0.3);
+  EXPECT_LT(runSeconds_, 2.5 + kTwinListenMs / 1000.0 + 1.0);
+  EXPECT_EQ(found.twinAddress, 0u);
   EXPECT_EQ(found.address, DeviceAddress(5));
   EXPECT_EQ(std::memcmp(found.mac, kMacA.data(), 6), 0);
   EXPECT_STREQ(found.versionText, "0.3.18");
@@ -444,7 +491,7 @@ TEST_F(DiscoveryTest, TargetedRunReturnsAtOnceWithTheDevicesNewAddress) {
   const std::vector<int> positions = window_.ProgressPositions();
   ASSERT_FALSE(positions.empty());
   EXPECT_EQ(positions.front(), 3);
-  EXPECT_LE(positions.back(), 10);
+  EXPECT_LE(positions.back(), 20);
   EXPECT_EQ(emulator_.Connections(1).size(), 0u) << "another device was probed";
 }
 
@@ -461,7 +508,8 @@ TEST_F(DiscoveryTest, TargetedRunTakesTheAnswerAlsoWhenTheProbeFails) {
   EXPECT_EQ(found.versionStatus, VersionUnknown);
 }
 
-TEST_F(DiscoveryTest, TargetedSecondAttemptThatFindsNothingRunsFrom51To100AndLeavesTheRecord) {
+// A search that has not found its device does not fill the bar: it stops at 99.
+TEST_F(DiscoveryTest, TargetedSecondAttemptThatFindsNothingRunsFrom51To99AndLeavesTheRecord) {
   StartDevices({Device(2, kMacB)});
   DeviceRecord found;
   std::memset(&found, 0xAB, sizeof found);
@@ -473,7 +521,7 @@ TEST_F(DiscoveryTest, TargetedSecondAttemptThatFindsNothingRunsFrom51To100AndLea
   EXPECT_LE(runSeconds_, kTargetWindowSeconds + 0.8);
   EXPECT_EQ(window_.ProgressPositions(),
             (std::vector<int>{51, 53, 55, 56, 58, 60, 61, 63, 65, 66, 68, 70, 71, 73, 75,
-                              76, 78, 80, 81, 83, 85, 86, 88, 90, 91, 93, 95, 96, 98, 100}));
+                              76, 78, 80, 81, 83, 85, 86, 88, 90, 91, 93, 95, 96, 98, 99}));
   // The first query and the re-queries at 6, 12, 18, 24 and 30 s.
   EXPECT_TRUE(emulator_.WaitForQueries(0, 6, std::chrono::seconds(2)));
   EXPECT_EQ(emulator_.Queries(0).size(), 6u);
@@ -490,8 +538,94 @@ TEST_F(DiscoveryTest, TargetedRunWithoutAttemptsSetMovesAsOneAttemptOfOne) {
   EXPECT_EQ(FindAgain(&found, kMacA, 1, 0), 0);
   EXPECT_EQ(window_.ProgressPositions(),
             (std::vector<int>{3,  6,  10, 13, 16, 20, 23, 26, 30, 33, 36, 40, 43, 46, 50,
-                              53, 56, 60, 63, 66, 70, 73, 76, 80, 83, 86, 90, 93, 96, 100}));
+                              53, 56, 60, 63, 66, 70, 73, 76, 80, 83, 86, 90, 93, 96, 99}));
 }
+
+// ---- Targeted mode: where the device answers from, and a second device with its MAC address.
+
+struct ListenCase {
+  const char* name;
+  std::vector<DeviceScenario> devices;
+  int lastAddress;      // where the device was; 0: not known
+  int foundAt;          // the address taken
+  int twinAt;           // the other address heard; 0: none
+  double endsAfterMin;  // seconds of the system's clock
+  double endsAfterMax;
+};
+void PrintTo(const ListenCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class TargetedRunListens : public DiscoveryTest,
+                           public ::testing::WithParamInterface<ListenCase> {};
+
+TEST_P(TargetedRunListens, ForASecondAddressAsLongAsItCanMatter) {
+  const ListenCase& row = GetParam();
+  for (const DeviceScenario& device : row.devices) ASSERT_GE(emulator_.AddDevice(device), 0);
+  ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
+  ASSERT_EQ(OpenDiscoverySocket(), 0) << "the discovery socket cannot open";
+  g_searchAttempts = 1;
+  g_searchAttempt = 1;
+  DeviceRecord found;
+  std::memset(&found, 0xAB, sizeof found);
+
+  const auto start = SteadyClock::now();
+  const std::uint32_t last = row.lastAddress == 0 ? 0 : DeviceAddress(row.lastAddress);
+  ASSERT_EQ(FindDeviceAgain(window_, kMacA.data(), last, &found), 1);
+  const double took = SystemSeconds(SteadyClock::now() - start);
+
+  EXPECT_GE(took, row.endsAfterMin);
+  EXPECT_LE(took, row.endsAfterMax);
+  EXPECT_EQ(found.address, DeviceAddress(row.foundAt));
+  EXPECT_EQ(std::memcmp(found.mac, kMacA.data(), 6), 0);
+  EXPECT_EQ(found.twinAddress, row.twinAt == 0 ? 0u : DeviceAddress(row.twinAt));
+  // One address: its page was read. Two: neither page, since it cannot tell which device it is.
+  EXPECT_STREQ(found.versionText, row.twinAt == 0 ? "0.3.18" : "");
+  std::size_t connections = 0;
+  for (std::size_t device = 0; device < row.devices.size(); ++device) {
+    connections += emulator_.Connections(device).size();
+  }
+  EXPECT_EQ(connections, row.twinAt == 0 ? 1u : 0u);
+}
+
+const double kListen = kTwinListenMs / 1000.0;
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TargetedRunListens,
+    ::testing::Values(ListenCase{"an answer from its own address is taken two seconds after it",
+                                 {Late(Device(2, kMacA), 2500)},
+                                 2,
+                                 2,
+                                 0,
+                                 2.5 + kListen - 0.3,
+                                 2.5 + kListen + 1.0},
+                      ListenCase{"an answer only from another address is taken at the window's end",
+                                 {Late(Device(5, kMacA), 2500)},
+                                 2,
+                                 5,
+                                 0,
+                                 kTargetWindowSeconds - 1.1,
+                                 kTargetWindowSeconds + 0.8},
+                      ListenCase{"a second address after its own answer ends the run with both",
+                                 {Device(2, kMacA), Late(Device(7, kMacA), 1000)},
+                                 2,
+                                 2,
+                                 7,
+                                 0.7,
+                                 kListen},
+                      ListenCase{"its own address is taken when the second device answered first",
+                                 {Late(Device(2, kMacA), 3000), Device(7, kMacA)},
+                                 2,
+                                 2,
+                                 7,
+                                 2.7,
+                                 4.0},
+                      ListenCase{"two addresses without a last address take the first",
+                                 {Device(4, kMacA), Late(Device(6, kMacA), 1000)},
+                                 0,
+                                 4,
+                                 6,
+                                 0.7,
+                                 kListen}));
 
 // ---- Answers that were waiting before the run.
 
@@ -572,6 +706,65 @@ TEST(DiscoveryAnswer, CarriesTheAddressAndMacAddressAndNothingElseIsChecked) {
   EXPECT_EQ(TakeDiscoveryAnswer(&run, other.data(), 24, &candidate), AnswerOutcome::kIgnored);
   EXPECT_EQ(run.candidates.size(), 1u);
   EXPECT_TRUE(run.full);
+}
+
+Bytes AnswerFrom(int last, const Mac& mac) {
+  Bytes datagram(24, 0);
+  const std::uint32_t address = DeviceAddress(last);
+  for (int i = 0; i < 4; ++i)
+    datagram[12 + i] = static_cast<unsigned char>(address >> (24 - 8 * i));
+  std::copy(mac.begin(), mac.end(), datagram.begin() + 16);
+  return datagram;
+}
+
+TEST(DiscoveryAnswer, OneMacFromASecondAddressIsCollectedAndBothRowsNameEachOther) {
+  DiscoveryRun run;
+  run.capacity = 3;
+  DeviceRecord candidate;
+  const auto take = [&](int last, const Mac& mac) {
+    const Bytes datagram = AnswerFrom(last, mac);
+    return TakeDiscoveryAnswer(&run, datagram.data(), 24, &candidate);
+  };
+  EXPECT_EQ(take(2, kMacA), AnswerOutcome::kCollected);
+  EXPECT_EQ(take(2, kMacA), AnswerOutcome::kIgnored);
+  EXPECT_EQ(take(3, kMacB), AnswerOutcome::kCollected);
+  EXPECT_EQ(take(7, kMacA), AnswerOutcome::kCollected);
+  EXPECT_EQ(candidate.twinAddress, DeviceAddress(2));
+  EXPECT_EQ(take(7, kMacA), AnswerOutcome::kIgnored);
+  const std::vector<DeviceRecord>& table = run.candidates;
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].twinAddress, DeviceAddress(7));
+  EXPECT_EQ(table[1].twinAddress, 0u);
+  EXPECT_EQ(table[2].twinAddress, DeviceAddress(2));
+  EXPECT_FALSE(run.full);
+  // A full run takes no further row, but the row already there is marked all the same.
+  EXPECT_EQ(take(4, kMacB), AnswerOutcome::kIgnored);
+  EXPECT_EQ(table.size(), 3u);
+  EXPECT_TRUE(run.full);
+  EXPECT_EQ(table[1].twinAddress, DeviceAddress(4));
+}
+
+TEST(DiscoveryAnswer, ATargetedRunNotesTheFirstTwoAddressesItsTargetAnswersFrom) {
+  DiscoveryRun run;
+  run.target = kMacA.data();
+  DeviceRecord candidate;
+  const auto take = [&](int last, const Mac& mac) {
+    const Bytes datagram = AnswerFrom(last, mac);
+    return TakeDiscoveryAnswer(&run, datagram.data(), 24, &candidate);
+  };
+  EXPECT_EQ(take(3, kMacB), AnswerOutcome::kIgnored);
+  // An answer that names no address (0.0.0.0) names nothing to reach.
+  Bytes nowhere = AnswerFrom(5, kMacA);
+  std::fill(nowhere.begin() + 12, nowhere.begin() + 16, 0);
+  EXPECT_EQ(TakeDiscoveryAnswer(&run, nowhere.data(), 24, &candidate), AnswerOutcome::kIgnored);
+  EXPECT_EQ(take(5, kMacA), AnswerOutcome::kTargetFound);
+  EXPECT_EQ(take(5, kMacA), AnswerOutcome::kIgnored);
+  EXPECT_EQ(take(2, kMacA), AnswerOutcome::kTargetElsewhere);
+  EXPECT_EQ(take(9, kMacA), AnswerOutcome::kIgnored);
+  ASSERT_EQ(run.heardCount, 2);
+  EXPECT_EQ(run.heard[0], DeviceAddress(5));
+  EXPECT_EQ(run.heard[1], DeviceAddress(2));
+  EXPECT_TRUE(run.candidates.empty());
 }
 
 }  // namespace

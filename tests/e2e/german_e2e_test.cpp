@@ -350,9 +350,9 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             [](const std::string& label) {
               return std::vector<std::string>{UpgradeQuestion(label),
-                                              Translate(kNotFoundAfterUpgradeMessage)};
+                                              Translate(kMissingAfterUpgradeMessage)};
             },
-            [] { return std::optional<std::string>(Translate(kNotFoundAfterUpgradeStatus)); }},
+            [] { return std::optional<std::string>(Translate(kMissingAfterUpgradeStatus)); }},
         FailureCase{"AWrongPassword",
                     "password",
                     nullptr,

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -472,17 +473,76 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    {},
                    0},
-        ListedCase{"ADeviceNotFoundAfterTheUpgradeInBothAttemptsEndsWithTheError",
+        // It took the firmware and may be installing: unconfirmed, not failed.
+        ListedCase{"ADeviceNotFoundAfterTheUpgradeInBothAttemptsIsUnconfirmed",
                    "older",
                    [](emu::DeviceScenario& d) { d.silentAfterResetMs = 200000; },
                    {},
                    kUpgradeQuestion,
-                   {kNotFoundAfterUpgradeMessage},
-                   kNotFoundAfterUpgradeStatus,
+                   {kMissingAfterUpgradeMessage},
+                   kMissingAfterUpgradeStatus,
                    std::nullopt,
                    {"RESET=NORMAL"},
                    1}),
     [](const testing::TestParamInfo<ListedCase>& param) { return std::string(param.param.name); });
+
+// Two devices with one MAC address: the search lists and marks both and says so, and Upgrade >
+// on either refuses, naming both, with nothing sent to either.
+TEST_F(WizardEndToEnd, TwoDevicesWithOneMacAreMarkedAndNotedAndNeitherIsUpgraded) {
+  const emu::DeviceScenario first = InventoryDevice("older");
+  emu::DeviceScenario second = first;
+  second.address = "10.214.0.7";
+  second.banner = "RVQN430 version 0.3.19 (US)";
+  second.discoveryFault = emu::DiscoveryFault::kLate;
+  second.discoveryDelayMs = 300;
+  ASSERT_NO_FATAL_FAILURE(StartDevices({first, second}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  const std::string mac = MacText(first.mac);
+  bool noted = false;
+  window_->onMessage = [&](const char* text) {
+    if (std::string(text).rfind(kSameMacNoteText, 0) == 0) {
+      noted = true;
+      SnapMessageBox("same-mac-note", text);
+    }
+  };
+
+  ASSERT_NO_FATAL_FAILURE(Search());
+
+  EXPECT_TRUE(noted);
+  EXPECT_EQ(window_->messages,
+            std::vector<std::string>{std::string(kSameMacNoteText) + "\n\n" + mac +
+                                     " at 10.214.0.2 and at 10.214.0.7\n\n" +
+                                     kSameMacNoteEndText});
+  ASSERT_EQ(Devices()->topLevelItemCount(), 2);
+  EXPECT_EQ(RowAt(Devices(), 0),
+            (Row{"10.214.0.2", "MAC also at 10.214.0.7; firmware 0.3.18", 1,
+                 "Needs the upgrade"}));
+  EXPECT_EQ(RowAt(Devices(), 1),
+            (Row{"10.214.0.7", "MAC also at 10.214.0.2; firmware 0.3.19", 2,
+                 "Up to date"}));
+  Snap("same-mac-rows");
+
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    window_->messages.clear();
+    window_->onMessage = nullptr;
+    emulator_.ClearRecords();
+    ASSERT_NO_FATAL_FAILURE(PickRow(row));
+    ASSERT_EQ(g_selectedDevice, row);
+    ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+
+    char message[768] = {};
+    std::snprintf(message, sizeof message, kSameMacRefusalFormat, mac.c_str(),
+                  row == 0 ? "10.214.0.2" : "10.214.0.7", row == 0 ? "10.214.0.7" : "10.214.0.2");
+    EXPECT_EQ(window_->messages, std::vector<std::string>{message});
+    EXPECT_EQ(g_currentPage, LocatePage);
+    ExpectWindowGivenBack();
+    for (std::size_t device = 0; device < 2; ++device) {
+      EXPECT_TRUE(emulator_.Connections(device).empty()) << "device " << device << " was asked";
+    }
+  }
+}
 
 // A typed address: the device's check, the question with the dotted address, and the run.
 struct TypedCase {

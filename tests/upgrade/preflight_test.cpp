@@ -591,6 +591,64 @@ INSTANTIATE_TEST_SUITE_P(
         RecheckCase{"no device at the typed address any more", false, Change::kGone, false,
                     "0016E30A0B02", kCauseRefusedText}));
 
+// ---- Two devices with one MAC address.
+
+struct SameMacCase {
+  const char* name;
+  bool secondAnswersSearches;  // the device at .7 answers the search too
+  int row;                     // the row chosen; -1: an address is typed
+  const char* typed;           // the fourth box of a typed address
+  int named;                   // the address the refusal names first; the other is second
+  int other;
+};
+void PrintTo(const SameMacCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SameMacRefused : public UpgradeTest, public ::testing::WithParamInterface<SameMacCase> {};
+
+TEST_P(SameMacRefused, NamesBothAddressesAndSendsNothing) {
+  const SameMacCase& row = GetParam();
+  DeviceScenario second = Device(7);
+  second.mac = Device(2).mac;
+  second.banner = "RVQN430 version 0.3.19 (US)";
+  if (!row.secondAnswersSearches) second.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+  StartDevices({Device(2), second});
+  SearchAndChoose(0, row.secondAnswersSearches ? 2 : 1);
+  if (row.row >= 0) {
+    DeviceRowChosen(window_, row.row);
+  } else {
+    TypeAddress("10", "213", "0", row.typed);
+  }
+  window_.Clear();
+
+  EXPECT_EQ(PrepareUpgrade(window_), -1);
+
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacRefusalFormat, "0016E30A0B02",
+                DeviceDotted(row.named).c_str(), DeviceDotted(row.other).c_str());
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
+  EXPECT_EQ(g_upgradeRunning, 0);
+  EXPECT_EQ(g_upgradeDevice, nullptr);
+  for (std::size_t device = 0; device < 2; ++device) {
+    EXPECT_TRUE(emulator_.Logins(device).empty()) << device;
+    EXPECT_TRUE(emulator_.Resets(device).empty()) << device;
+    EXPECT_TRUE(emulator_.Uploads(device).empty()) << device;
+    // A listed row: nothing at all since the search; a typed address: its status page only.
+    const bool typedHere =
+        row.row < 0 && DeviceDotted(row.named) == (device == 0 ? DeviceDotted(2) : DeviceDotted(7));
+    EXPECT_EQ(emulator_.Connections(device).size(), typedHere ? 1u : 0u) << device;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SameMacRefused,
+    ::testing::Values(
+        SameMacCase{"the first of two listed rows with one MAC", true, 0, nullptr, 2, 7},
+        SameMacCase{"the second of two listed rows with one MAC", true, 1, nullptr, 7, 2},
+        SameMacCase{"a typed address of one of two listed rows", true, -1, "2", 2, 7},
+        SameMacCase{"a typed address whose MAC the search heard elsewhere", false, -1, "7", 7, 2}));
+
 // ---- A typed device that the searches never reached.
 
 enum class Note { kNone, kSearchesDoNotReach, kOnlyThisDeviceUnheard };

@@ -258,14 +258,15 @@ const SequenceCase kSequenceCases[] = {
      nullptr,
      0,
      false},
-    {"a listed device missing at both attempts fails and its row stays as it was",
+    // It took the firmware and may be installing: unconfirmed, with the bar short of 100.
+    {"a listed device missing at both attempts is unconfirmed and its row stays as it was",
      Reached::kFromList,
      With(Device(2), [](DeviceScenario& d) { d.silentAfterResetMs = 120000; }),
      false,
      Interference::kNone,
      {kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText, kRebootingText, kInstallingText,
-      kNotFoundAfterUpgradeStatus},
-     {kNotFoundAfterUpgradeMessage},
+      kMissingAfterUpgradeStatus},
+     {kMissingAfterUpgradeMessage},
      {"RESET=NORMAL"},
      1,
      {},
@@ -379,7 +380,26 @@ const SequenceCase kSequenceCases[] = {
      false},
 };
 
-class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {};
+// The end a run reports, by its last status text: succeeded only with the success text; a
+// device that took the firmware but was not seen with it afterwards is unconfirmed.
+UpgradeStep EndOfStatus(const std::string& status) {
+  if (status == kUpgradeSucceededText) return UpgradeStep::kSucceeded;
+  for (const char* unconfirmed : {kVersionUnreadStatus, kMissingAfterUpgradeStatus,
+                                  kSameMacAfterUpgradeStatus, kUploadCheckNoAnswerStatus}) {
+    if (status == unconfirmed) return UpgradeStep::kUnconfirmed;
+  }
+  return UpgradeStep::kFailed;
+}
+
+UpgradeStep g_lastStep = UpgradeStep::kStart;
+
+class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {
+ protected:
+  void TearDown() override {
+    g_upgradeStepObserver = nullptr;
+    UpgradeTest::TearDown();
+  }
+};
 
 TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   const SequenceCase& row = GetParam();
@@ -411,10 +431,15 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     });
   }
 
+  g_lastStep = UpgradeStep::kStart;
+  g_upgradeStepObserver = [](UpgradeStep step) { g_lastStep = step; };
   g_upgradeRunning = 1;
   UpgradeThread(&window_);
 
   EXPECT_EQ(window_.StatusTexts(), row.statuses);
+  ASSERT_FALSE(row.statuses.empty());
+  EXPECT_EQ(UpgradeStepName(g_lastStep),
+            std::string(UpgradeStepName(EndOfStatus(row.statuses.back()))));
   EXPECT_EQ(window_.Messages(), row.messages);
   EXPECT_EQ(emulator_.Resets(0), row.resets);
   EXPECT_EQ(emulator_.Uploads(0).size(), row.uploads);
@@ -468,9 +493,9 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     EXPECT_TRUE(std::equal(tries.begin(), tries.end(), kVersionReadTries.begin()))
         << "bar under \"" << kReadingVersionText << "\"";
   }
-  // Once the new version is read, the bar ends at 100 only when it is the carried one.
-  if (std::find(row.statuses.begin(), row.statuses.end(), kReadingVersionText) !=
-      row.statuses.end()) {
+  // Once the device has rebooted, the bar ends at 100 only when it was seen with the carried
+  // version.
+  if (std::find(row.statuses.begin(), row.statuses.end(), kInstallingText) != row.statuses.end()) {
     const bool succeeded = row.statuses.back() == kUpgradeSucceededText;
     const std::vector<int> positions = window_.ProgressPositions();
     ASSERT_FALSE(positions.empty());
@@ -493,6 +518,83 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, UpgradeSequence, ::testing::ValuesIn(kSequenceCases));
+
+// A second device with the MAC address, not heard by the search, answers the search after the
+// reboot first, while the device upgraded is still silent: both addresses are heard, and the
+// run cannot tell which one runs what.
+TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIsUnconfirmed) {
+  DeviceScenario upgraded = Device(2);
+  upgraded.silentAfterResetMs = 15000;
+  DeviceScenario second = Device(7);
+  second.mac = upgraded.mac;
+  second.banner = "RVQN430 version 0.3.19 (US)";
+  second.discoveryFault = vq7310emu::DiscoveryFault::kLate;
+  second.discoveryDelayMs = 11000;  // after the search's 10 s window
+  StartDevices({upgraded, second});
+  SearchAndChoose(0);
+  SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
+  UpgradeStep ended = UpgradeStep::kStart;
+  static UpgradeStep* s_ended = nullptr;
+  s_ended = &ended;
+  g_upgradeStepObserver = [](UpgradeStep step) { *s_ended = step; };
+
+  g_upgradeRunning = 1;
+  UpgradeThread(&window_);
+  g_upgradeStepObserver = nullptr;
+
+  EXPECT_STREQ(UpgradeStepName(ended), "Unconfirmed");
+  EXPECT_EQ(window_.StatusTexts(),
+            (std::vector<std::string>{kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText,
+                                      kRebootingText, kInstallingText,
+                                      kSameMacAfterUpgradeStatus}));
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B02", "10.213.0.2",
+                "10.213.0.7");
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
+  // The row keeps what it showed, marked with the other address, so it is not upgraded again
+  // as it is.
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kAddressColumn), "10.213.0.2");
+  EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kVersionColumn),
+            "MAC also at 10.213.0.7; firmware 0.3.18");
+  EXPECT_EQ(g_devices[0].twinAddress, DeviceAddress(7));
+  const std::vector<int> positions = window_.ProgressPositions();
+  ASSERT_FALSE(positions.empty());
+  EXPECT_LT(positions.back(), 100);
+  // Neither page was read as the upgraded device's.
+  EXPECT_TRUE(emulator_.Connections(1).empty());
+  EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
+}
+
+// After the reboot into upgrade mode the device answers from a new address, and a second device
+// with its MAC address (not heard by the search) from another: no image goes to either.
+TEST_F(UpgradeTest, AMacAnsweringFromTwoAddressesInUpgradeModeIsSentNoImage) {
+  DeviceScenario upgraded = kSixDigitDevice;
+  upgraded.addressAfterReset = "10.213.0.9";
+  upgraded.moveOnReset = ResetKind::kUpgradeMode;
+  DeviceScenario second = Device(7);
+  second.mac = upgraded.mac;
+  second.discoveryFault = vq7310emu::DiscoveryFault::kLate;
+  second.discoveryDelayMs = 11000;  // after the search's 10 s window
+  StartDevices({upgraded, second});
+  g_alternateImage = {AlternateImageBytes().data(),
+                      static_cast<std::int32_t>(AlternateImageBytes().size())};
+  SearchAndChoose(0);
+  SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
+
+  g_upgradeRunning = 1;
+  UpgradeThread(&window_);
+
+  EXPECT_EQ(window_.StatusTexts(),
+            (std::vector<std::string>{kRebootingToUpgradeModeText, kCheckingAddressText,
+                                      kSameMacInUpgradeModeStatus}));
+  char message[768] = {};
+  std::snprintf(message, sizeof message, kSameMacInUpgradeModeFormat, "0016E30A0B02",
+                "10.213.0.9", "10.213.0.7");
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
+  EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>{"RESET=STAGE1"});
+  EXPECT_TRUE(emulator_.Uploads(0).empty());
+  EXPECT_TRUE(emulator_.Connections(1).empty());
+}
 
 // ---- The timed pause.
 
