@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "discovery/device_probe.h"
 #include "link/http_connection.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/thread.h"
 
 SocketHandle g_discoverySocket = kInvalidSocket;
@@ -154,9 +156,13 @@ void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
   // Each probe writes only its own candidate and outcome; they are read once all have ended.
   std::vector<ProbeOutcome> outcomes(candidates->size(), ProbeOutcome::kRejected);
   int done = 0;
+  // A message of a probe (the adapter's address gone, so no connection can bind to it) would
+  // come from every probe at once: each is shown once, after the probes.
+  HeldMessageBoxes held;
   RunJobsConcurrently(
       total, kMaxProbesAtOnce,
-      [candidates, &outcomes](int i) {
+      [candidates, &outcomes, &held](int i) {
+        const ThreadMessageBoxHold hold(&held);
         const auto at = static_cast<std::size_t>(i);
         outcomes[at] = ProbeCandidate(&(*candidates)[at]);
       },
@@ -179,6 +185,9 @@ void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
   }
   candidates->resize(kept);
   window.SetProgress(Control::ProgressBar, kFullProgress);
+  for (const std::string& text : held.Texts()) {
+    (void)window.MessageBox(text.c_str(), MessageButtons::kOk);
+  }
 }
 
 // The start shared by both modes: stale answers dropped, the first query, the run's clock.

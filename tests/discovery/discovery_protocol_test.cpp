@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "discovery/device_probe.h"
 #include "discovery/device_search.h"
 #include "discovery/discovery_texts.h"
+#include "link/link_texts.h"
+#include "platform/message_box.h"
 #include "tests/discovery/discovery_test_support.h"
 
 using namespace discoverytest;
@@ -209,6 +212,37 @@ TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo)
   for (std::size_t device = 0; device < 3; ++device) {
     EXPECT_EQ(emulator_.Connections(device).size(), 1u) << device;
   }
+}
+
+// A window that takes the computer's address off its adapter when the listening window ends,
+// as when a cable is pulled or a lease ends during a search.
+class AddressLosingWindow : public RecordingWindow {
+ public:
+  void SetProgress(Control control, int position) override {
+    RecordingWindow::SetProgress(control, position);
+    if (position == kSearchWindowProgress && !lost_) {
+      lost_ = true;
+      EXPECT_EQ(std::system("ip addr del 10.213.0.1/24 dev lo"), 0);
+    }
+  }
+
+ private:
+  bool lost_ = false;
+};
+
+// Every probe's connection then fails to bind; the user is told once, not once for each device.
+TEST_F(DiscoveryTest, SearchWhoseAdapterLostItsAddressSaysSoOnceForAllTheProbes) {
+  StartDevices({Device(2, kMacA), Device(3, kMacB), Device(4, kMacC)});
+  AddressLosingWindow window;
+  SetMessageBoxOwner(&window);
+
+  const int listed = Search(kMaxDevices, &window);
+  SetMessageBoxOwner(nullptr);
+  EXPECT_EQ(std::system("ip addr add 10.213.0.1/24 dev lo"), 0);
+
+  // None of their pages could be read.
+  EXPECT_EQ(listed, 3);
+  EXPECT_EQ(window.Messages(), std::vector<std::string>{kBindFailedText});
 }
 
 TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
