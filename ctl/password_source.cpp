@@ -37,6 +37,12 @@ bool Password::ReadLine(int fd, bool* ended) {
   }
   WipeBytes(&c, 1);
   if (length > 0 && text_[length - 1] == '\r') text_[--length] = '\0';
+  // Characters, not bytes, are counted: a UTF-8 byte that continues a character is not one.
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++characters;
+  }
+  if (characters > kPasswordMaxLength) tooLong = true;
   if (tooLong) Wipe();
   return !tooLong;
 }

@@ -18,12 +18,13 @@ class Password {
   [[nodiscard]] bool Empty() const { return text_[0] == '\0'; }
   void Wipe();
   // Reads one line from the descriptor, a byte at a time so nothing past it is taken; false
-  // when it holds more than kPasswordMaxLength characters (nothing is kept then). `ended`, when
+  // when it holds more than kPasswordMaxLength characters (nothing is kept then). A character
+  // is kept whole: the line holds UTF-8, up to kPasswordMaxBytes bytes. `ended`, when
   // given, says whether the input ended before a line end.
   bool ReadLine(int fd, bool* ended = nullptr);
 
  private:
-  char text_[kPasswordMaxLength + 1] = {};
+  char text_[kPasswordMaxBytes + 1] = {};
 };
 
 // The file's first line, without its line end. Refused, with the reason in `error`, when the

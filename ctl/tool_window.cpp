@@ -12,7 +12,7 @@ ToolWindow::~ToolWindow() {
 
 void ToolWindow::HoldPassword(const char* password) {
   WipePassword();
-  std::strncpy(password_, password, kPasswordMaxLength);
+  std::strncpy(password_, password, kPasswordMaxBytes);
   holdsPassword_ = true;
 }
 

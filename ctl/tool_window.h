@@ -51,6 +51,6 @@ class ToolWindow final : public WindowOps {
  private:
   void WipePassword();
 
-  char password_[kPasswordMaxLength + 1] = {};
+  char password_[kPasswordMaxBytes + 1] = {};
   bool holdsPassword_ = false;
 };

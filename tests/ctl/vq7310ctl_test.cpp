@@ -237,12 +237,12 @@ class CtlTest : public testing::Test {
     return posts;
   }
 
-  std::string PasswordFile(const char* name, mode_t mode) {
+  std::string PasswordFile(const char* name, mode_t mode, const char* password = kPassword) {
     const std::string path = Path(name);
     FILE* file = std::fopen(path.c_str(), "w");
     EXPECT_NE(file, nullptr);
     if (file != nullptr) {
-      std::fprintf(file, "%s\n", kPassword);
+      std::fprintf(file, "%s\n", password);
       std::fclose(file);
     }
     EXPECT_EQ(chmod(path.c_str(), mode), 0);
@@ -362,6 +362,19 @@ TEST_F(CtlTest, UpgradeAllGivesEachDeviceOfACrowdItsOwnOutcome) {
   EXPECT_EQ(summary["outcomes"],
             json({{"succeeded", 3}, {"failed", 2}, {"unconfirmed", 2}, {"left out", 2}}));
   EXPECT_LE(MostAtOnce(lines), kJobs);
+}
+
+// A password of 100 characters beyond ASCII (200 bytes of UTF-8) is taken whole and logs in.
+TEST_F(CtlTest, APasswordOfAHundredCharactersBeyondAsciiIsTakenWhole) {
+  std::string password;
+  for (int i = 0; i < 100; ++i) password += "\xC3\xA4";  // a-umlaut
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--password", password}));
+
+  const ChildResult run = Ctl({"upgrade", "--yes", "--password-file",
+                               PasswordFile("long-password", 0600, password.c_str()), "10.213.0.2"},
+                              kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
 // Without --json and with no terminal: a line per device and step, then the table.
