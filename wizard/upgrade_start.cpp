@@ -134,7 +134,7 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
     TellWhenSearchesDoNotReach(window, address, checked);
   }
 
-  ShowLocatePage(window, false);
+  // The connecting view stays, its Back able to end the waits that follow.
   window.SetText(Control::StatusLine, kConnectingStatusText);
   window.Show(Control::StatusLine, true);
   window.RepaintNow();

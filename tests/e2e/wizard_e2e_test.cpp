@@ -1004,5 +1004,46 @@ TEST_F(WizardEndToEnd, OkToTheCloseQuestionEndsTheModalRunWhileTheUpgradeRuns) {
   EXPECT_EQ(window_->messages[1], kCloseDuringUpgradeQuestion);
 }
 
+// After the question the device is read again; while that read waits for a device that has
+// stopped answering, the window keeps the connecting view, and Back ends the wait with
+// nothing more sent.
+TEST_F(WizardEndToEnd, TheReadAgainAfterTheQuestionKeepsTheConnectingViewAndBackEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({InventoryDevice("older")}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_NO_FATAL_FAILURE(PickRow(0));
+  // While the question stands open, every packet to the device starts to be lost (each is larger than what the queue lets pass).
+  window_->onMessage = [](const char*) {
+    (void)e2e::Run("tc qdisc add dev lo root tbf rate 1kbit burst 10 latency 1ms");
+  };
+  emulator_.ClearRecords();
+  Click(Control::NextButton);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->messages.empty(); }, kWaitMs));
+  QTest::qWait(100);
+  const bool waiting = UpgradeChecksRunning();
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(Text(Control::PageTitle), "Connecting ...");
+  EXPECT_TRUE(Visible(Control::PageTitle));
+  EXPECT_EQ(Text(Control::StatusLine),
+            "Waiting for the status page of the device at 10.214.0.2 ...");
+  EXPECT_TRUE(Visible(Control::HelpButton));
+  EXPECT_TRUE(Visible(Control::BackButton));
+  EXPECT_TRUE(Enabled(Control::BackButton));
+  Snap("reading-again");
+
+  Click(Control::BackButton);
+  (void)e2e::Run("tc qdisc del dev lo root");
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_FALSE(UpgradeChecksRunning());
+  ASSERT_TRUE(WaitForChecks());
+  QTest::qWait(50);
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(g_upgradeRunning, 0);
+  EXPECT_TRUE(emulator_.Logins(0).empty());
+  EXPECT_TRUE(emulator_.Uploads(0).empty());
+  EXPECT_TRUE(emulator_.Resets(0).empty());
+}
+
 }  // namespace
 }  // namespace e2e
