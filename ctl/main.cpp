@@ -274,7 +274,14 @@ int List(const Options& options) {
   return kExitSucceeded;
 }
 
-std::string Refusal(const Options& options, const DeviceJob& job);
+// Why this device is left out of the upgrade, and that reason's name for the JSON lines;
+// an empty text when it goes ahead.
+struct JobRefusal {
+  std::string text;
+  std::string reason;
+};
+
+JobRefusal Refusal(const Options& options, const DeviceJob& job);
 
 int Show(const Options& options) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
@@ -302,12 +309,17 @@ int Show(const Options& options) {
   DeviceJob job;
   job.address = *address;
   job.record = record;
-  const std::string why = refusal ? refusal.message : Refusal(Options{}, job);
+  const JobRefusal refusedBy = refusal
+                                   ? JobRefusal{refusal.message, RefusalReasonName(refusal.reason)}
+                                   : Refusal(Options{}, job);
+  const std::string& why = refusedBy.text;
   if (options.json) {
     json device = DeviceJson(*address, record);
     device["upgradable"] = why.empty();
-    if (!why.empty()) device["refusal"] = why;
-    if (refusal) device["reason"] = RefusalReasonName(refusal.reason);
+    if (!why.empty()) {
+      device["refusal"] = why;
+      device["reason"] = refusedBy.reason;
+    }
     std::printf("%s\n", device.dump().c_str());
     std::printf("%s\n", json{{"type", "summary"},
                              {"devices", 1},
@@ -335,18 +347,30 @@ bool RefuseSameMac(DeviceJob& job) {
   return true;
 }
 
-// Why this device is left out of the upgrade; empty when it goes ahead.
-std::string Refusal(const Options& options, const DeviceJob& job) {
+// Why this device is left out of the upgrade, and that reason's name for the JSON lines; an
+// empty text when it goes ahead.
+const char* ListedRefusalReason(const DeviceRecord& record) {
+  if (record.pageNotRead != 0) return "page_not_read";
+  if (record.versionStatus == VersionUnknown)
+    return RefusalReasonName(RefusalReason::kVersionUnread);
+  return RefusalReasonName(RefusalReason::kUpgradeModeImage);
+}
+
+JobRefusal Refusal(const Options& options, const DeviceJob& job) {
   if (job.listed) {
-    if (const char* refusal = ListedDeviceRefusal(job.record)) return refusal;
+    if (const char* refusal = ListedDeviceRefusal(job.record)) {
+      return {refusal, ListedRefusalReason(job.record)};
+    }
   }
   const std::string carried = CarriedVersion();
   if (job.record.versionStatus == VersionSame && !options.reinstall) {
-    return "It already runs firmware " + carried + "; give --reinstall to install it again.";
+    return {"It already runs firmware " + carried + "; give --reinstall to install it again.",
+            "same"};
   }
   if (job.record.versionStatus == VersionDeviceNewer && !options.allowDowngrade) {
-    return "It runs newer firmware (" + VersionShown(job.record) + ") than " + carried +
-           "; give --allow-downgrade to install the older one.";
+    return {"It runs newer firmware (" + VersionShown(job.record) + ") than " + carried +
+                "; give --allow-downgrade to install the older one.",
+            "newer"};
   }
   return {};
 }
@@ -486,13 +510,14 @@ int Upgrade(const Options& options) {
     }
   }
   for (auto it = jobs.begin(); it != jobs.end();) {
-    const std::string refusal = Refusal(options, *it);
-    if (refusal.empty()) {
+    const JobRefusal refusal = Refusal(options, *it);
+    if (refusal.text.empty()) {
       ++it;
       continue;
     }
     it->outcome = JobOutcome::kRefused;
-    it->messages.push_back(refusal);
+    it->reason = refusal.reason;
+    it->messages.push_back(refusal.text);
     refused.push_back(*it);
     it = jobs.erase(it);
   }
