@@ -283,6 +283,20 @@ struct JobRefusal {
 
 JobRefusal Refusal(const Options& options, const DeviceJob& job);
 
+// The check of a typed address, which can wait up to the page's time limit: on a terminal, a
+// line says meanwhile which address it waits for, and goes once the check has ended.
+CheckRefusal CheckTypedAddress(const Options& options, std::uint32_t address,
+                               DeviceRecord* record) {
+  const bool live = !options.json && ::isatty(STDERR_FILENO) != 0;
+  if (live) {
+    std::fprintf(stderr, kCheckingAddressFormat, AddressText(address).c_str());
+    std::fflush(stderr);
+  }
+  CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, record);
+  if (live) std::fprintf(stderr, "\r\033[2K");
+  return refusal;
+}
+
 int Show(const Options& options) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
   if (!address) {
@@ -292,7 +306,7 @@ int Show(const Options& options) {
   }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
   DeviceRecord record{};
-  const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), *address, &record);
+  const CheckRefusal refusal = CheckTypedAddress(options, *address, &record);
   if (!ShowsAVq7310(refusal)) {
     if (options.json) {
       std::printf("%s\n", json{{"type", "refusal"},
@@ -479,7 +493,7 @@ int Upgrade(const Options& options) {
       DeviceJob job;
       job.address = address;
       DeviceRecord record{};
-      if (const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, &record)) {
+      if (const CheckRefusal refusal = CheckTypedAddress(options, address, &record)) {
         job.outcome = JobOutcome::kRefused;
         job.messages.push_back(refusal.message);
         job.reason = RefusalReasonName(refusal.reason);
