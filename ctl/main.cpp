@@ -673,9 +673,11 @@ int main(int argc, char** argv) {
                       "the adapter to reach them from, by name or address");
   upgrade->add_flag("-y,--yes", options.yes, "do not ask before upgrading");
   upgrade->add_flag("--allow-downgrade", options.allowDowngrade,
-                    "also install the carried firmware on devices that run newer firmware");
+                    "also install the carried firmware on typed devices that run newer "
+                    "firmware (--all leaves them out)");
   upgrade->add_flag("--reinstall", options.reinstall,
-                    "also install it on devices that run the same firmware");
+                    "also install it on typed devices that run the same firmware (--all "
+                    "leaves them out)");
   upgrade
       ->add_option("--password-file", options.passwordFile,
                    "the password for the devices that ask for one: the first line of FILE, "

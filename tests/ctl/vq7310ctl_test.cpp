@@ -735,6 +735,20 @@ INSTANTIATE_TEST_SUITE_P(Json, JsonEndTest, testing::ValuesIn(kJsonEndCases),
                            return std::string(row.param.name);
                          });
 
+// --reinstall and --allow-downgrade take typed addresses only: --all leaves out the devices
+// that run the same or a newer version whatever is given, and the help says so.
+TEST_F(CtlTest, HelpSaysTheVersionFlagsTakeTypedDevicesOnly) {
+  const ChildResult help = Ctl({"upgrade", "--help"}, kQuickLimitSeconds);
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  for (const char* flag : {"--reinstall", "--allow-downgrade"}) {
+    SCOPED_TRACE(flag);
+    const std::size_t at = help.out.find(std::string(flag) + " ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string line = help.out.substr(at, help.out.find('\n', at) - at);
+    EXPECT_NE(line.find("typed devices"), std::string::npos) << line;
+  }
+}
+
 // A device that is not upgradable names why, in words and by name.
 TEST_F(CtlTest, ShowJsonCallsUpgradableWhatUpgradeWithoutFlagsTakes) {
   ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
