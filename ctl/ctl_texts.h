@@ -24,6 +24,9 @@ inline constexpr char kDiscoverySocketBusyText[] =
 inline constexpr char kNoAdapterAtAllText[] =
     "No network adapter of this computer has an IPv4 address. Connect this computer to the "
     "network of your VQ7310s.";
+// Shown on a terminal while a typed address is checked, which can take up to the page's time
+// limit; %s: the address.
+inline constexpr char kCheckingAddressFormat[] = "Checking the device at %s ...";
 inline constexpr char kNeedsYesText[] =
     "Nothing was upgraded: without a terminal to ask on, vq7310ctl upgrades only with --yes.";
 // The last likely cause of a search that found nothing, with more than one adapter.

@@ -274,7 +274,28 @@ int List(const Options& options) {
   return kExitSucceeded;
 }
 
-std::string Refusal(const Options& options, const DeviceJob& job);
+// Why this device is left out of the upgrade, and that reason's name for the JSON lines;
+// an empty text when it goes ahead.
+struct JobRefusal {
+  std::string text;
+  std::string reason;
+};
+
+JobRefusal Refusal(const Options& options, const DeviceJob& job);
+
+// The check of a typed address, which can wait up to the page's time limit: on a terminal, a
+// line says meanwhile which address it waits for, and goes once the check has ended.
+CheckRefusal CheckTypedAddress(const Options& options, std::uint32_t address,
+                               DeviceRecord* record) {
+  const bool live = !options.json && ::isatty(STDERR_FILENO) != 0;
+  if (live) {
+    std::fprintf(stderr, kCheckingAddressFormat, AddressText(address).c_str());
+    std::fflush(stderr);
+  }
+  CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, record);
+  if (live) std::fprintf(stderr, "\r\033[2K");
+  return refusal;
+}
 
 int Show(const Options& options) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
@@ -285,7 +306,7 @@ int Show(const Options& options) {
   }
   if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
   DeviceRecord record{};
-  const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), *address, &record);
+  const CheckRefusal refusal = CheckTypedAddress(options, *address, &record);
   if (!ShowsAVq7310(refusal)) {
     if (options.json) {
       std::printf("%s\n", json{{"type", "refusal"},
@@ -302,12 +323,17 @@ int Show(const Options& options) {
   DeviceJob job;
   job.address = *address;
   job.record = record;
-  const std::string why = refusal ? refusal.message : Refusal(Options{}, job);
+  const JobRefusal refusedBy = refusal
+                                   ? JobRefusal{refusal.message, RefusalReasonName(refusal.reason)}
+                                   : Refusal(Options{}, job);
+  const std::string& why = refusedBy.text;
   if (options.json) {
     json device = DeviceJson(*address, record);
     device["upgradable"] = why.empty();
-    if (!why.empty()) device["refusal"] = why;
-    if (refusal) device["reason"] = RefusalReasonName(refusal.reason);
+    if (!why.empty()) {
+      device["refusal"] = why;
+      device["reason"] = refusedBy.reason;
+    }
     std::printf("%s\n", device.dump().c_str());
     std::printf("%s\n", json{{"type", "summary"},
                              {"devices", 1},
@@ -335,18 +361,30 @@ bool RefuseSameMac(DeviceJob& job) {
   return true;
 }
 
-// Why this device is left out of the upgrade; empty when it goes ahead.
-std::string Refusal(const Options& options, const DeviceJob& job) {
+// Why this device is left out of the upgrade, and that reason's name for the JSON lines; an
+// empty text when it goes ahead.
+const char* ListedRefusalReason(const DeviceRecord& record) {
+  if (record.pageNotRead != 0) return "page_not_read";
+  if (record.versionStatus == VersionUnknown)
+    return RefusalReasonName(RefusalReason::kVersionUnread);
+  return RefusalReasonName(RefusalReason::kUpgradeModeImage);
+}
+
+JobRefusal Refusal(const Options& options, const DeviceJob& job) {
   if (job.listed) {
-    if (const char* refusal = ListedDeviceRefusal(job.record)) return refusal;
+    if (const char* refusal = ListedDeviceRefusal(job.record)) {
+      return {refusal, ListedRefusalReason(job.record)};
+    }
   }
   const std::string carried = CarriedVersion();
   if (job.record.versionStatus == VersionSame && !options.reinstall) {
-    return "It already runs firmware " + carried + "; give --reinstall to install it again.";
+    return {"It already runs firmware " + carried + "; give --reinstall to install it again.",
+            "same"};
   }
   if (job.record.versionStatus == VersionDeviceNewer && !options.allowDowngrade) {
-    return "It runs newer firmware (" + VersionShown(job.record) + ") than " + carried +
-           "; give --allow-downgrade to install the older one.";
+    return {"It runs newer firmware (" + VersionShown(job.record) + ") than " + carried +
+                "; give --allow-downgrade to install the older one.",
+            "newer"};
   }
   return {};
 }
@@ -455,7 +493,7 @@ int Upgrade(const Options& options) {
       DeviceJob job;
       job.address = address;
       DeviceRecord record{};
-      if (const CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, &record)) {
+      if (const CheckRefusal refusal = CheckTypedAddress(options, address, &record)) {
         job.outcome = JobOutcome::kRefused;
         job.messages.push_back(refusal.message);
         job.reason = RefusalReasonName(refusal.reason);
@@ -486,13 +524,14 @@ int Upgrade(const Options& options) {
     }
   }
   for (auto it = jobs.begin(); it != jobs.end();) {
-    const std::string refusal = Refusal(options, *it);
-    if (refusal.empty()) {
+    const JobRefusal refusal = Refusal(options, *it);
+    if (refusal.text.empty()) {
       ++it;
       continue;
     }
     it->outcome = JobOutcome::kRefused;
-    it->messages.push_back(refusal);
+    it->reason = refusal.reason;
+    it->messages.push_back(refusal.text);
     refused.push_back(*it);
     it = jobs.erase(it);
   }
@@ -634,9 +673,11 @@ int main(int argc, char** argv) {
                       "the adapter to reach them from, by name or address");
   upgrade->add_flag("-y,--yes", options.yes, "do not ask before upgrading");
   upgrade->add_flag("--allow-downgrade", options.allowDowngrade,
-                    "also install the carried firmware on devices that run newer firmware");
+                    "also install the carried firmware on typed devices that run newer "
+                    "firmware (--all leaves them out)");
   upgrade->add_flag("--reinstall", options.reinstall,
-                    "also install it on devices that run the same firmware");
+                    "also install it on typed devices that run the same firmware (--all "
+                    "leaves them out)");
   upgrade
       ->add_option("--password-file", options.passwordFile,
                    "the password for the devices that ask for one: the first line of FILE, "

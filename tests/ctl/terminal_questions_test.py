@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """vq7310ctl on a terminal waits for what only the person at it can give: a password typed as an
 empty line is asked for again, and a device whose restart command could not be sent is named
-with the request to power-cycle it, and its run waits for Enter.
+with the request to power-cycle it, and its run waits for Enter. While it checks a typed
+address that does not answer, it says which address it waits for.
 
 Runs inside a fresh network namespace of its own (unshare --net), where a veth pair, both ends
 in the namespace, gives vq7310ctl an adapter it can choose (loopback is never one); the emulator
@@ -21,6 +22,7 @@ import time
 COMPUTER = "10.213.0.1"
 PROTECTED = "10.213.0.6"  # asks for a password
 UNRESTARTABLE = "10.213.0.7"  # refuses the restart command after its upload check
+SILENT = "10.213.0.8"  # takes the connection to its page and never answers
 PASSWORD = b"demo7310"
 
 
@@ -118,18 +120,31 @@ def power_cycle_waits_for_enter(program):
     return failures
 
 
+def the_wait_for_a_check_is_shown(program):
+    failures = []
+    for command in ("show", "upgrade"):
+        master, terminal, run = on_terminal(program, command, "--adapter", COMPUTER, SILENT)
+        text = b"Checking the device at " + SILENT.encode()
+        seen = until(master, b"", text, seconds=5)
+        if text not in seen:
+            failures.append("%s: nothing said what it waits for: %r" % (command, seen))
+        end(master, terminal, run, failures)
+    return failures
+
+
 def main():
     emulator, program = sys.argv[1], sys.argv[2]
     ip("link", "add", "vq-tq-pc", "type", "veth", "peer", "name", "vq-tq-dev")
     ip("addr", "add", COMPUTER + "/24", "dev", "vq-tq-pc")
-    for device in (PROTECTED, UNRESTARTABLE):
+    for device in (PROTECTED, UNRESTARTABLE, SILENT):
         ip("addr", "add", device + "/24", "dev", "vq-tq-dev")
     # Between two addresses of one namespace the packets go over loopback.
     for ifname in ("lo", "vq-tq-pc", "vq-tq-dev"):
         ip("link", "set", ifname, "up")
     devices = subprocess.Popen(
         [emulator, "--address", PROTECTED, "--password", PASSWORD.decode(), "--address",
-         UNRESTARTABLE, "--refuse-after-upload-check", "3000"],
+         UNRESTARTABLE, "--refuse-after-upload-check", "3000", "--address", SILENT,
+         "--http-fault", "never-answer"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failed = False
     try:
@@ -138,7 +153,8 @@ def main():
             print("FAIL: the emulator did not start")
             return 1
         for name, case in (("an empty password", empty_password_is_asked_again),
-                           ("a power cycle", power_cycle_waits_for_enter)):
+                           ("a power cycle", power_cycle_waits_for_enter),
+                           ("a check that waits", the_wait_for_a_check_is_shown)):
             for failure in case(program):
                 print("FAIL: %s: %s" % (name, failure))
                 failed = True
@@ -147,7 +163,8 @@ def main():
         devices.wait()
     if failed:
         return 1
-    print("an empty password is asked for again, and a power cycle is waited for")
+    print("an empty password is asked for again, a power cycle is waited for, and the wait for "
+          "a check is shown")
     return 0
 
 

@@ -441,6 +441,7 @@ TEST_F(CtlTest, UpgradeOfANewerAddressIsRefusedWhileTheOtherAddressIsUpgraded) {
   EXPECT_EQ(outcomes.at("10.213.0.4")["messages"],
             json::array({"It runs newer firmware (0.3.20) than 0.3.19; give --allow-downgrade "
                          "to install the older one."}));
+  EXPECT_EQ(outcomes.at("10.213.0.4")["reason"], "newer");
   EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "succeeded");
   EXPECT_EQ(outcomes.at("10.213.0.2")["version_after"], kCarriedVersion);
   EXPECT_EQ(PostsTo(EmulatorLog(), "10.213.0.4"), std::vector<std::string>{});
@@ -747,19 +748,36 @@ INSTANTIATE_TEST_SUITE_P(Json, JsonEndTest, testing::ValuesIn(kJsonEndCases),
                            return std::string(row.param.name);
                          });
 
+// --reinstall and --allow-downgrade take typed addresses only: --all leaves out the devices
+// that run the same or a newer version whatever is given, and the help says so.
+TEST_F(CtlTest, HelpSaysTheVersionFlagsTakeTypedDevicesOnly) {
+  const ChildResult help = Ctl({"upgrade", "--help"}, kQuickLimitSeconds);
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  for (const char* flag : {"--reinstall", "--allow-downgrade"}) {
+    SCOPED_TRACE(flag);
+    const std::size_t at = help.out.find(std::string(flag) + " ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string line = help.out.substr(at, help.out.find('\n', at) - at);
+    EXPECT_NE(line.find("typed devices"), std::string::npos) << line;
+  }
+}
+
+// A device that is not upgradable names why, in words and by name.
 TEST_F(CtlTest, ShowJsonCallsUpgradableWhatUpgradeWithoutFlagsTakes) {
   ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
-  const std::map<std::string, bool> upgradable = {
-      {"10.213.0.2", true}, {"10.213.0.4", false}, {"10.213.0.5", false}};
+  const std::map<std::string, std::string> reasons = {
+      {"10.213.0.2", ""}, {"10.213.0.4", "newer"}, {"10.213.0.5", "same"}};
 
-  for (const auto& [address, expected] : upgradable) {
+  for (const auto& [address, reason] : reasons) {
     SCOPED_TRACE(address);
     const ChildResult run = Ctl({"show", address, "--json"}, kQuickLimitSeconds);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::map<std::string, json> devices = ByAddress(JsonLines(run.out), "device");
     ASSERT_EQ(devices.count(address), 1u) << run.out;
-    EXPECT_EQ(devices.at(address)["upgradable"], expected);
-    EXPECT_EQ(devices.at(address).contains("refusal"), !expected);
+    const json& device = devices.at(address);
+    EXPECT_EQ(device["upgradable"], reason.empty());
+    EXPECT_EQ(device.contains("refusal"), !reason.empty());
+    EXPECT_EQ(device.value("reason", ""), reason) << device;
   }
 }
 
@@ -1044,6 +1062,7 @@ TEST_F(CtlTest, ADeviceWhosePageCouldNotBeReadIsListedAndRefusedOnItsOwnLine) {
   EXPECT_EQ(outcomes.at("10.213.0.2")["outcome"], "succeeded");
   EXPECT_EQ(outcomes.at("10.213.0.3")["outcome"], "refused");
   EXPECT_EQ(outcomes.at("10.213.0.3")["messages"], json::array({kPageNotReadRefusalText}));
+  EXPECT_EQ(outcomes.at("10.213.0.3")["reason"], "page_not_read");
   ASSERT_FALSE(objects.empty());
   EXPECT_EQ(objects.back()["type"], "summary");
   EXPECT_EQ(objects.back()["devices"], 2);
