@@ -109,28 +109,3 @@ int HasKnownMacPrefix(const unsigned char* mac) {
 int IsSupportedDevice(const DeviceRecord* record) {
   return record == nullptr ? 0 : HasKnownMacPrefix(record->mac);
 }
-
-int IsNewDevice(const DeviceRecord* candidate, const DeviceRecord* table, std::int32_t count) {
-  if (candidate == nullptr || table == nullptr) {
-    return 1;
-  }
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (std::memcmp(candidate->mac, table[i].mac, kMacLength) == 0) {
-      return 0;
-    }
-  }
-  return 1;
-}
-
-int IsNewAnswer(const DeviceRecord* candidate, const DeviceRecord* table, std::int32_t count) {
-  if (candidate == nullptr || table == nullptr) {
-    return 1;
-  }
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (std::memcmp(candidate->mac, table[i].mac, kMacLength) == 0 &&
-        candidate->address == table[i].address) {
-      return 0;
-    }
-  }
-  return 1;
-}

@@ -44,10 +44,3 @@ enum class ProbeOutcome {
 [[nodiscard]] int ExtractBannerVersion(const char* banner, char* destination);
 [[nodiscard]] int HasKnownMacPrefix(const unsigned char* mac);
 [[nodiscard]] int IsSupportedDevice(const DeviceRecord* record);
-[[nodiscard]] int IsNewDevice(const DeviceRecord* candidate, const DeviceRecord* table,
-                              std::int32_t count);
-// 1 when no row 0 .. count - 1 has both the candidate's MAC address and its address: an answer
-// not collected yet. A row with its MAC address at another address is a second device with the
-// same MAC (IsNewDevice gives 0 for it); 1 also when the candidate or the table is missing.
-[[nodiscard]] int IsNewAnswer(const DeviceRecord* candidate, const DeviceRecord* table,
-                              std::int32_t count);

@@ -44,19 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       search.firstOfMac.size() > search.candidates.size()) {
     __builtin_trap();
   }
-  const auto count = static_cast<std::int32_t>(search.candidates.size());
-  const DeviceRecord* table = search.candidates.data();
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (HasKnownMacPrefix(table[i].mac) != 1 || IsNewAnswer(&table[i], table, i) != 1) {
+  const std::vector<DeviceRecord>& table = search.candidates;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (HasKnownMacPrefix(table[i].mac) != 1) {
       __builtin_trap();
     }
-    if (IsNewDevice(&table[i], table, i) != 1) {
-      // A row whose MAC address an earlier row has: both must be marked.
-      for (std::int32_t j = 0; j < i; ++j) {
-        if (std::memcmp(table[j].mac, table[i].mac, kMacLength) == 0 &&
-            (table[j].twinAddress == 0 || table[i].twinAddress == 0)) {
-          __builtin_trap();
-        }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (std::memcmp(table[j].mac, table[i].mac, kMacLength) != 0) {
+        continue;
+      }
+      // The same answer twice, or a MAC address in two rows that are not both marked.
+      if (table[j].address == table[i].address || table[j].twinAddress == 0 ||
+          table[i].twinAddress == 0) {
+        __builtin_trap();
       }
     }
   }

@@ -76,22 +76,6 @@ TEST(MacPrefix, IsOneOfTheFourAcceptedPrefixes) {
   EXPECT_EQ(IsSupportedDevice(nullptr), 0);
 }
 
-TEST(NewDevice, IsLookedForInTheFirstCountRowsByAllSixBytes) {
-  DeviceRecord table[4];
-  std::memset(table, 0, sizeof table);
-  const unsigned char mac[6] = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x0C};
-  std::memcpy(table[3].mac, mac, sizeof mac);
-  std::memcpy(table[1].mac, mac, sizeof mac);
-  table[1].mac[5] = 0x0D;  // differs in the last byte only
-  DeviceRecord candidate = table[3];
-  EXPECT_EQ(IsNewDevice(&candidate, table, 0), 1);
-  EXPECT_EQ(IsNewDevice(&candidate, table, 3), 1);
-  EXPECT_EQ(IsNewDevice(&candidate, table, 4), 0);
-  EXPECT_EQ(IsNewDevice(&candidate, table, -1), 1);
-  EXPECT_EQ(IsNewDevice(nullptr, table, 4), 1);
-  EXPECT_EQ(IsNewDevice(&candidate, nullptr, 4), 1);
-}
-
 // ---- The probe against a device's status page.
 
 struct ProbeCase {

@@ -458,7 +458,9 @@ TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersTakesNoMadeUpDeviceForAVq7310And
     }
     EXPECT_EQ(device.address, DeviceAddress(20));
     EXPECT_EQ(std::memcmp(device.mac, kMacB.data(), 3), 0);
-    EXPECT_EQ(IsNewDevice(&device, g_devices, row), 1) << "listed twice";
+    for (int earlier = 0; earlier < row; ++earlier) {
+      EXPECT_NE(std::memcmp(g_devices[earlier].mac, device.mac, kMacLength), 0) << "listed twice";
+    }
   }
   EXPECT_EQ(real, 1);
   // The flood does not stretch the window; the refused probes of the made-up devices come
