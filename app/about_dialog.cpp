@@ -88,9 +88,9 @@ void CAboutDlg::RefreshTexts() {
   appVersionLine_->setText(QString::fromUtf8(g_appVersionText));
   titleLine_->setText(UiText(kAboutTitleText));
   // The format in the user's language, with room for a translation longer than the English.
-  char firmwareLine[sizeof g_imageVersionText + 4 * sizeof kAboutFirmwareVersionFormat] = {};
+  char firmwareLine[sizeof g_carriedImage.versionText + 4 * sizeof kAboutFirmwareVersionFormat] = {};
   std::snprintf(firmwareLine, sizeof firmwareLine, Translate(kAboutFirmwareVersionFormat),
-                g_imageVersionText);
+                g_carriedImage.versionText);
   firmwareVersionLine_->setText(QString::fromUtf8(firmwareLine));
 }
 

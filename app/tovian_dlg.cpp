@@ -519,7 +519,7 @@ bool CTovianDlg::OnInitDialog() {
                   static_cast<long>(parts[2]), static_cast<long>(parts[3]));
   }
   char imageLine[128] = {};
-  std::snprintf(imageLine, sizeof imageLine, Translate(kImageVersionFormat), g_imageVersionText);
+  std::snprintf(imageLine, sizeof imageLine, Translate(kImageVersionFormat), g_carriedImage.versionText);
   SetText(Control::ImageVersionLine, imageLine);
   return true;
 }

@@ -207,8 +207,8 @@ std::string Body() {
   std::string body = std::string("--") + kBoundary + "\r\n" +
                      "Content-Disposition: form-data; name=\"HTTPFILE\"; filename=\"current\"\r\n" +
                      "Content-Type: application/octet-stream\r\n\r\n";
-  body.append(reinterpret_cast<const char*>(g_primaryImage.data),
-              static_cast<std::size_t>(g_primaryImage.size));
+  body.append(reinterpret_cast<const char*>(g_carriedImage.primary.data),
+              static_cast<std::size_t>(g_carriedImage.primary.size));
   body += std::string("\r\n--") + kBoundary + "--\r\n";
   return body;
 }
@@ -260,7 +260,7 @@ bool LastUploadWhole(const vq7310emu::Emulator& emulator, std::size_t count, lon
   const auto uploads = emulator.Uploads(0);
   const auto& last = uploads.at(count - 1);
   return last.parsed && last.declaredLength == bodyLength &&
-         last.file.size() == static_cast<std::size_t>(g_primaryImage.size);
+         last.file.size() == static_cast<std::size_t>(g_carriedImage.primary.size);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
   SetMessageBoxOwner(&window);
   window.OnInitDialog();
   g_localAddress = kComputerHost;
-  if (!SlotHoldsImage(g_primaryImage)) {
+  if (!SlotHoldsImage(g_carriedImage.primary)) {
     std::fprintf(stderr, "no firmware image\n");
     return 1;
   }

@@ -603,7 +603,7 @@ int Upgrade(const Options& options) {
 }
 
 std::string VersionLine() {
-  if (g_primaryImageVersion[0] == '\0') {
+  if (g_carriedImage.primaryVersion[0] == '\0') {
     SetMessageBoxOwner(&CheckWindow());
     (void)LoadFirmwareImages();
   }

@@ -368,7 +368,7 @@ std::string VersionShown(const DeviceRecord& record) {
 
 std::string CarriedVersion() {
   char text[48] = {};
-  FormatVersion(ReadVersion(g_primaryImageVersion, 0), text, sizeof text);
+  FormatVersion(ReadVersion(g_carriedImage.primaryVersion, 0), text, sizeof text);
   return text;
 }
 

@@ -26,11 +26,11 @@ std::size_t Find(std::string_view text, std::string_view marker, std::size_t fro
 
 }  // namespace
 
-ProbeOutcome ProbeCandidate(DeviceRecord* record) {
+ProbeOutcome ProbeCandidate(const DeviceLink& link, DeviceRecord* record) {
   char banner[kBannerBufferSize] = {};
   unsigned char mac[kMacLength] = {};
   StatusPageReport report;
-  if (QueryDeviceStatus(HostToNet32(record->address), banner, kBannerBufferSize, mac,
+  if (QueryDeviceStatus(link, HostToNet32(record->address), banner, kBannerBufferSize, mac,
                         &record->passwordRequired, &record->addressIsDynamic, &report) != 0) {
     // A whole page that fails the checks rejects the device; no whole page says nothing of it.
     return report.end == StatusPageEnd::kRead ? ProbeOutcome::kRejected
@@ -50,8 +50,8 @@ ProbeOutcome ProbeCandidate(DeviceRecord* record) {
   return ProbeOutcome::kPassed;
 }
 
-int ProbeDevice(DeviceRecord* record) {
-  return ProbeCandidate(record) == ProbeOutcome::kPassed ? 0 : -1;
+int ProbeDevice(const DeviceLink& link, DeviceRecord* record) {
+  return ProbeCandidate(link, record) == ProbeOutcome::kPassed ? 0 : -1;
 }
 
 int ExtractBannerVersion(const char* banner, char* destination) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "discovery/device_record.h"
+#include "link/device_link.h"
 
 // A firmware banner of the supported model begins with this.
 inline constexpr char kBannerModelPrefix[] = "RVQN";
@@ -32,11 +33,12 @@ enum class ProbeOutcome {
 };
 
 // The probe: kPassed when the device's status page names the model, carries a readable banner
-// (or none) and shows the record's MAC address with an accepted prefix. Fills versionText,
+// (or none) and shows the record's MAC address with an accepted prefix. The page is asked for
+// over `link`. Fills versionText,
 // passwordRequired and addressIsDynamic from a page that came; never changes address or mac.
-[[nodiscard]] ProbeOutcome ProbeCandidate(DeviceRecord* record);
+[[nodiscard]] ProbeOutcome ProbeCandidate(const DeviceLink& link, DeviceRecord* record);
 // The same as 0 (kPassed) or -1 (either of the others).
-[[nodiscard]] int ProbeDevice(DeviceRecord* record);
+[[nodiscard]] int ProbeDevice(const DeviceLink& link, DeviceRecord* record);
 // The version text of a firmware banner ("RVQN430 version 0.3.19 (US)" gives 0.3.19, "RVQN430
 // version 2.1 (Zel  0.3.19)" too), at most 15 characters, into a 16-byte text field. -1 (the
 // field untouched) when the banner holds no version in either form, also when no " (" follows

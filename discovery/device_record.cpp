@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "discovery/discovery_texts.h"
 #include "link/device_requests.h"
 #include "link/firmware_images.h"
 #include "platform/translation.h"
 
-DeviceRecord g_devices[kMaxDevices] = {};
-std::int32_t g_deviceCount = 0;
-
 namespace {
 
+// Six MAC bytes, in order, without separators: 0016E30A0B0C.
+constexpr char kMacCellFormat[] = "%02X%02X%02X%02X%02X%02X";
+// The address bytes from the most significant down: 192.168.1.20.
+constexpr char kAddressCellFormat[] = "%ld.%ld.%ld.%ld";
 constexpr int kMaxVersionParts = 4;
 constexpr int kSixDigitPartWidth = 2;
 constexpr std::int64_t kLargestPart = 2147483647;
@@ -91,19 +91,6 @@ std::string_view FieldText(const char* field) {
   return std::string_view(field, strnlen(field, kRecordTextSize));
 }
 
-int PictureOf(VersionStatus status) {
-  switch (status) {
-    case VersionSame:
-      return kPictureSame;
-    case VersionDeviceNewer:
-      return kPictureNewer;
-    case VersionDeviceOlder:
-      return kPictureOlder;
-    case VersionUnknown:
-      break;
-  }
-  return kPictureUnknown;
-}
 
 }  // namespace
 
@@ -179,28 +166,10 @@ void FormatVersion(const VersionParts& version, char* text, int capacity) {
   }
 }
 
-void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
-  char cell[80];
-  if (row != -1) {
-    FormatMac(record->mac, cell, sizeof cell);
-    window.ListSetCellText(Control::DeviceList, row, kMacColumn, cell);
-    FormatDottedAddress(record->address, cell, sizeof cell);
-    window.ListSetCellText(Control::DeviceList, row, kAddressColumn, cell);
-  }
-
+void ClassifyVersion(DeviceRecord* record) {
   // Nothing came from its page to classify.
   if (record->pageNotRead != 0) {
     record->versionStatus = VersionUnknown;
-    if (row != -1 && record->twinAddress != 0) {
-      char other[kDottedAddressCapacity] = {};
-      FormatDottedAddress(record->twinAddress, other, sizeof other);
-      std::snprintf(cell, sizeof cell, Translate(kSameMacPageNotReadCellFormat), other);
-      window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
-      window.ListSetRowPicture(Control::DeviceList, row, kPictureUnknown);
-    } else if (row != -1) {
-      window.ListSetCellText(Control::DeviceList, row, kVersionColumn, kPageNotReadCell);
-      window.ListSetRowPicture(Control::DeviceList, row, kPictureUnknown);
-    }
     return;
   }
 
@@ -208,13 +177,10 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
   if (device.sixDigit != 0) {
     record->needsUpgradeMode = 1;
   }
-  const VersionParts image = ReadVersion(g_primaryImageVersion, 0);
-  const bool unknown =
-      IsUnknownVersion(device) || FieldText(record->versionText) == kUnknownVersionText;
-
+  const VersionParts image = ReadVersion(g_carriedImage.primaryVersion, 0);
   // The parts are compared one after the other as numbers, so no part spills into the next
   // and a high first part is never taken for a low one.
-  if (unknown) {
+  if (IsUnknownRecordVersion(*record)) {
     record->versionStatus = VersionUnknown;
     record->needsUpgradeMode = 1;
   } else {
@@ -222,22 +188,9 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
     record->versionStatus =
         order == 0 ? VersionSame : (order < 0 ? VersionDeviceOlder : VersionDeviceNewer);
   }
-  if (row == -1) {
-    return;
-  }
+}
 
-  char version[48] = {};
-  FormatVersion(device, version, sizeof version);
-  if (record->twinAddress != 0) {
-    char other[kDottedAddressCapacity] = {};
-    FormatDottedAddress(record->twinAddress, other, sizeof other);
-    std::snprintf(cell, sizeof cell, Translate(kSameMacCellFormat), other,
-                  unknown ? Translate(kUnknownVersionWord) : version);
-  } else if (unknown) {
-    std::snprintf(cell, sizeof cell, "%s", kUnknownVersionCell);
-  } else {
-    std::snprintf(cell, sizeof cell, Translate(kVersionCellFormat), version);
-  }
-  window.ListSetCellText(Control::DeviceList, row, kVersionColumn, cell);
-  window.ListSetRowPicture(Control::DeviceList, row, PictureOf(record->versionStatus));
+bool IsUnknownRecordVersion(const DeviceRecord& record) {
+  return IsUnknownVersion(ReadVersion(record.versionText, 1)) ||
+         FieldText(record.versionText) == kUnknownVersionText;
 }

@@ -1,10 +1,8 @@
-// One device as the wizard knows it, the table of the devices a search found, and the verdict
-// on a device's firmware version against the carried image.
+// One device as a search or a run knows it, and the verdict on its firmware version against the
+// carried image: a function of the record alone.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/window_ops.h"
 
 enum VersionStatus : std::int32_t {
   VersionUnknown = 0,
@@ -45,24 +43,6 @@ void FormatDottedAddress(std::uint32_t address, char* text, int capacity);
 inline constexpr int kMacTextCapacity = 13;
 void FormatMac(const unsigned char* mac, char* text, int capacity);
 
-inline constexpr std::int32_t kMaxDevices = 256;
-
-// The pictures of the device list's status images. They are not the status values: a newer
-// device shows picture 3 and an older one picture 1.
-inline constexpr int kPictureUnknown = 0;
-inline constexpr int kPictureOlder = 1;
-inline constexpr int kPictureSame = 2;
-inline constexpr int kPictureNewer = 3;
-
-// The device list's columns as the classification writes them.
-inline constexpr int kMacColumn = 0;
-inline constexpr int kAddressColumn = 1;
-inline constexpr int kVersionColumn = 2;
-
-// The devices of the last search; row i of the device list shows row i of the table.
-extern DeviceRecord g_devices[kMaxDevices];
-extern std::int32_t g_deviceCount;
-
 // A version as its text gives it, read the way scanf reads "%d.%d.%d.%d", then "%d.%d.%d", and
 // for a device's text (deviceText 1) the six-digit form "%02d%02d%02d" ("000318" is 0.3.18 and
 // sets sixDigit). The text is read up to its NUL or the 16-byte field's end, whichever comes
@@ -87,7 +67,9 @@ struct VersionParts {
 // The parts as the text gave them, dotted ("0.2.300", "0.3.19.1"); "" for no version.
 void FormatVersion(const VersionParts& version, char* text, int capacity);
 
-// Classifies the record's version against the carried image's and, unless row is -1, writes
-// the row's MAC, address and version cells and its status picture. The version cell of a
-// record with a twinAddress names that address too.
-void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row);
+// Classifies the record's version against the carried image's: versionStatus, and
+// needsUpgradeMode for a six-digit or unknown version. A record whose page was not read is
+// unknown.
+void ClassifyVersion(DeviceRecord* record);
+// Whether the record's version text names no version ("Unknown", or no parts).
+[[nodiscard]] bool IsUnknownRecordVersion(const DeviceRecord& record);

@@ -13,8 +13,6 @@
 #include "platform/adapters.h"
 #include "platform/translation.h"
 
-std::atomic<int> g_searchRunning{0};
-
 const char* FirewallCauseText(FirewallService firewall) {
   switch (firewall) {
     case FirewallService::kFirewalld:
@@ -67,54 +65,47 @@ std::string SameMacNote(const DeviceRecord* table, int count) {
          Translate(kSameMacNoteEndText);
 }
 
-void RunSearch(WindowOps& window, const char* otherAdapterCause, SearchFindings* findings) {
-  window.ListDeleteAllRows(Control::DeviceList);
-  std::memset(g_devices, 0, sizeof g_devices);
-  g_deviceCount = 0;
-  window.SetProgress(Control::ProgressBar, 0);
-  window.RepaintNow();
-
-  JournalStart("Search for VQ7310 devices");
+int RunSearch(DiscoveryChannel& channel, RunJournal& journal, RunSink& sink,
+              SearchFindings* findings) {
+  sink.Progress(0);
+  journal.Start("Search for VQ7310 devices");
   char local[kDottedAddressCapacity] = {};
-  FormatDottedAddress(g_localAddress, local, sizeof local);
-  JournalNote("from the adapter at %s", local);
-  g_searchAttempts = 1;
-  g_searchAttempt = 1;
-  SearchFindings own;
-  SearchFindings& found = findings != nullptr ? *findings : own;
-  g_deviceCount = SearchForDevices(window, &found) != 0
-                      ? -1
-                      : ListFindings(window, found, g_devices, kMaxDevices);
-  const int total = static_cast<int>(found.devices.size());
-  JournalNote("%d device(s) found, %d listed%s", total, g_deviceCount,
-              found.full ? "; more answered than a search keeps" : "");
+  FormatDottedAddress(channel.LocalAddress(), local, sizeof local);
+  journal.Note("from the adapter at %s", local);
+  return SearchForDevices(channel, &journal, sink, findings);
+}
 
-  window.SetProgress(Control::ProgressBar, 100);
-  window.RepaintNow();
-  if (findings == nullptr && total > g_deviceCount && g_deviceCount >= 0) {
+void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings& findings,
+                       int listed, bool sayNotShown, const char* otherAdapterCause) {
+  const int total = static_cast<int>(findings.devices.size());
+  journal.Note("%d device(s) found, %d listed%s", total, listed,
+               findings.full ? "; more answered than a search keeps" : "");
+
+  sink.Progress(100);
+  if (sayNotShown && total > listed && listed >= 0) {
     char note[512] = {};
-    std::snprintf(note, sizeof note, Translate(kDevicesNotShownFormat), total, g_deviceCount,
-                  total - g_deviceCount);
-    window.MessageBox(note, MessageButtons::kOk);
+    std::snprintf(note, sizeof note, Translate(kDevicesNotShownFormat), total, listed,
+                  total - listed);
+    sink.Message(note);
   }
-  if (g_deviceCount == 0) {
+  if (listed == 0) {
     // The likely causes are looked up only now: neither the firewall nor the adapters can be
     // changed while a search runs.
     std::vector<AdapterInfo> adapters;
     (void)EnumerateAdapters(&adapters);
     const FirewallService firewall = ActiveFirewallService(UfwConfigurationPath());
-    JournalNote("%d adapter(s); firewall service: %s", static_cast<int>(adapters.size()),
-                firewall == FirewallService::kFirewalld ? "firewalld"
-                : firewall == FirewallService::kUfw     ? "ufw"
-                                                        : "none active");
+    journal.Note("%d adapter(s); firewall service: %s", static_cast<int>(adapters.size()),
+                 firewall == FirewallService::kFirewalld ? "firewalld"
+                 : firewall == FirewallService::kUfw     ? "ufw"
+                                                         : "none active");
     const std::string message =
         NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()), otherAdapterCause);
-    window.MessageBox(message.c_str(), MessageButtons::kOk);
+    sink.Message(message.c_str());
   }
   const std::string sameMac =
-      SameMacNote(found.devices.data(), static_cast<int>(found.devices.size()));
+      SameMacNote(findings.devices.data(), static_cast<int>(findings.devices.size()));
   if (!sameMac.empty()) {
-    JournalNote("%s", sameMac.c_str());
-    window.MessageBox(sameMac.c_str(), MessageButtons::kOk);
+    journal.Note("%s", sameMac.c_str());
+    sink.Message(sameMac.c_str());
   }
 }

@@ -1,16 +1,15 @@
-// The device search: a search-mode discovery that fills the device table and the device list,
-// and says what is likely wrong when it finds nothing. Whoever runs it (the wizard's search
-// worker, the command-line tool) holds its own view still meanwhile.
+// The device search: a search-mode discovery that hands back the devices it found, and says
+// what is likely wrong when it finds nothing. Whoever runs it (the wizard's search worker, the
+// command-line tool) owns its channel, its journal and its findings, shows the devices as it
+// likes, and holds its own view still meanwhile.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "platform/firewall.h"
 #include "platform/translation.h"
-#include "platform/window_ops.h"
 
 inline constexpr char kNoDevicesFoundText[] = USER_TEXT(
     "VQ7310",
@@ -66,16 +65,16 @@ inline constexpr char kDevicesNotShownFormat[] = USER_TEXT(
     "The search found %d devices, more than this list can show: the first %d are listed, and "
     "%d are not shown.\n\nThe command-line tool lists every device found: vq7310ctl list");
 
-// 1 from the start of a search worker (set by whoever starts it) until its last call to the
-// window has returned.
-extern std::atomic<int> g_searchRunning;
-
-// The search itself, on the calling thread: the list emptied, the table refilled by a
-// search-mode discovery from the adapter at g_localAddress (its first kMaxDevices devices, each
-// with its list row), the bar at 100 at the end, the message with the likely causes when
-// nothing was found (NoDevicesFoundMessage), and the note on the devices found that share a MAC
-// address (SameMacNote). With `findings`, every device found is handed back there for the caller
-// to show; without, a search that found more devices than the table holds says how many are
-// not shown (kDevicesNotShownFormat).
-void RunSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText,
-               SearchFindings* findings = nullptr);
+// The search itself, on the calling thread: the journal started afresh, the bar at 0, and a
+// search-mode discovery on the channel, every device found handed back in `findings`. 0, or -1
+// when the channel is closed.
+[[nodiscard]] int RunSearch(DiscoveryChannel& channel, RunJournal& journal, RunSink& sink,
+                            SearchFindings* findings);
+// What a search tells once its caller has shown what it found, `listed` of them (-1 when the
+// search could not run): the journal's count, the bar at 100, with `sayNotShown` how many were
+// found but not shown (kDevicesNotShownFormat), the message with the likely causes when nothing
+// was found (NoDevicesFoundMessage), and the note on the devices found that share a MAC address
+// (SameMacNote).
+void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings& findings,
+                       int listed, bool sayNotShown,
+                       const char* otherAdapterCause = kOtherAdapterCauseText);

@@ -10,39 +10,18 @@
 #include "link/http_connection.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
 #include "platform/thread.h"
-
-SocketHandle g_discoverySocket = kInvalidSocket;
-std::int64_t g_searchStart = 0;
-std::int32_t g_searchAttempt = 0;
-std::int32_t g_searchAttempts = 0;
-std::int32_t g_searchRuns = 0;
 
 namespace {
 
-// The MAC addresses that answered a search, in the order they first did.
-std::vector<std::array<unsigned char, kMacLength>> g_searchAnswers;
-// The adapter (host byte order) that the searches counted in g_searchRuns were made from.
-std::uint32_t g_searchesFrom = 0;
-
 // A candidate's answer in the run's journal.
-void JournalAnswer(const DeviceRecord& candidate) {
+void JournalAnswer(RunJournal* journal, const DeviceRecord& candidate) {
+  if (journal == nullptr) return;
   char address[kDottedAddressCapacity] = {};
   char mac[kMacTextCapacity] = {};
   FormatDottedAddress(candidate.address, address, sizeof address);
   FormatMac(candidate.mac, mac, sizeof mac);
-  JournalNote("discovery answer: %s, MAC %s", address, mac);
-}
-
-void RememberSearchAnswer(const unsigned char* mac) {
-  if (HasKnownMacPrefix(mac) == 0 || g_searchAnswers.size() >= kMaxRememberedAnswers ||
-      AnsweredASearch(mac)) {
-    return;
-  }
-  std::array<unsigned char, kMacLength> entry{};
-  std::memcpy(entry.data(), mac, kMacLength);
-  g_searchAnswers.push_back(entry);
+  journal->Note("discovery answer: %s, MAC %s", address, mac);
 }
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
@@ -62,14 +41,14 @@ constexpr int kQueryAddressOffset = 12;
 
 // Progress during the listening window: a search fills the first half of the bar; a targeted
 // run fills its attempt's share of the whole bar.
-int WindowProgress(std::int64_t elapsed, bool targeted) {
+int WindowProgress(std::int64_t elapsed, bool targeted, SearchAttempt share) {
   if (!targeted) {
     return static_cast<int>(std::min<std::int64_t>(
         elapsed * kSearchWindowProgress / kSearchWindowSeconds, kSearchWindowProgress));
   }
   // The caller sets the attempts before a targeted run; 0 would divide by zero.
-  const std::int64_t attempts = std::max<std::int32_t>(g_searchAttempts, 1);
-  const std::int64_t attempt = g_searchAttempt;
+  const std::int64_t attempts = std::max<std::int32_t>(share.attempts, 1);
+  const std::int64_t attempt = share.attempt;
   // A targeted run stops short of a full bar: the bar shows the time its search has used, and a
   // full one would say that the run is done, which a device not found yet does not tell.
   return static_cast<int>(
@@ -96,10 +75,10 @@ std::int64_t MicrosecondsToWait(std::int64_t endUs) {
 // when it is not 0), whichever comes first. When the socket cannot be waited on (a closed or
 // invalid handle: the select fails, or returns at once without a datagram) the rest of that
 // time is paused instead, so the loop never spins and the run keeps its window.
-void WaitForAnswerOrNextSecond(std::int64_t endUs) {
+void WaitForAnswerOrNextSecond(SocketHandle socket, std::int64_t endUs) {
   const std::int64_t second = MonotonicSeconds();
   SelectSets ready;
-  const int selected = SocketSelect(g_discoverySocket, SelectSets{.read = true}, &ready, 0,
+  const int selected = SocketSelect(socket, SelectSets{.read = true}, &ready, 0,
                                     static_cast<long>(MicrosecondsToWait(endUs)));
   if (selected > 0 && ready.read) {
     return;
@@ -112,15 +91,14 @@ void WaitForAnswerOrNextSecond(std::int64_t endUs) {
 // Drops what is waiting on the socket before a run's first query, at most kMaxStaleDatagrams
 // datagrams; one longer than the buffer is dropped as well. Ends at once on a handle that
 // cannot be waited on.
-void DropWaitingDatagrams() {
+void DropWaitingDatagrams(SocketHandle socket) {
   unsigned char datagram[kDiscoveryBufferSize];
   for (int dropped = 0; dropped < kMaxStaleDatagrams; ++dropped) {
     SelectSets ready;
-    if (SocketSelect(g_discoverySocket, SelectSets{.read = true}, &ready, 0, 0) <= 0 ||
-        !ready.read) {
+    if (SocketSelect(socket, SelectSets{.read = true}, &ready, 0, 0) <= 0 || !ready.read) {
       return;
     }
-    (void)SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+    (void)SocketRecvFrom(socket, datagram, kDiscoveryBufferSize);
   }
 }
 
@@ -136,13 +114,13 @@ DeviceRecord PageNotReadRecord(const DeviceRecord& candidate) {
   return record;
 }
 
-void JournalProbe(const DeviceRecord& candidate, ProbeOutcome outcome) {
-  if (outcome == ProbeOutcome::kPassed) {
+void JournalProbe(RunJournal* journal, const DeviceRecord& candidate, ProbeOutcome outcome) {
+  if (outcome == ProbeOutcome::kPassed || journal == nullptr) {
     return;
   }
   char address[kDottedAddressCapacity] = {};
   FormatDottedAddress(candidate.address, address, sizeof address);
-  JournalNote("%s: %s", address,
+  journal->Note("%s: %s", address,
               outcome == ProbeOutcome::kPageNotRead
                   ? "its status page could not be read"
                   : "its status page is not that of a VQ7310 with the answer's MAC address");
@@ -151,32 +129,30 @@ void JournalProbe(const DeviceRecord& candidate, ProbeOutcome outcome) {
 // After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
 // a thread of the group; the bar moves on this thread as each probe ends. Those that passed and
 // those whose page could not be read stay, in their order; the others are removed.
-void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
+void ProbeCandidates(const DeviceLink& link, RunSink& sink, std::vector<DeviceRecord>* candidates) {
   const int total = static_cast<int>(candidates->size());
   // Each probe writes only its own candidate and outcome; they are read once all have ended.
   std::vector<ProbeOutcome> outcomes(candidates->size(), ProbeOutcome::kRejected);
   int done = 0;
   // A message of a probe (the adapter's address gone, so no connection can bind to it) would
   // come from every probe at once: each is shown once, after the probes.
-  HeldMessageBoxes held;
+  HeldMessages held;
+  const DeviceLink probeLink{link.localAddress, link.journal, &held};
   RunJobsConcurrently(
       total, kMaxProbesAtOnce,
-      [candidates, &outcomes, &held](int i) {
-        const ThreadMessageBoxHold hold(&held);
+      [candidates, &outcomes, &probeLink](int i) {
         const auto at = static_cast<std::size_t>(i);
-        outcomes[at] = ProbeCandidate(&(*candidates)[at]);
+        outcomes[at] = ProbeCandidate(probeLink, &(*candidates)[at]);
       },
-      [&window, &done, total](int) {
+      [&sink, &done, total](int) {
         ++done;
-        window.SetProgress(Control::ProgressBar,
-                           kSearchWindowProgress + std::min(kSearchWindowProgress,
-                                                            done * kSearchWindowProgress / total));
-        window.RepaintNow();
+        sink.Progress(kSearchWindowProgress +
+                      std::min(kSearchWindowProgress, done * kSearchWindowProgress / total));
       });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < candidates->size(); ++i) {
     const DeviceRecord& candidate = (*candidates)[i];
-    JournalProbe(candidate, outcomes[i]);
+    JournalProbe(link.journal, candidate, outcomes[i]);
     if (outcomes[i] == ProbeOutcome::kRejected) {
       continue;
     }
@@ -184,17 +160,17 @@ void ProbeCandidates(WindowOps& window, std::vector<DeviceRecord>* candidates) {
         outcomes[i] == ProbeOutcome::kPageNotRead ? PageNotReadRecord(candidate) : candidate;
   }
   candidates->resize(kept);
-  window.SetProgress(Control::ProgressBar, kFullProgress);
+  sink.Progress(kFullProgress);
   for (const std::string& text : held.Texts()) {
-    (void)window.MessageBox(text.c_str(), MessageButtons::kOk);
+    sink.Message(text.c_str());
   }
 }
 
 // The start shared by both modes: stale answers dropped, the first query, the run's clock.
-void StartRun() {
-  DropWaitingDatagrams();
-  SendDiscoveryQuery();
-  g_searchStart = MonotonicSeconds();
+void StartRun(const DiscoveryChannel& channel, DiscoveryRun& run) {
+  DropWaitingDatagrams(channel.Socket());
+  channel.SendQuery();
+  run.startSeconds = MonotonicSeconds();
 }
 
 // Whether a targeted run has heard enough: two addresses for its MAC address, or the answer
@@ -210,7 +186,7 @@ bool TargetSettled(const DiscoveryRun& run, std::int64_t heardUs) {
 
 // The end of a targeted run: the record of the address the device answered from (its last one
 // when it answered from there), probed when no other address answered; 0 when none did.
-int FinishTargetedRun(const DiscoveryRun& run, DeviceRecord* found) {
+int FinishTargetedRun(const DeviceLink& link, const DiscoveryRun& run, DeviceRecord* found) {
   if (run.heardCount == 0) {
     return 0;
   }
@@ -225,10 +201,12 @@ int FinishTargetedRun(const DiscoveryRun& run, DeviceRecord* found) {
     char second[kDottedAddressCapacity] = {};
     FormatDottedAddress(run.heard[0], first, sizeof first);
     FormatDottedAddress(run.heard[1], second, sizeof second);
-    JournalNote("the MAC address answered from %s and from %s", first, second);
+    if (link.journal != nullptr) {
+      link.journal->Note("the MAC address answered from %s and from %s", first, second);
+    }
   } else {
     // The record carries what the probe read, whether the probe passed or not.
-    (void)ProbeDevice(&record);
+    (void)ProbeDevice(link, &record);
   }
   *found = record;
   return 1;
@@ -236,31 +214,34 @@ int FinishTargetedRun(const DiscoveryRun& run, DeviceRecord* found) {
 
 // The listening window of a run, right after its first query. Targeted: FinishTargetedRun's
 // result. Search mode: 0, the candidates in run.candidates.
-int Collect(WindowOps& window, DiscoveryRun& run, DeviceRecord* found) {
+// Search mode remembers on the channel which devices answered.
+int Collect(DiscoveryChannel* searching, const DiscoveryChannel& channel, const DeviceLink& link,
+            RunSink& sink, DiscoveryRun& run, DeviceRecord* found) {
   const bool targeted = run.target != nullptr;
   const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
-  std::int64_t last = g_searchStart;
+  const SocketHandle socket = channel.Socket();
+  std::int64_t last = run.startSeconds;
   std::int64_t heardUs = 0;  // when the target's first answer came
   unsigned char datagram[kDiscoveryBufferSize];
   DeviceRecord candidate;
 
   for (;;) {
     const std::int64_t now = MonotonicSeconds();
-    const std::int64_t elapsed = now - g_searchStart;
+    const std::int64_t elapsed = now - run.startSeconds;
     // Without waiting; a datagram longer than the buffer is consumed and refused.
-    const int received = SocketRecvFrom(g_discoverySocket, datagram, kDiscoveryBufferSize);
+    const int received = SocketRecvFrom(socket, datagram, kDiscoveryBufferSize);
     const AnswerOutcome outcome = received >= 0
                                       ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
                                       : AnswerOutcome::kIgnored;
-    if (!targeted && received >= kMinReplyLength) {
-      RememberSearchAnswer(candidate.mac);
+    if (searching != nullptr && received >= kMinReplyLength) {
+      searching->RememberSearchAnswer(candidate.mac);
     }
     if (outcome != AnswerOutcome::kIgnored) {
-      JournalAnswer(candidate);
+      JournalAnswer(link.journal, candidate);
     }
     if (outcome == AnswerOutcome::kTargetFound) {
       heardUs = MonotonicMicroseconds();
-      SendDiscoveryQuery();
+      channel.SendQuery();
     }
     if (targeted && TargetSettled(run, heardUs)) {
       break;
@@ -268,10 +249,9 @@ int Collect(WindowOps& window, DiscoveryRun& run, DeviceRecord* found) {
     // Once in each new second: the re-query, the progress step, the repaint.
     if (now != last) {
       if (elapsed % kRequerySeconds == 0) {
-        SendDiscoveryQuery();
+        channel.SendQuery();
       }
-      window.SetProgress(Control::ProgressBar, WindowProgress(elapsed, targeted));
-      window.RepaintNow();
+      sink.Progress(WindowProgress(elapsed, targeted, run.attempt));
       last = now;
     }
     if (elapsed >= windowSeconds) {
@@ -281,10 +261,11 @@ int Collect(WindowOps& window, DiscoveryRun& run, DeviceRecord* found) {
       // Listening on after the answer from the device's own address ends on time.
       const bool listeningOn = targeted && run.heardCount == 1 &&
                                (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
-      WaitForAnswerOrNextSecond(listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
+      WaitForAnswerOrNextSecond(socket,
+                                listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
     }
   }
-  return targeted ? FinishTargetedRun(run, found) : 0;
+  return targeted ? FinishTargetedRun(link, run, found) : 0;
 }
 
 }  // namespace
@@ -297,31 +278,77 @@ std::uint64_t MacKey(const unsigned char* mac) {
   return key;
 }
 
-int OpenDiscoverySocket(SocketFailure* failure) {
+int DiscoveryChannel::Open(std::uint32_t localAddress, SocketFailure* failure) {
+  Close();
   // What the searches from one adapter heard says nothing of the answers to another's.
-  if (g_localAddress != g_searchesFrom) {
+  if (localAddress != searchesFrom_) {
     ForgetSearchAnswers();
-    g_searchesFrom = g_localAddress;
+    searchesFrom_ = localAddress;
   }
-  g_discoverySocket = SocketCreateUdp();
-  if (g_discoverySocket < 0 ||
-      SocketBind(g_discoverySocket, HostToNet32(g_localAddress), kDiscoveryLocalPort) != 0) {
+  localAddress_ = localAddress;
+  socket_ = SocketCreateUdp();
+  if (socket_ < 0 || SocketBind(socket_, HostToNet32(localAddress), kDiscoveryLocalPort) != 0) {
     if (failure != nullptr) {
       *failure = SocketLastFailure();
     }
-    CloseDiscoverySocket();
+    if (socket_ < 0) socket_ = kInvalidSocket;
+    Close();
     return -1;
   }
-  (void)SocketSetNonBlocking(g_discoverySocket, true);
+  (void)SocketSetNonBlocking(socket_, true);
   return 0;
 }
 
-int CloseDiscoverySocket() {
-  if (g_discoverySocket != kInvalidSocket) {
-    SocketClose(g_discoverySocket);
-    g_discoverySocket = kInvalidSocket;
+void DiscoveryChannel::Adopt(SocketHandle socket, std::uint32_t localAddress) {
+  Close();
+  socket_ = socket;
+  localAddress_ = localAddress;
+  searchesFrom_ = localAddress;
+}
+
+void DiscoveryChannel::Close() {
+  if (socket_ != kInvalidSocket) {
+    SocketClose(socket_);
+    socket_ = kInvalidSocket;
   }
-  return 0;
+}
+
+void DiscoveryChannel::SendQuery() const {
+  if (socket_ == kInvalidSocket) {
+    return;
+  }
+  unsigned char query[kQueryLength];
+  BuildDiscoveryQuery(localAddress_, query);
+  // A failed send only means that the devices answer the next query.
+  (void)SocketSendTo(socket_, query, kQueryLength, ParseDottedAddress(kDiscoveryGroupAddress),
+                     kDiscoveryQueryPort);
+}
+
+void DiscoveryChannel::RememberSearchAnswer(const unsigned char* mac) {
+  if (HasKnownMacPrefix(mac) == 0 || searchAnswers_.size() >= kMaxRememberedAnswers ||
+      AnsweredASearch(mac)) {
+    return;
+  }
+  std::array<unsigned char, kMacLength> entry{};
+  std::memcpy(entry.data(), mac, kMacLength);
+  searchAnswers_.push_back(entry);
+}
+
+bool DiscoveryChannel::AnsweredASearch(const unsigned char* mac) const {
+  if (mac == nullptr) {
+    return false;
+  }
+  for (const auto& entry : searchAnswers_) {
+    if (std::memcmp(entry.data(), mac, kMacLength) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void DiscoveryChannel::ForgetSearchAnswers() {
+  searchAnswers_.clear();
+  searchRuns_ = 0;
 }
 
 std::uint16_t InternetChecksum(const void* bytes, std::uint16_t length) {
@@ -342,38 +369,6 @@ void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryL
   std::memcpy(query + kQueryAddressOffset, &addressNet, sizeof addressNet);
   const std::uint16_t checksum = InternetChecksum(query, kQueryLength);
   std::memcpy(query + kQueryChecksumOffset, &checksum, sizeof checksum);
-}
-
-void SendDiscoveryQuery() {
-  if (g_discoverySocket == kInvalidSocket) {
-    return;
-  }
-  unsigned char query[kQueryLength];
-  BuildDiscoveryQuery(g_localAddress, query);
-  // A failed send only means that the devices answer the next query.
-  (void)SocketSendTo(g_discoverySocket, query, kQueryLength,
-                     ParseDottedAddress(kDiscoveryGroupAddress), kDiscoveryQueryPort);
-}
-
-bool AnsweredASearch(const unsigned char* mac) {
-  if (mac == nullptr) {
-    return false;
-  }
-  for (const auto& entry : g_searchAnswers) {
-    if (std::memcmp(entry.data(), mac, kMacLength) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool AnyDeviceAnsweredASearch() {
-  return !g_searchAnswers.empty();
-}
-
-void ForgetSearchAnswers() {
-  g_searchAnswers.clear();
-  g_searchRuns = 0;
 }
 
 AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram, int length,
@@ -439,60 +434,37 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
   return AnswerOutcome::kCollected;
 }
 
-int SearchForDevices(WindowOps& window, SearchFindings* findings) {
+int SearchForDevices(DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,
+                     SearchFindings* findings) {
   findings->devices.clear();
   findings->full = false;
-  if (g_discoverySocket == kInvalidSocket) {
+  if (!channel.IsOpen()) {
     return -1;
   }
-  ++g_searchRuns;
-  StartRun();
+  channel.CountSearchRun();
   DiscoveryRun run;
-  (void)Collect(window, run, nullptr);
-  ProbeCandidates(window, &run.candidates);
+  StartRun(channel, run);
+  const DeviceLink link = channel.Link(journal, &sink);
+  (void)Collect(&channel, channel, link, sink, run, nullptr);
+  ProbeCandidates(link, sink, &run.candidates);
   for (DeviceRecord& device : run.candidates) {
-    ClassifyDevice(window, &device, -1);
+    ClassifyVersion(&device);
   }
   findings->devices = std::move(run.candidates);
   findings->full = run.full;
   return 0;
 }
 
-std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
-                          std::int32_t capacity) {
-  const std::int32_t count = static_cast<std::int32_t>(
-      std::min<std::size_t>(findings.devices.size(), static_cast<std::size_t>(capacity)));
-  for (std::int32_t row = 0; row < count; ++row) {
-    table[row] = findings.devices[static_cast<std::size_t>(row)];
-    window.ListInsertRow(Control::DeviceList, row, "", kPictureUnknown);
-    ClassifyDevice(window, &table[row], row);
-  }
-  if (count > 0) {
-    window.RepaintNow();
-  }
-  return count;
-}
-
-int DiscoverDevices(WindowOps& window, DeviceRecord* table, const unsigned char* target,
-                    std::int32_t capacity) {
-  if (target != nullptr) {
-    return FindDeviceAgain(window, target, 0, table);
-  }
-  SearchFindings findings;
-  if (SearchForDevices(window, &findings) != 0) {
-    return -1;
-  }
-  return ListFindings(window, findings, table, capacity);
-}
-
-int FindDeviceAgain(WindowOps& window, const unsigned char* mac, std::uint32_t lastAddress,
+int FindDeviceAgain(const DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,
+                    SearchAttempt attempt, const unsigned char* mac, std::uint32_t lastAddress,
                     DeviceRecord* found) {
-  if (g_discoverySocket == kInvalidSocket) {
+  if (!channel.IsOpen()) {
     return -1;
   }
-  StartRun();
   DiscoveryRun run;
   run.target = mac;
   run.lastAddress = lastAddress;
-  return Collect(window, run, found);
+  run.attempt = attempt;
+  StartRun(channel, run);
+  return Collect(nullptr, channel, channel.Link(journal, &sink), sink, run, found);
 }

@@ -2,8 +2,8 @@
 // computer's address and port 5200, and the devices' answers, collected over a listening
 // window with a re-query every 6 seconds.
 //
-// A run's windows are measured on the monotonic clock in whole seconds (g_searchStart is the
-// run's start on it), so a change of the computer's clock neither ends a run early nor
+// A run's windows are measured on the monotonic clock in whole seconds from the run's first
+// query, so a change of the computer's clock neither ends a run early nor
 // stretches it. The receive loop does not spin: when no datagram is waiting it waits in the
 // socket, at most until the clock's next whole second, so that re-queries, progress steps and
 // the window's end still fall in their second.
@@ -15,6 +15,7 @@
 // its first query.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,8 +24,8 @@
 #include <vector>
 
 #include "discovery/device_record.h"
+#include "link/device_link.h"
 #include "platform/socket.h"
-#include "platform/window_ops.h"
 
 inline constexpr char kDiscoveryGroupAddress[] = "224.0.1.149";
 inline constexpr std::uint16_t kDiscoveryQueryPort = 4444;
@@ -42,33 +43,73 @@ inline constexpr int kAnswerMacOffset = 16;
 // The progress bar's share of a search's listening window; the probes take the rest.
 inline constexpr int kSearchWindowProgress = 50;
 
-extern SocketHandle g_discoverySocket;
-extern std::int64_t g_searchStart;  // the monotonic clock's seconds at the run's first query
-extern std::int32_t g_searchAttempt;
-extern std::int32_t g_searchAttempts;
+inline constexpr int kMaxRememberedAnswers = 4096;
 
-// 0 when the socket is open on g_localAddress, port 5200; -1 when it cannot be, and then
-// *failure (when given) says why: kInUse when another program holds that address and port.
-[[nodiscard]] int OpenDiscoverySocket(SocketFailure* failure = nullptr);
-int CloseDiscoverySocket();
-void SendDiscoveryQuery();
+// The socket the searches listen on, port 5200 of one adapter, and what the searches made on it
+// heard. Whoever searches owns one (the wizard's window, vq7310ctl) and hands it to each search
+// and run; nothing of it is shared through the process.
+//
+// What it heard tells whether the searches reach this computer: how many search-mode runs have
+// been made, and which devices with an accepted MAC prefix answered one of them (the first
+// kMaxRememberedAnswers different ones are remembered), since it was last opened on another
+// adapter. A device that answers at a typed address but never answered a search tells that its
+// answers do not get through; when no device answered at all, no answer does.
+class DiscoveryChannel {
+ public:
+  DiscoveryChannel() = default;
+  ~DiscoveryChannel() { Close(); }
+  DiscoveryChannel(const DiscoveryChannel&) = delete;
+  DiscoveryChannel& operator=(const DiscoveryChannel&) = delete;
+
+  // 0 when the socket is open on localAddress (host byte order), port 5200; -1 when it cannot
+  // be, and then *failure (when given) says why: kInUse when another program holds that address
+  // and port. An open socket is closed first.
+  [[nodiscard]] int Open(std::uint32_t localAddress, SocketFailure* failure = nullptr);
+  // Takes a socket opened elsewhere (vq7310ctl's relay of one device's answers), for the
+  // adapter at localAddress; it is closed with the channel.
+  void Adopt(SocketHandle socket, std::uint32_t localAddress);
+  void Close();
+  [[nodiscard]] bool IsOpen() const { return socket_ != kInvalidSocket; }
+  [[nodiscard]] SocketHandle Socket() const { return socket_; }
+  // The adapter the channel was last opened on (host byte order).
+  [[nodiscard]] std::uint32_t LocalAddress() const { return localAddress_; }
+  // The link of a search or a run made on this channel: its adapter, with this journal and sink.
+  [[nodiscard]] DeviceLink Link(RunJournal* journal, RunSink* sink) const {
+    return DeviceLink{localAddress_, journal, sink};
+  }
+
+  // The query, naming this channel's adapter; a failed send only means that the devices answer
+  // the next one.
+  void SendQuery() const;
+
+  [[nodiscard]] std::int32_t SearchRuns() const { return searchRuns_; }
+  void CountSearchRun() { ++searchRuns_; }
+  void RememberSearchAnswer(const unsigned char* mac);
+  [[nodiscard]] bool AnsweredASearch(const unsigned char* mac) const;
+  [[nodiscard]] bool AnyDeviceAnsweredASearch() const { return !searchAnswers_.empty(); }
+  // No search made, no answer remembered.
+  void ForgetSearchAnswers();
+
+ private:
+  SocketHandle socket_ = kInvalidSocket;
+  std::uint32_t localAddress_ = 0;
+  std::int32_t searchRuns_ = 0;
+  // The MAC addresses that answered a search, in the order they first did, and the adapter
+  // (host byte order) the searches were made from.
+  std::vector<std::array<unsigned char, kMacLength>> searchAnswers_;
+  std::uint32_t searchesFrom_ = 0;
+};
+
+// Which of a row of targeted searches one is, for its share of the bar: attempt 1 of 1 fills
+// the bar alone.
+struct SearchAttempt {
+  std::int32_t attempt = 1;
+  std::int32_t attempts = 1;
+};
 // The query that names localAddress (host byte order) as the place for answers, checksum in.
 void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryLength]);
 // The checksum in network byte order, ready to be stored into the query as it is.
 [[nodiscard]] std::uint16_t InternetChecksum(const void* bytes, std::uint16_t length);
-
-// Whether the searches of this run of the program reach this computer: how many search-mode
-// runs have been made, and which devices with an accepted MAC prefix answered one of them (the
-// first kMaxRememberedAnswers different ones are remembered), since the discovery socket was
-// last opened on another adapter. A device that answers at a typed address but never answered a
-// search tells that its answers do not get through; when no device answered at all, no answer
-// does.
-inline constexpr int kMaxRememberedAnswers = 4096;
-extern std::int32_t g_searchRuns;
-[[nodiscard]] bool AnsweredASearch(const unsigned char* mac);
-[[nodiscard]] bool AnyDeviceAnsweredASearch();
-// No search made, no answer remembered.
-void ForgetSearchAnswers();
 
 // The most devices one search keeps: sixteen times the addresses of a /16 network. Anyone can
 // send answers; a search that hears more new devices than this keeps the first ones and says
@@ -90,21 +131,13 @@ struct SearchFindings {
   bool full = false;  // more than kMaxSearchDevices new devices answered; the later ones dropped
 };
 
-// A search-mode run: listens for the window, then probes every candidate, kMaxProbesAtOnce at a
-// time on threads of their own, and moves the bar as each probe ends (to 100 at the end). The
-// window is called from the calling thread only, and no list row is written. 0, or -1 when the
-// discovery socket is closed (then nothing is sent and the findings stay empty).
-[[nodiscard]] int SearchForDevices(WindowOps& window, SearchFindings* findings);
-// The first `capacity` devices found into table rows 0 .. n-1 and list rows of the same index,
-// classified; n is returned. The rows behind them are left as they are.
-std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
-                          std::int32_t capacity);
-
-// Search mode (target null): SearchForDevices, then ListFindings into the table; the number of
-// rows filled. Targeted mode (target: 6 MAC bytes, capacity 1): FindDeviceAgain for a device
-// whose last address is not known. -1 when the discovery socket is closed.
-[[nodiscard]] int DiscoverDevices(WindowOps& window, DeviceRecord* table,
-                                  const unsigned char* target, std::int32_t capacity);
+// A search-mode run on the channel: listens for the window, then probes every candidate,
+// kMaxProbesAtOnce at a time on threads of their own, and moves the bar as each probe ends (to
+// 100 at the end). The probes' requests go into the journal; the sink hears the bar and, once
+// the probes have ended, each message a probe had (once each), always from the calling thread.
+// 0, or -1 when the channel is closed (then nothing is sent and the findings stay empty).
+[[nodiscard]] int SearchForDevices(DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,
+                                   SearchFindings* findings);
 
 // After the device answers from the address where it was, a targeted run listens this much
 // longer for a second device with the same MAC address. A device answers a query as soon as it
@@ -125,7 +158,9 @@ inline constexpr std::uint32_t kTwinListenMs = 2000;
 // the probe of its page read (whether the probe passed or not); with two addresses,
 // twinAddress holds the other and the page is not read, since it cannot tell which device it
 // is. 0 when it did not answer (`found` untouched); -1 when the discovery socket is closed.
-[[nodiscard]] int FindDeviceAgain(WindowOps& window, const unsigned char* mac,
+// The bar shows `attempt`'s share of the whole; the probe's request goes into the journal.
+[[nodiscard]] int FindDeviceAgain(const DiscoveryChannel& channel, RunJournal* journal,
+                                  RunSink& sink, SearchAttempt attempt, const unsigned char* mac,
                                   std::uint32_t lastAddress, DeviceRecord* found);
 
 // The six bytes of a MAC address as one number, for sets of MAC addresses.
@@ -160,6 +195,9 @@ struct DiscoveryRun {
   std::uint32_t lastAddress = 0;
   std::uint32_t heard[kMostHeardAddresses] = {};
   int heardCount = 0;
+  // Targeted mode: this run's share of the bar.
+  SearchAttempt attempt;
+  std::int64_t startSeconds = 0;  // the monotonic clock's seconds at the run's first query
 };
 
 enum class AnswerOutcome {

@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
 
-  std::memset(g_primaryImageVersion, 0, sizeof g_primaryImageVersion);
-  const std::size_t imageLength = size - deviceLength < sizeof g_primaryImageVersion
+  std::memset(g_carriedImage.primaryVersion, 0, sizeof g_carriedImage.primaryVersion);
+  const std::size_t imageLength = size - deviceLength < sizeof g_carriedImage.primaryVersion
                                       ? size - deviceLength
-                                      : sizeof g_primaryImageVersion;
-  if (imageLength > 0) std::memcpy(g_primaryImageVersion, data + deviceLength, imageLength);
+                                      : sizeof g_carriedImage.primaryVersion;
+  if (imageLength > 0) std::memcpy(g_carriedImage.primaryVersion, data + deviceLength, imageLength);
 
   DeviceRecord record;
   std::memset(&record, 0, sizeof record);

@@ -10,9 +10,6 @@
 #include "link/run_journal.h"
 #include "link/text_field.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
-
-char g_password[kPasswordMaxBytes + 1] = {};
 
 namespace {
 
@@ -162,9 +159,9 @@ void ReadModelName(const char* page, int length, char* model, int capacity) {
   }
 }
 
-int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
-                      unsigned char mac[6], int* passwordRequired, int* addressIsDynamic,
-                      StatusPageReport* report) {
+int QueryDeviceStatus(const DeviceLink& link, std::uint32_t addressNet, char* versionText,
+                      int capacity, unsigned char mac[6], int* passwordRequired,
+                      int* addressIsDynamic, StatusPageReport* report) {
   StatusPageReport unasked;
   StatusPageReport& seen = report != nullptr ? *report : unasked;
   seen = StatusPageReport{};
@@ -173,8 +170,8 @@ int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
     return -1;
   }
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
-  if (HttpExchange(addressNet, kStatusPageRequest, response.data(), response.capacity(), &end) !=
-      0) {
+  if (HttpExchange(link, addressNet, kStatusPageRequest, response.data(), response.capacity(),
+                   &end) != 0) {
     switch (end) {
       case HttpResponseEnd::kConnectRefused:
         seen.end = StatusPageEnd::kRefused;
@@ -204,11 +201,7 @@ int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
   return result;
 }
 
-int SendDevicePassword(std::uint32_t addressNet) {
-  return SendDevicePasswordText(addressNet, g_password);
-}
-
-int SendDevicePasswordText(std::uint32_t addressNet, const char* password) {
+int SendDevicePassword(const DeviceLink& link, std::uint32_t addressNet, const char* password) {
   ResponseBuffer buffer;
   if (!buffer) {
     return -1;
@@ -230,15 +223,15 @@ int SendDevicePasswordText(std::uint32_t addressNet, const char* password) {
   {
     // The form goes out on a connection of its own, closed at the end of this block: no answer
     // is read.
-    HttpConnection connection;
+    HttpConnection connection(link);
     const bool connected = HttpConnect(connection, addressNet) == 0;
     const bool sent = connected && HttpSend(connection, buffer.data(), requestLength) == 0;
     // The request line only: the form itself holds the password.
-    JournalRequest(
+    link.NoteRequest(
         addressNet, kLoginRequestFormat,
         sent ? "login form sent" : (connected ? "login form not sent" : "no connection"));
     if (!sent) {
-      ShowMessageBox(kConnectFailedText);
+      link.Tell(kConnectFailedText);
       return -1;
     }
   }
@@ -247,42 +240,42 @@ int SendDevicePasswordText(std::uint32_t addressNet, const char* password) {
   Sleep(kLoginPauseMs);
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
   const int exchanged =
-      HttpExchange(addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), &end);
+      HttpExchange(link, addressNet, kLoginCheckRequest, buffer.data(), buffer.capacity(), &end);
   // Until the check's answer is read, the buffer still holds the form.
   const int length = WasResponseRead(end) ? buffer.TextLength() : 0;
   if (Contains(std::string_view(buffer.data(), static_cast<std::size_t>(length)),
                kLoginRefusedMarker)) {
-    ShowMessageBox(kAccessDeniedText);
+    link.Tell(kAccessDeniedText);
     return -1;
   }
   // Only a whole answer without the refusal is a login: an empty, reset or cut answer may
   // have lost the refusal on its way.
   if (exchanged != 0 || !IsCompleteResponse(buffer.data(), length, end)) {
-    ShowMessageBox(kConnectFailedText);
+    link.Tell(kConnectFailedText);
     return -1;
   }
   return 0;
 }
 
-int ResetDevice(int mode, std::uint32_t addressNet) {
+int ResetDevice(const DeviceLink& link, int mode, std::uint32_t addressNet) {
   // Also after a failed connection: the device is given time to act on the order.
-  HttpConnection connection;
+  HttpConnection connection(link);
   HttpCloseOnExit closeAfterPause(connection, kResetPauseMs);
   const char* request =
       mode == ResetToUpgradeMode ? kResetToUpgradeModeRequest : kResetToNormalModeRequest;
   const char* form = mode == ResetToUpgradeMode ? "RESET=STAGE1" : "RESET=NORMAL";
   if (HttpConnect(connection, addressNet) != 0) {
-    JournalRequest(addressNet, request, (std::string(form) + ": no connection").c_str());
+    link.NoteRequest(addressNet, request, (std::string(form) + ": no connection").c_str());
     return -1;
   }
   const int sent = HttpSend(connection, request, static_cast<std::int32_t>(std::strlen(request)));
-  JournalRequest(addressNet, request,
+  link.NoteRequest(addressNet, request,
                  sent == 0 ? (std::string(form) + " sent").c_str()
                            : (std::string(form) + " not sent").c_str());
   return sent;
 }
 
-int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {
+int CheckUploadStatus(const DeviceLink& link, std::uint32_t addressNet, bool* noAnswer) {
   if (noAnswer != nullptr) {
     *noAnswer = true;
   }
@@ -292,7 +285,7 @@ int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer) {
   }
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
   const int exchanged =
-      HttpExchange(addressNet, kUploadStatusRequest, response.data(), response.capacity(), &end);
+      HttpExchange(link, addressNet, kUploadStatusRequest, response.data(), response.capacity(), &end);
   if (exchanged != 0) {
     return -1;
   }

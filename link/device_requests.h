@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/device_link.h"
+
 enum ResetMode : int {
   ResetToUpgradeMode = 1,
   ResetToNormalMode = 2,
@@ -16,9 +18,6 @@ inline constexpr int kPasswordMaxBytes = 4 * kPasswordMaxLength;
 inline constexpr char kUnknownVersionText[] = "Unknown";
 inline constexpr std::uint32_t kLoginPauseMs = 200;
 inline constexpr std::uint32_t kResetPauseMs = 1000;
-
-// The password the prompt fills, as UTF-8 bytes, NUL-terminated.
-extern char g_password[kPasswordMaxBytes + 1];
 
 // How a status page query ended, as the exchange observed it.
 enum class StatusPageEnd {
@@ -40,21 +39,21 @@ struct StatusPageReport {
   char model[kModelNameCapacity] = {};
 };
 
-// All addresses: IPv4, network byte order. *report (when given) says how the exchange ended
-// and which model the page names.
-[[nodiscard]] int QueryDeviceStatus(std::uint32_t addressNet, char* versionText, int capacity,
+// All addresses: IPv4, network byte order. Each request leaves from link's adapter, goes into
+// its journal, and a failure the user must hear of goes to its sink. *report (when given) says
+// how the exchange ended and which model the page names.
+[[nodiscard]] int QueryDeviceStatus(const DeviceLink& link, std::uint32_t addressNet, char* versionText, int capacity,
                                     unsigned char mac[6], int* passwordRequired,
                                     int* addressIsDynamic, StatusPageReport* report = nullptr);
-// The login with g_password.
-[[nodiscard]] int SendDevicePassword(std::uint32_t addressNet);
-// The same with the password given: NUL-terminated, at most kPasswordMaxBytes bytes read.
-[[nodiscard]] int SendDevicePasswordText(std::uint32_t addressNet, const char* password);
-[[nodiscard]] int ResetDevice(int mode, std::uint32_t addressNet);
+// The login with the password given: NUL-terminated, at most kPasswordMaxBytes bytes read.
+[[nodiscard]] int SendDevicePassword(const DeviceLink& link, std::uint32_t addressNet,
+                                     const char* password);
+[[nodiscard]] int ResetDevice(const DeviceLink& link, int mode, std::uint32_t addressNet);
 // 0 when the device's answer holds a success marker; -1 otherwise. *noAnswer (when given) is
 // true when the device could not be asked (no connection, a failed exchange, or an answer that
 // is not complete in the sense of IsCompleteResponse), false when a complete page was read that
 // does not report success (and false on success).
-[[nodiscard]] int CheckUploadStatus(std::uint32_t addressNet, bool* noAnswer = nullptr);
+[[nodiscard]] int CheckUploadStatus(const DeviceLink& link, std::uint32_t addressNet, bool* noAnswer = nullptr);
 
 // The reading of a status page, on its own so that it can be tested and fuzzed without a
 // device: steps of QueryDeviceStatus after the exchange. `page` is NUL-terminated, `length`

@@ -4,14 +4,10 @@
 
 #include "link/link_texts.h"
 #include "link/text_field.h"
-#include "platform/message_box.h"
+#include "link/run_sink.h"
 #include "platform/resources.h"
 
-FirmwareImage g_primaryImage;
-FirmwareImage g_alternateImage;
-FirmwareImage g_secondaryImage;
-char g_primaryImageVersion[16] = "";
-char g_imageVersionText[100] = "????";
+CarriedImage g_carriedImage;
 
 namespace {
 
@@ -22,10 +18,10 @@ void ReadImageVersion(const FirmwareImage& image) {
   const int headerLength = image.size < kImageHeaderSize ? image.size : kImageHeaderSize;
   std::memcpy(header, image.data, static_cast<std::size_t>(headerLength));
   const int textRoom = headerLength > kImageVersionOffset ? headerLength - kImageVersionOffset : 0;
-  CopyTextField(g_primaryImageVersion, sizeof g_primaryImageVersion,
+  CopyTextField(g_carriedImage.primaryVersion, sizeof g_carriedImage.primaryVersion,
                 reinterpret_cast<const char*>(header) + kImageVersionOffset, textRoom);
-  CopyTextField(g_imageVersionText, sizeof g_imageVersionText, g_primaryImageVersion,
-                sizeof g_primaryImageVersion);
+  CopyTextField(g_carriedImage.versionText, sizeof g_carriedImage.versionText, g_carriedImage.primaryVersion,
+                sizeof g_carriedImage.primaryVersion);
 }
 
 }  // namespace
@@ -34,32 +30,35 @@ bool SlotHoldsImage(const FirmwareImage& slot) {
   return slot.data != nullptr && slot.size > 0;
 }
 
-int LoadFirmwareImages() {
+int LoadFirmwareImages(RunSink* sink) {
+  const auto tell = [sink](const char* text) {
+    if (sink != nullptr) sink->Message(text);
+  };
   const ProgramResource* resource = FindProgramResource(kImageResourceType, kImageResourceNumber);
   if (resource != nullptr) {
-    g_primaryImage.size = resource->size;
+    g_carriedImage.primary.size = resource->size;
     if (resource->size <= 0) {
-      ShowMessageBox(kImageSizeInvalidText);
-      g_primaryImage.size = 0;
+      tell(kImageSizeInvalidText);
+      g_carriedImage.primary.size = 0;
       return -1;
     }
     // The platform hands out the bytes of a carried resource in one step: a resource without
     // bytes is one that cannot be loaded.
     if (resource->data == nullptr) {
-      ShowMessageBox(kImageLoadFailedText);
+      tell(kImageLoadFailedText);
       return -1;
     }
-    g_primaryImage.data = resource->data;
-  } else if (!SlotHoldsImage(g_primaryImage)) {
-    if (SlotHoldsImage(g_alternateImage) || SlotHoldsImage(g_secondaryImage)) {
+    g_carriedImage.primary.data = resource->data;
+  } else if (!SlotHoldsImage(g_carriedImage.primary)) {
+    if (SlotHoldsImage(g_carriedImage.alternate) || SlotHoldsImage(g_carriedImage.secondary)) {
       return 0;
     }
-    ShowMessageBox(kNoImageText);
+    tell(kNoImageText);
     return -1;
   }
 
-  if (g_primaryImage.size > 0) {
-    ReadImageVersion(g_primaryImage);
+  if (g_carriedImage.primary.size > 0) {
+    ReadImageVersion(g_carriedImage.primary);
   }
   return 0;
 }

@@ -17,11 +17,19 @@ inline constexpr std::int32_t kImageMaxSize = 64 * 1024 * 1024;
 inline constexpr int kImageResourceNumber = 182;
 inline constexpr char kImageResourceType[] = "K9rFirmware";
 
-extern FirmwareImage g_primaryImage;
-extern FirmwareImage g_alternateImage;
-extern FirmwareImage g_secondaryImage;
-extern char g_primaryImageVersion[16];
-extern char g_imageVersionText[100];
+class RunSink;
+
+// The image the program carries: loaded once at start, before any search or run, and only read
+// after that. It is the one state of the device link that belongs to the whole process.
+struct CarriedImage {
+  FirmwareImage primary;
+  FirmwareImage alternate;
+  FirmwareImage secondary;
+  char primaryVersion[16] = "";
+  char versionText[100] = "????";
+};
+extern CarriedImage g_carriedImage;
 
 [[nodiscard]] bool SlotHoldsImage(const FirmwareImage& slot);
-[[nodiscard]] int LoadFirmwareImages();
+// Loads the carried image; a failure is told to `sink` (when given) and gives -1.
+[[nodiscard]] int LoadFirmwareImages(RunSink* sink = nullptr);

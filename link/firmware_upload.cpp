@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "link/device_link.h"
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "link/link_texts.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
 #include "platform/translation.h"
-#include "platform/window_ops.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ void ReadDelivery(const HttpConnection& connection, UploadReport* report) {
 // After the last piece: waits until the device has acknowledged every byte handed over, the
 // connection has ended, or the time limit is over. The status line says what is waited for;
 // the bar shows the share of the request the device has acknowledged.
-int WaitForAcknowledgement(WindowOps* window, HttpConnection& connection, UploadReport* report) {
-  window->SetText(Control::StatusLine, kUploadAcknowledgeWaitText);
+int WaitForAcknowledgement(RunSink& sink, HttpConnection& connection, UploadReport* report) {
+  sink.Status(kUploadAcknowledgeWaitText);
   int shown = -1;
   std::uint32_t pollMs = kAcknowledgementFirstPollMs;
   for (;;) {
@@ -79,8 +79,7 @@ int WaitForAcknowledgement(WindowOps* window, HttpConnection& connection, Upload
                              ? static_cast<int>(delivery.acknowledged * 100 / delivery.handedOver)
                              : 0;
     if (position != shown) {
-      window->SetProgress(Control::ProgressBar, position);
-      window->RepaintNow();
+      sink.Progress(position);
       shown = position;
     }
     if (delivery.acknowledged == delivery.handedOver) {
@@ -97,9 +96,9 @@ int WaitForAcknowledgement(WindowOps* window, HttpConnection& connection, Upload
   }
 }
 
-int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage,
-               UploadReport* report) {
-  const FirmwareImage& chosen = alternateImage != 0 ? g_alternateImage : g_primaryImage;
+int SendUpload(const DeviceLink& link, RunSink& sink, std::uint32_t addressNet,
+               int alternateImage, UploadReport* report) {
+  const FirmwareImage& chosen = alternateImage != 0 ? g_carriedImage.alternate : g_carriedImage.primary;
   const bool withFile = SlotHoldsImage(chosen);
 
   // The length is known before anything goes out, so the request is never buffered whole.
@@ -116,14 +115,14 @@ int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage,
 
   // The device's answer to the post is never read: the connection stays open a while after
   // the device has the last byte, and also after a failed connection the pause comes first.
-  HttpConnection connection(report->timeLimitSeconds);
+  HttpConnection connection(link, report->timeLimitSeconds);
   HttpCloseOnExit closeAfterPause(connection, kUploadClosePauseMs);
   if (HttpConnect(connection, addressNet) != 0) {
     return -1;
   }
   report->connected = true;
 
-  if (!withFile && !SlotHoldsImage(g_secondaryImage)) {
+  if (!withFile && !SlotHoldsImage(g_carriedImage.secondary)) {
     report->noImage = true;
     return -1;
   }
@@ -136,7 +135,7 @@ int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage,
       HttpSend(connection, contentLength, contentLengthSize) == 0 &&
       SendText(connection, kOpeningDelimiter) == 0 &&
       (!withFile || (SendText(connection, kFilePartHeader) == 0 &&
-                     SendImageData(window, connection, chosen.data, chosen.size, 0, 1) == 0)) &&
+                     SendImageData(sink, connection, chosen.data, chosen.size, 0, 1) == 0)) &&
       SendText(connection, kClosingDelimiter) == 0;
   if (!sent) {
     report->timeLimitReached = connection.TimeLimitReached();
@@ -146,7 +145,7 @@ int SendUpload(WindowOps* window, std::uint32_t addressNet, int alternateImage,
   report->sentWhole = true;
   // Handed over is not received: only the device's acknowledgement of the last byte ends the
   // upload.
-  return WaitForAcknowledgement(window, connection, report);
+  return WaitForAcknowledgement(sink, connection, report);
 }
 
 // How the upload went, for the journal.
@@ -186,14 +185,16 @@ long UploadTimeLimitSeconds(std::int64_t requestBytes) {
                            kUploadSlowestLinkBytesPerSecond);
 }
 
-int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateImage) {
+int UploadFirmware(const DeviceLink& link, std::uint32_t addressNet, int alternateImage) {
+  SilentSink nobody;
+  RunSink& sink = link.sink != nullptr ? *link.sink : nobody;
   UploadReport report;
-  const int result = SendUpload(window, addressNet, alternateImage, &report);
-  JournalRequest(addressNet, kRequestHead, UploadOutcome(result, report).c_str());
+  const int result = SendUpload(link, sink, addressNet, alternateImage, &report);
+  link.NoteRequest(addressNet, kRequestHead, UploadOutcome(result, report).c_str());
   return result;
 }
 
-int SendImageData(WindowOps* window, HttpConnection& connection, const unsigned char* data,
+int SendImageData(RunSink& sink, HttpConnection& connection, const unsigned char* data,
                   std::int32_t size, int fileIndex, int fileCount) {
   if (data == nullptr || size <= 0 || fileCount < 1) {
     return -1;
@@ -202,7 +203,7 @@ int SendImageData(WindowOps* window, HttpConnection& connection, const unsigned 
     char status[64];
     std::snprintf(status, sizeof status, Translate(kUploadFileProgressText), fileIndex + 1,
                   fileCount);
-    window->SetText(Control::StatusLine, status);
+    sink.Status(status);
   }
 
   const std::int64_t total = std::int64_t{size} * fileCount;
@@ -215,11 +216,9 @@ int SendImageData(WindowOps* window, HttpConnection& connection, const unsigned 
     }
     sent += piece;
     const std::int64_t position = std::int64_t{sent} * 100 / total + std::int64_t{fileIndex} * 50;
-    window->SetProgress(Control::ProgressBar, static_cast<int>(position));
-    // Repaint now, so the bar moves while this worker keeps sending.
-    window->RepaintNow();
+    // Shown at once, so the bar moves while this worker keeps sending.
+    sink.Progress(static_cast<int>(position));
   }
-  window->SetProgress(Control::ProgressBar, 100);
-  window->RepaintNow();
+  sink.Progress(100);
   return 0;
 }

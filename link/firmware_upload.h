@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+struct DeviceLink;
 class HttpConnection;
-class WindowOps;
+class RunSink;
 
 inline constexpr int kUploadPieceSize = 1024;
 inline constexpr std::uint32_t kUploadClosePauseMs = 2000;
@@ -30,8 +31,10 @@ inline constexpr std::uint32_t kAcknowledgementPollMs = 100;
 // that broke off or stayed short of the last byte at the time limit; the device then did not
 // receive the whole image. The journal says how many bytes the device acknowledged. The
 // connection stays open kUploadClosePauseMs after that on every path, then closes.
-[[nodiscard]] int UploadFirmware(WindowOps* window, std::uint32_t addressNet, int alternateImage);
+// The status line and the bar go to link's sink.
+[[nodiscard]] int UploadFirmware(const DeviceLink& link, std::uint32_t addressNet,
+                                 int alternateImage);
 // One file's bytes over an open connection, in pieces of kUploadPieceSize, the bar after each.
-[[nodiscard]] int SendImageData(WindowOps* window, HttpConnection& connection,
+[[nodiscard]] int SendImageData(RunSink& sink, HttpConnection& connection,
                                 const unsigned char* data, std::int32_t size, int fileIndex,
                                 int fileCount);

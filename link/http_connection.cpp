@@ -9,9 +9,7 @@
 #include "link/link_texts.h"
 #include "link/run_journal.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
 
-std::uint32_t g_localAddress = 0;
 
 namespace {
 
@@ -153,8 +151,8 @@ int HttpConnect(HttpConnection& connection, std::uint32_t addressNet) {
   g_openConnections.fetch_add(1);
   (void)SocketSetNonBlocking(connection.socket_, true);
 
-  if (SocketBind(connection.socket_, HostToNet32(g_localAddress), 0) != 0) {
-    ShowMessageBox(kBindFailedText);
+  if (SocketBind(connection.socket_, HostToNet32(connection.link_.localAddress), 0) != 0) {
+    connection.link_.Tell(kBindFailedText);
     return -1;
   }
 
@@ -321,20 +319,20 @@ HttpCloseOnExit::~HttpCloseOnExit() {
   HttpClose(connection_);
 }
 
-int HttpExchange(std::uint32_t addressNet, const char* request, char* response, int capacity,
-                 HttpResponseEnd* end) {
+int HttpExchange(const DeviceLink& link, std::uint32_t addressNet, const char* request,
+                 char* response, int capacity, HttpResponseEnd* end) {
   HttpResponseEnd unasked = HttpResponseEnd::kNotRead;
   HttpResponseEnd& ended = end != nullptr ? *end : unasked;
   ended = HttpResponseEnd::kNotRead;
-  HttpConnection connection;
+  HttpConnection connection(link);
   if (HttpConnect(connection, addressNet) != 0) {
     ended = ConnectFailureEnd(connection.ConnectFailure());
-    JournalRequest(addressNet, request, ExchangeOutcome(response, capacity, ended, false).c_str());
+    link.NoteRequest(addressNet, request, ExchangeOutcome(response, capacity, ended, false).c_str());
     return -1;
   }
   const int result = HttpTransact(connection, request, response, capacity, &ended);
-  JournalRequest(addressNet, request,
-                 ExchangeOutcome(response, capacity, ended, connection.TimeLimitReached()).c_str());
+  link.NoteRequest(addressNet, request,
+                   ExchangeOutcome(response, capacity, ended, connection.TimeLimitReached()).c_str());
   return result;
 }
 

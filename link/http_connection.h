@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "link/device_link.h"
 #include "platform/socket.h"
 
 inline constexpr int kResponseBufferSize = 10000;
@@ -20,11 +21,6 @@ inline constexpr long kIdleWaitSeconds = 2;
 inline constexpr long kSendTimeLimitSeconds = 30;
 inline constexpr int kIdleWaitCount = 15;
 inline constexpr int kReceivePieceSize = 1024;
-
-// The chosen local adapter's IPv4 address, host byte order; 0 binds to any local address.
-// Set before a run starts and only read while it runs, so exchanges on several threads may
-// read it.
-extern std::uint32_t g_localAddress;
 
 // How the reading of a response ended, or why there was none.
 enum class HttpResponseEnd {
@@ -49,8 +45,10 @@ class HttpConnection {
  public:
   // The exchange's time limit, from the start of HttpConnect: kExchangeTimeLimitSeconds for a
   // page; an exchange that carries more (the upload) gives one of its own.
-  explicit HttpConnection(long timeLimitSeconds = kExchangeTimeLimitSeconds)
-      : timeLimitSeconds_(timeLimitSeconds) {}
+  // Its connect leaves from link's adapter, and a failed bind tells link's sink.
+  explicit HttpConnection(const DeviceLink& link,
+                          long timeLimitSeconds = kExchangeTimeLimitSeconds)
+      : link_(link), timeLimitSeconds_(timeLimitSeconds) {}
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -79,6 +77,7 @@ class HttpConnection {
   friend void HttpClose(HttpConnection& connection);
   friend int HttpReadDelivery(const HttpConnection& connection, HttpDelivery* delivery);
 
+  DeviceLink link_;
   long timeLimitSeconds_;
   std::int64_t startMicros_ = 0;  // platform monotonic clock; 0 before any connect
   SocketHandle socket_ = kInvalidSocket;
@@ -157,12 +156,12 @@ class HttpCloseOnExit {
   std::uint32_t pauseMs_;
 };
 
-// One whole exchange on a connection of its own: connect, send the request, read the response
+// One whole exchange on a connection of its own, from link's adapter and noted in its journal: connect, send the request, read the response
 // to its end into `response`, and close on every path. 0 when the response was read; -1
 // otherwise. *end (when given) says how the response ended, as HttpTransact reports it, or
 // why no connection was made (kConnectRefused, kConnectTimedOut, kConnectFailed). Safe to run
 // on several threads at once.
-[[nodiscard]] int HttpExchange(std::uint32_t addressNet, const char* request, char* response,
+[[nodiscard]] int HttpExchange(const DeviceLink& link, std::uint32_t addressNet, const char* request, char* response,
                                int capacity, HttpResponseEnd* end = nullptr);
 
 // One zero-filled response buffer of kResponseBufferSize bytes, freed when it goes out of

@@ -47,9 +47,9 @@ struct PageReading {
   StatusPageReport report;
 };
 
-PageReading ReadPage(std::uint32_t address) {
+PageReading ReadPage(const DeviceLink& link, std::uint32_t address) {
   PageReading page;
-  page.result = QueryDeviceStatus(HostToNet32(address), page.version, sizeof page.version, page.mac,
+  page.result = QueryDeviceStatus(link, HostToNet32(address), page.version, sizeof page.version, page.mac,
                                   &page.password, &page.dynamic, &page.report);
   return page;
 }
@@ -137,12 +137,13 @@ std::string TwoAddressesRefusal(const unsigned char* mac, std::uint32_t address,
   return message;
 }
 
-CheckRefusal SameMacRefusal(std::uint32_t address, const DeviceRecord& record) {
+CheckRefusal SameMacRefusal(std::uint32_t address, const DeviceRecord& record,
+                            const std::vector<DeviceRecord>& searched) {
   std::uint32_t other = record.twinAddress != address ? record.twinAddress : 0;
-  for (std::int32_t row = 0; other == 0 && row < g_deviceCount && row < kMaxDevices; ++row) {
-    if (std::memcmp(g_devices[row].mac, record.mac, kMacLength) == 0 &&
-        g_devices[row].address != address) {
-      other = g_devices[row].address;
+  for (std::size_t row = 0; other == 0 && row < searched.size(); ++row) {
+    if (std::memcmp(searched[row].mac, record.mac, kMacLength) == 0 &&
+        searched[row].address != address) {
+      other = searched[row].address;
     }
   }
   if (other == 0) {
@@ -175,13 +176,16 @@ const char* RefusalReasonName(RefusalReason reason) {
       return "not_the_device_checked";
     case RefusalReason::kTwoAddresses:
       return "two_addresses";
+    case RefusalReason::kPageNotRead:
+      return "page_not_read";
   }
   return "?";
 }
 
-CheckRefusal TypedDeviceRefusal(WindowOps& window, std::uint32_t address, DeviceRecord* record) {
+CheckRefusal TypedDeviceRefusal(const DeviceLink& link, std::uint32_t address,
+                                DeviceRecord* record) {
   std::memset(record, 0, sizeof *record);
-  const PageReading page = ReadPage(address);
+  const PageReading page = ReadPage(link, address);
   if (CheckRefusal refusal = PageRefusal(page)) {
     return CannotUpgradeAt(address, std::move(refusal));
   }
@@ -196,12 +200,12 @@ CheckRefusal TypedDeviceRefusal(WindowOps& window, std::uint32_t address, Device
   if (!StartsWith(page.version, kBannerModelPrefix) &&
       !StartsWith(page.version, kUnknownVersionText)) {
     // A VQ7310 all the same: the record keeps what its page showed, without a version.
-    ClassifyDevice(window, record, -1);
+    ClassifyVersion(record);
     return CannotUpgradeAt(address,
                            {RefusalReason::kVersionUnread, Cause(kCauseVersionUnreadText)});
   }
   (void)ExtractBannerVersion(page.version, record->versionText);
-  ClassifyDevice(window, record, -1);
+  ClassifyVersion(record);
   // Refused before the question: the upload could not be made, so nothing is sent.
   if (!UpgradeImageCarried(*record)) {
     return {RefusalReason::kUpgradeModeImage, Translate(kUpgradeModeRefusalText)};
@@ -217,26 +221,30 @@ std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) 
 }
 
 // Only when no device answered any search is the computer's own firewall the likely cause.
-void TellWhenSearchesDoNotReach(WindowOps& window, std::uint32_t address,
-                                const DeviceRecord& record) {
-  if (g_searchRuns == 0 || AnsweredASearch(record.mac)) {
+void TellWhenSearchesDoNotReach(UpgradeRun& run) {
+  const DeviceRecord& record = run.device;
+  const std::uint32_t address = run.address;
+  const DiscoveryChannel* channel = run.channel;
+  if (channel == nullptr || channel->SearchRuns() == 0 || channel->AnsweredASearch(record.mac) ||
+      run.sink == nullptr) {
     return;
   }
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   char message[1024] = {};
-  if (AnyDeviceAnsweredASearch()) {
+  if (channel->AnyDeviceAnsweredASearch()) {
     std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
     const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()));
     std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
                   Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }
-  window.MessageBox(message, MessageButtons::kOk);
+  run.sink->Message(message);
 }
 
-CheckRefusal OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& checked) {
-  const PageReading page = ReadPage(address);
+CheckRefusal OtherDeviceRefusal(const DeviceLink& link, std::uint32_t address,
+                                const DeviceRecord& checked) {
+  const PageReading page = ReadPage(link, address);
   CheckRefusal refusal = PageRefusal(page);
   if (!refusal) {
     if (std::memcmp(page.mac, checked.mac, sizeof page.mac) == 0) {
@@ -251,19 +259,72 @@ CheckRefusal OtherDeviceRefusal(std::uint32_t address, const DeviceRecord& check
   return {RefusalReason::kNotTheDeviceChecked, message};
 }
 
-void JournalDevice(const char* how, std::uint32_t address, const DeviceRecord& record) {
+void JournalDevice(UpgradeRun& run) {
   char local[kDottedAddressCapacity] = {};
   char device[kDottedAddressCapacity] = {};
   char mac[kMacTextCapacity] = {};
-  FormatDottedAddress(g_localAddress, local, sizeof local);
-  FormatDottedAddress(address, device, sizeof device);
-  FormatMac(record.mac, mac, sizeof mac);
-  JournalNote("%s device at %s, MAC %s, from the adapter at %s", how, device, mac, local);
-  JournalNote("its version \"%s\", the carried version \"%s\"", record.versionText,
-              g_primaryImageVersion);
+  FormatDottedAddress(run.Link().localAddress, local, sizeof local);
+  FormatDottedAddress(run.address, device, sizeof device);
+  FormatMac(run.device.mac, mac, sizeof mac);
+  run.journal.Note("%s device at %s, MAC %s, from the adapter at %s",
+                   run.listed ? "listed" : "typed", device, mac, local);
+  run.journal.Note("its version \"%s\", the carried version \"%s\"", run.device.versionText,
+                   g_carriedImage.primaryVersion);
 }
 
-void SetUpgradeTarget(std::uint32_t address, DeviceRecord* record) {
-  g_upgradeAddress = address;
-  g_upgradeDevice = record;
+CheckRefusal CheckChosenDevice(UpgradeRun& run, const std::vector<DeviceRecord>& searched,
+                               const char* waiting) {
+  if (run.listed) {
+    if (CheckRefusal twins = SameMacRefusal(run.address, run.device, searched)) {
+      return twins;
+    }
+    if (const char* refusal = ListedDeviceRefusal(run.device)) {
+      RefusalReason reason = RefusalReason::kUpgradeModeImage;
+      if (run.device.pageNotRead != 0) {
+        reason = RefusalReason::kPageNotRead;
+      } else if (run.device.versionStatus == VersionUnknown) {
+        reason = RefusalReason::kVersionUnread;
+      }
+      return {reason, Translate(refusal)};
+    }
+    return {};
+  }
+  if (run.sink != nullptr && waiting != nullptr) {
+    run.sink->Status(waiting);
+  }
+  if (CheckRefusal refusal = TypedDeviceRefusal(run.Link(), run.address, &run.device)) {
+    return refusal;
+  }
+  return SameMacRefusal(run.address, run.device, searched);
+}
+
+ChainOutcome ConnectAndLogIn(UpgradeRun& run, const char* waiting, const char* login) {
+  // The password given for the run, or typed at its prompt, lives no longer than this.
+  struct WipeOnExit {
+    RunPassword& password;
+    ~WipeOnExit() { password.Wipe(); }
+  } wipe{run.password};
+  SilentSink nobody;
+  RunSink& sink = run.sink != nullptr ? static_cast<RunSink&>(*run.sink) : nobody;
+  if (run.sink != nullptr) run.sink->Step(UpgradeStep::kConnect);
+  run.journal.Note("step %s", UpgradeStepName(UpgradeStep::kConnect));
+  if (waiting != nullptr) sink.Status(waiting);
+  if (CheckRefusal refusal = OtherDeviceRefusal(run.Link(), run.address, run.device)) {
+    sink.Message(refusal.message.c_str());
+    return {ChainEnd::kRefused, std::move(refusal)};
+  }
+  if (run.device.passwordRequired == 0) {
+    return {};
+  }
+  if (run.sink != nullptr) run.sink->Step(UpgradeStep::kLogin);
+  run.journal.Note("step %s", UpgradeStepName(UpgradeStep::kLogin));
+  if (login != nullptr) sink.Status(login);
+  if (run.password.Empty() &&
+      sink.RequestPassword(run.password.data(), RunPassword::capacity()) != MessageChoice::kOk) {
+    return {ChainEnd::kCancelled, {}};
+  }
+  if (SendDevicePassword(run.Link(), HostToNet32(run.address), run.password.c_str()) != 0) {
+    return {ChainEnd::kFailed, {}};
+  }
+  return {};
 }

@@ -15,44 +15,27 @@
 #include "platform/translation.h"
 #include "upgrade/upgrade_texts.h"
 
-std::uint32_t g_upgradeAddress = 0;
-DeviceRecord* g_upgradeDevice = nullptr;
-DeviceRecord g_manualDevice = {};
-std::atomic<int> g_upgradeRunning{0};
-UpgradeStepObserver g_upgradeStepObserver = nullptr;
-
 namespace {
 
 // One run's state: the address the requests go to, which may change after the reboot into
 // upgrade mode, the record being upgraded, the record the final search found, and what the
 // device's page showed when it was read after the upgrade.
 struct Run {
-  WindowOps& window;
+  UpgradeRun& of;
+  UpgradeSink& sink;
+  DeviceLink link;
   DeviceRecord& record;
   std::uint32_t address;  // host byte order
-  std::int32_t row;       // the record's row of the device list; -1 for a typed address
+  bool listed;
   DeviceRecord found;
   DeviceRecord reading;
   bool versionRead;
+  SearchAttempt attempt;
 };
 
-// The row of the device list that holds the record; -1 when no row does (g_manualDevice).
-std::int32_t ListedRow(const DeviceRecord& record) {
-  for (std::int32_t row = 0; row < kMaxDevices; ++row) {
-    if (&g_devices[row] == &record) {
-      return row;
-    }
-  }
-  return -1;
-}
-
-void Status(WindowOps& window, const char* text) {
-  window.SetText(Control::StatusLine, text);
-}
-
-UpgradeStep Fail(WindowOps& window, const char* status, const char* message) {
-  Status(window, status);
-  window.MessageBox(message, MessageButtons::kOk);
+UpgradeStep Fail(RunSink& sink, const char* status, const char* message) {
+  sink.Status(status);
+  sink.Message(message);
   return UpgradeStep::kFailed;
 }
 
@@ -61,7 +44,8 @@ UpgradeStep Fail(WindowOps& window, const char* status, const char* message) {
 // answered too).
 bool FindAgain(Run& run) {
   ClearDeviceRecord(&run.found);
-  return FindDeviceAgain(run.window, run.record.mac, run.address, &run.found) == 1;
+  return FindDeviceAgain(*run.of.channel, &run.of.journal, run.sink, run.attempt, run.record.mac,
+                         run.address, &run.found) == 1;
 }
 
 // The message for the record's MAC address at the two addresses run.found names, in `format`.
@@ -78,36 +62,35 @@ std::string SameMacMessage(const Run& run, const char* format) {
 }
 
 // The device took the firmware, but what it runs now cannot be seen: it may be installing.
-UpgradeStep Unconfirmed(WindowOps& window, const char* status, const char* message) {
-  Status(window, status);
-  window.MessageBox(message, MessageButtons::kOk);
+UpgradeStep Unconfirmed(RunSink& sink, const char* status, const char* message) {
+  sink.Status(status);
+  sink.Message(message);
   return UpgradeStep::kUnconfirmed;
 }
 
 // One reading of the device's status page at `address`, as the search's probe reads it: the
 // page must name the model and show the record's MAC address. True when it also showed a
 // firmware version; `reading` then holds it with the page's flags.
-bool ReadInstalledVersion(const DeviceRecord& record, std::uint32_t address,
-                          DeviceRecord* reading) {
+bool ReadInstalledVersion(const DeviceLink& link, const DeviceRecord& record,
+                          std::uint32_t address, DeviceRecord* reading) {
   *reading = record;
   reading->address = address;
   std::memset(reading->versionText, 0, sizeof reading->versionText);
-  return ProbeDevice(reading) == 0 && !IsUnknownVersion(ReadVersion(reading->versionText, 1));
+  return ProbeDevice(link, reading) == 0 && !IsUnknownVersion(ReadVersion(reading->versionText, 1));
 }
 
 // Tries to read the version until the window is over, pausing between tries; the bar shows
 // the part of the window the pauses made have taken, so it rises the same way however long
 // the tries take. True once a version was read.
 bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const DeviceRecord& record) {
-  WindowOps& window = run.window;
-  window.SetProgress(Control::ProgressBar, 0);
-  window.RepaintNow();
+  RunSink& sink = run.sink;
+  sink.Progress(0);
   const std::int64_t start = MonotonicMicroseconds();
   const std::int64_t windowUs = std::int64_t{kVersionReadWindowMs} * 1000;
   const std::int64_t pauseUs = std::int64_t{kVersionReadPauseMs} * 1000;
   std::int64_t paused = 0;
   for (;;) {
-    if (ReadInstalledVersion(record, address, &run.reading)) {
+    if (ReadInstalledVersion(run.link, record, address, &run.reading)) {
       return true;
     }
     // No try starts once the window would be over by the end of the pause. The time passed
@@ -118,38 +101,36 @@ bool ReadVersionWhilePagesComeBack(Run& run, std::uint32_t address, const Device
     }
     Sleep(kVersionReadPauseMs);
     paused += pauseUs;
-    window.SetProgress(Control::ProgressBar, static_cast<int>(paused * 100 / windowUs));
-    window.RepaintNow();
+    sink.Progress(static_cast<int>(paused * 100 / windowUs));
   }
 }
 
 // The outcome the user reads, from what the device's page showed after the upgrade.
 UpgradeStep Judge(Run& run) {
-  WindowOps& window = run.window;
+  RunSink& sink = run.sink;
   if (!run.versionRead) {
-    return Unconfirmed(window, kVersionUnreadStatus, kVersionUnreadMessage);
+    return Unconfirmed(sink, kVersionUnreadStatus, kVersionUnreadMessage);
   }
   if (run.record.versionStatus != VersionSame) {
     char runs[48] = {};
     char carried[48] = {};
     FormatVersion(ReadVersion(run.record.versionText, 1), runs, sizeof runs);
-    FormatVersion(ReadVersion(g_primaryImageVersion, 0), carried, sizeof carried);
+    FormatVersion(ReadVersion(g_carriedImage.primaryVersion, 0), carried, sizeof carried);
     char status[160] = {};
     char message[512] = {};
     std::snprintf(status, sizeof status, Translate(kOtherVersionStatusFormat), runs);
     std::snprintf(message, sizeof message, Translate(kOtherVersionMessageFormat), runs, carried);
-    return Fail(window, status, message);
+    return Fail(sink, status, message);
   }
-  window.SetProgress(Control::ProgressBar, 100);
-  window.RepaintNow();
+  sink.Progress(100);
   Sleep(kRefreshPauseMs);
-  Status(window, kUpgradeSucceededText);
+  sink.Status(kUpgradeSucceededText);
   return UpgradeStep::kSucceeded;
 }
 
 // Does one step of the run and says which comes next.
 UpgradeStep Advance(Run& run, UpgradeStep step) {
-  WindowOps& window = run.window;
+  RunSink& sink = run.sink;
   switch (step) {
     case UpgradeStep::kStart:
       // A device that wants upgrade mode would be sent the alternate image, which this
@@ -157,32 +138,30 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       // waiting in upgrade mode for an upload that cannot come. The pre-flight refuses such a
       // device already; this keeps the run itself safe.
       if (!UpgradeImageCarried(run.record)) {
-        return Fail(window, kUploadFailedStatus, kUploadFailedMessage);
+        return Fail(sink, kUploadFailedStatus, kUploadFailedMessage);
       }
       return run.record.needsUpgradeMode != 0 ? UpgradeStep::kUpgradeModeReboot
                                               : UpgradeStep::kUpload;
 
     case UpgradeStep::kUpgradeModeReboot:
-      Status(window, kRebootingToUpgradeModeText);
-      window.RepaintNow();
-      if (ResetDevice(ResetToUpgradeMode, HostToNet32(run.address)) != 0) {
-        return Fail(window, kUpgradeModeRebootFailedStatus, kUpgradeModeRebootFailedMessage);
+      sink.Status(kRebootingToUpgradeModeText);
+      if (ResetDevice(run.link, ResetToUpgradeMode, HostToNet32(run.address)) != 0) {
+        return Fail(sink, kUpgradeModeRebootFailedStatus, kUpgradeModeRebootFailedMessage);
       }
       return UpgradeStep::kUpgradeModeWait;
 
     case UpgradeStep::kUpgradeModeWait:
-      WaitWithProgress(window, kUpgradeModeRebootPauseMs);
-      return run.row != -1 ? UpgradeStep::kAddressCheck : UpgradeStep::kUpload;
+      WaitWithProgress(sink, kUpgradeModeRebootPauseMs);
+      return run.listed ? UpgradeStep::kAddressCheck : UpgradeStep::kUpload;
 
     case UpgradeStep::kAddressCheck:
-      Status(window, kCheckingAddressText);
-      g_searchAttempt = 1;
-      g_searchAttempts = 1;
+      sink.Status(kCheckingAddressText);
+      run.attempt = SearchAttempt{1, 1};
       if (!FindAgain(run)) {
-        return Fail(window, kNotFoundAfterRebootStatus, kNotFoundAfterRebootMessage);
+        return Fail(sink, kNotFoundAfterRebootStatus, kNotFoundAfterRebootMessage);
       }
       if (run.found.twinAddress != 0) {
-        return Fail(window, kSameMacInUpgradeModeStatus,
+        return Fail(sink, kSameMacInUpgradeModeStatus,
                     SameMacMessage(run, kSameMacInUpgradeModeFormat).c_str());
       }
       // Only the address is taken over.
@@ -193,86 +172,81 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       return UpgradeStep::kUpload;
 
     case UpgradeStep::kUpload:
-      Status(window, kUploadingText);
-      window.RepaintNow();
+      sink.Status(kUploadingText);
       // Done only once the device has acknowledged every byte: a failure leaves it without the
       // whole image, so nothing was installed.
-      if (UploadFirmware(&window, HostToNet32(run.address), run.record.needsUpgradeMode) != 0) {
-        return Fail(window, kUploadFailedStatus, kUploadNotReceivedMessage);
+      if (UploadFirmware(run.link, HostToNet32(run.address), run.record.needsUpgradeMode) != 0) {
+        return Fail(sink, kUploadFailedStatus, kUploadNotReceivedMessage);
       }
       return UpgradeStep::kConfirm;
 
     case UpgradeStep::kConfirm: {
-      Status(window, kConfirmingText);
-      window.RepaintNow();
-      WaitWithProgress(window, kUploadCheckPauseMs);
+      sink.Status(kConfirmingText);
+      WaitWithProgress(sink, kUploadCheckPauseMs);
       bool noAnswer = false;
-      if (CheckUploadStatus(HostToNet32(run.address), &noAnswer) != 0) {
+      if (CheckUploadStatus(run.link, HostToNet32(run.address), &noAnswer) != 0) {
         if (noAnswer) {
           // The device may be busy installing what it took: no reset, and it is left alone.
-          Status(window, kUploadCheckNoAnswerStatus);
-          window.MessageBox(kUploadCheckNoAnswerMessage, MessageButtons::kOk);
+          sink.Status(kUploadCheckNoAnswerStatus);
+          sink.Message(kUploadCheckNoAnswerMessage);
           return UpgradeStep::kUnconfirmed;
         }
-        return Fail(window, kUploadRejectedStatus, kUploadRejectedMessage);
+        return Fail(sink, kUploadRejectedStatus, kUploadRejectedMessage);
       }
       return UpgradeStep::kNormalReboot;
     }
 
     case UpgradeStep::kNormalReboot:
-      Status(window, kRebootingText);
-      window.RepaintNow();
-      if (ResetDevice(ResetToNormalMode, HostToNet32(run.address)) != 0) {
+      sink.Status(kRebootingText);
+      if (ResetDevice(run.link, ResetToNormalMode, HostToNet32(run.address)) != 0) {
         // Not a failure: once the user has power-cycled the device, the run goes on. A window
         // with nobody at it to do that answers Cancel: the device took the firmware, and the
         // run ends there.
-        if (window.MessageBox(kNormalRebootFailedMessage, MessageButtons::kOk) !=
-            MessageChoice::kOk) {
+        if (sink.Ask(kNormalRebootFailedMessage, MessageButtons::kOk) != MessageChoice::kOk) {
           return UpgradeStep::kUnconfirmed;
         }
       }
       return UpgradeStep::kRebootWait;
 
     case UpgradeStep::kRebootWait:
-      WaitWithProgress(window, kNormalRebootPauseMs);
-      Status(window, kInstallingText);
-      window.RepaintNow();
-      return run.row != -1 ? UpgradeStep::kRediscover : UpgradeStep::kInstallWait;
+      WaitWithProgress(sink, kNormalRebootPauseMs);
+      sink.Status(kInstallingText);
+      return run.listed ? UpgradeStep::kRediscover : UpgradeStep::kInstallWait;
 
     case UpgradeStep::kInstallWait:
       // A device reached by a typed address is not looked for again: its page is read where
       // it was.
-      WaitWithProgress(window, kInstallPauseMs);
+      WaitWithProgress(sink, kInstallPauseMs);
       return UpgradeStep::kReadVersion;
 
     case UpgradeStep::kRediscover:
-      g_searchAttempts = kRediscoverAttempts;
-      for (g_searchAttempt = 1; g_searchAttempt <= g_searchAttempts; ++g_searchAttempt) {
+      for (int attempt = 1; attempt <= kRediscoverAttempts; ++attempt) {
+        run.attempt = SearchAttempt{attempt, kRediscoverAttempts};
         if (FindAgain(run)) {
           char dotted[kDottedAddressCapacity] = {};
           FormatDottedAddress(run.found.address, dotted, sizeof dotted);
-          JournalNote("found again at %s, attempt %d", dotted, g_searchAttempt);
+          run.of.journal.Note("found again at %s, attempt %d", dotted, attempt);
           // Which of the two runs the new firmware cannot be told: neither version counts. The
           // record keeps the other address, so its row is marked and not upgraded again as it
           // is.
           if (run.found.twinAddress != 0) {
             run.record.twinAddress =
                 run.found.address == run.record.address ? run.found.twinAddress : run.found.address;
-            ClassifyDevice(window, &run.record, run.row);
-            return Unconfirmed(window, kSameMacAfterUpgradeStatus,
+            ClassifyVersion(&run.record);
+            run.sink.DeviceRead(run.record);
+            return Unconfirmed(sink, kSameMacAfterUpgradeStatus,
                                SameMacMessage(run, kSameMacAfterUpgradeFormat).c_str());
           }
           return UpgradeStep::kReadVersion;
         }
       }
       // It took the firmware and may well run it by now, but nobody saw it: not a failure.
-      return Unconfirmed(window, kMissingAfterUpgradeStatus, kMissingAfterUpgradeMessage);
+      return Unconfirmed(sink, kMissingAfterUpgradeStatus, kMissingAfterUpgradeMessage);
 
     case UpgradeStep::kReadVersion:
       // Only a version the device shows counts: the run ended is no proof of the upgrade.
-      Status(window, kReadingVersionText);
-      window.RepaintNow();
-      if (run.row != -1) {
+      sink.Status(kReadingVersionText);
+      if (run.listed) {
         run.versionRead = ReadVersionWhilePagesComeBack(run, run.found.address, run.found);
       } else {
         run.versionRead = ReadVersionWhilePagesComeBack(run, run.address, run.record);
@@ -282,7 +256,8 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
     case UpgradeStep::kRefresh:
       // The record takes what was seen after the upgrade: from the list, the record the search
       // found, with the version its page showed.
-      if (run.row != -1) {
+      run.of.readAfterUpgrade = true;
+      if (run.listed) {
         run.record = run.found;
       }
       if (run.versionRead) {
@@ -292,8 +267,8 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       } else {
         std::memset(run.record.versionText, 0, sizeof run.record.versionText);
       }
-      ClassifyDevice(window, &run.record, run.row);
-      window.RepaintNow();
+      ClassifyVersion(&run.record);
+      run.sink.DeviceRead(run.record);
       return Judge(run);
 
     case UpgradeStep::kFailed:
@@ -310,74 +285,86 @@ bool Over(UpgradeStep step) {
          step == UpgradeStep::kSucceeded || step == UpgradeStep::kEnd;
 }
 
+// The one table of the steps' names.
+constexpr struct {
+  UpgradeStep step;
+  const char* name;
+} kStepNames[] = {
+    {UpgradeStep::kConnect, "Connect"},
+    {UpgradeStep::kLogin, "Login"},
+    {UpgradeStep::kStart, "Start"},
+    {UpgradeStep::kUpgradeModeReboot, "UpgradeModeReboot"},
+    {UpgradeStep::kUpgradeModeWait, "UpgradeModeWait"},
+    {UpgradeStep::kAddressCheck, "AddressCheck"},
+    {UpgradeStep::kUpload, "Upload"},
+    {UpgradeStep::kConfirm, "Confirm"},
+    {UpgradeStep::kNormalReboot, "NormalReboot"},
+    {UpgradeStep::kRebootWait, "RebootWait"},
+    {UpgradeStep::kInstallWait, "InstallWait"},
+    {UpgradeStep::kRediscover, "Rediscover"},
+    {UpgradeStep::kReadVersion, "ReadVersion"},
+    {UpgradeStep::kRefresh, "Refresh"},
+    {UpgradeStep::kFailed, "Failed"},
+    {UpgradeStep::kUnconfirmed, "Unconfirmed"},
+    {UpgradeStep::kSucceeded, "Succeeded"},
+    {UpgradeStep::kEnd, "End"},
+};
+
 }  // namespace
 
 const char* UpgradeStepName(UpgradeStep step) {
-  switch (step) {
-    case UpgradeStep::kStart:
-      return "Start";
-    case UpgradeStep::kUpgradeModeReboot:
-      return "UpgradeModeReboot";
-    case UpgradeStep::kUpgradeModeWait:
-      return "UpgradeModeWait";
-    case UpgradeStep::kAddressCheck:
-      return "AddressCheck";
-    case UpgradeStep::kUpload:
-      return "Upload";
-    case UpgradeStep::kConfirm:
-      return "Confirm";
-    case UpgradeStep::kNormalReboot:
-      return "NormalReboot";
-    case UpgradeStep::kRebootWait:
-      return "RebootWait";
-    case UpgradeStep::kInstallWait:
-      return "InstallWait";
-    case UpgradeStep::kRediscover:
-      return "Rediscover";
-    case UpgradeStep::kReadVersion:
-      return "ReadVersion";
-    case UpgradeStep::kRefresh:
-      return "Refresh";
-    case UpgradeStep::kFailed:
-      return "Failed";
-    case UpgradeStep::kUnconfirmed:
-      return "Unconfirmed";
-    case UpgradeStep::kSucceeded:
-      return "Succeeded";
-    case UpgradeStep::kEnd:
-      return "End";
+  for (const auto& row : kStepNames) {
+    if (row.step == step) {
+      return row.name;
+    }
   }
   return "?";
 }
 
-bool UpgradeImageCarried(const DeviceRecord& record) {
-  return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_alternateImage : g_primaryImage);
+void RunPassword::Set(const char* text) {
+  Wipe();
+  if (text == nullptr) {
+    return;
+  }
+  const void* end = std::memchr(text, '\0', kPasswordMaxBytes);
+  const std::size_t length =
+      end == nullptr ? kPasswordMaxBytes : static_cast<std::size_t>(static_cast<const char*>(end) - text);
+  std::memcpy(bytes_, text, length);
 }
 
-UpgradeStep RunUpgrade(WindowOps& window) {
-  DeviceRecord& record = *g_upgradeDevice;
-  Run run{window, record, g_upgradeAddress, ListedRow(record), {}, {}, false};
-  window.SetProgress(Control::ProgressBar, 0);
-  window.RepaintNow();
+bool UpgradeImageCarried(const DeviceRecord& record) {
+  return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_carriedImage.alternate : g_carriedImage.primary);
+}
+
+UpgradeStep RunUpgrade(UpgradeRun& of) {
+  // Without a sink the run tells nobody: messages are answered OK, questions Cancel.
+  class Nobody final : public UpgradeSink {
+   public:
+    void Status(const char*) override {}
+    void Progress(int) override {}
+    MessageChoice Ask(const char*, MessageButtons buttons) override {
+      return buttons == MessageButtons::kOk ? MessageChoice::kOk : MessageChoice::kCancel;
+    }
+    MessageChoice RequestPassword(char*, int) override { return MessageChoice::kCancel; }
+  } nobody;
+  UpgradeSink& sink = of.sink != nullptr ? *of.sink : nobody;
+  Run run{of, sink, of.Link(), of.device, of.address, of.listed, {}, {}, false, {}};
+  run.link.sink = &sink;
+  sink.Progress(0);
   UpgradeStep step = UpgradeStep::kStart;
   while (!Over(step)) {
-    JournalNote("step %s", UpgradeStepName(step));
-    if (g_upgradeStepObserver != nullptr) {
-      g_upgradeStepObserver(step);
-    }
+    of.journal.Note("step %s", UpgradeStepName(step));
+    sink.Step(step);
     step = Advance(run, step);
   }
-  if (g_upgradeStepObserver != nullptr) {
-    g_upgradeStepObserver(step);
-  }
-  JournalNote("step %s; the device reports version \"%s\"", UpgradeStepName(step),
-              run.versionRead ? run.record.versionText : "(not read)");
+  sink.Step(step);
+  of.journal.Note("step %s; the device reports version \"%s\"", UpgradeStepName(step),
+                  run.versionRead ? run.record.versionText : "(not read)");
   return step;
 }
 
-void WaitWithProgress(WindowOps& window, std::uint32_t totalMs) {
-  window.SetProgress(Control::ProgressBar, 0);
-  window.RepaintNow();
+void WaitWithProgress(RunSink& sink, std::uint32_t totalMs) {
+  sink.Progress(0);
   std::uint32_t elapsed = 0;
   while (elapsed < totalMs) {
     const std::uint32_t left = totalMs - elapsed;
@@ -385,7 +372,6 @@ void WaitWithProgress(WindowOps& window, std::uint32_t totalMs) {
     Sleep(step);
     elapsed += step;
     const auto position = static_cast<int>(std::uint64_t{elapsed} * 100 / totalMs);
-    window.SetProgress(Control::ProgressBar, position);
-    window.RepaintNow();
+    sink.Progress(position);
   }
 }

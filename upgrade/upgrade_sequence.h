@@ -1,23 +1,33 @@
 // The upgrade of one device, on a worker thread: an optional reboot into upgrade mode, the
 // upload of the carried image, the check that the device took it, the reboot into normal mode,
 // for a device picked from the list finding it again, and reading the version it runs then.
-// It reports through the window operations: the status line, the bar, the messages and the
-// device's list row. Whoever started it gives the window back when it returns.
+//
+// Everything of one run is in its UpgradeRun value: the device, the address, the adapter's
+// channel, the journal, the password and the sink it reports to (the status line, the bar, the
+// messages, each step, and the record as it reads it again). Nothing of a run lives in the
+// process, so runs of several devices may go on at once on threads of their own.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "discovery/device_record.h"
-#include "platform/window_ops.h"
+#include "discovery/discovery_protocol.h"
+#include "link/device_requests.h"
+#include "link/http_connection.h"
+#include "link/run_journal.h"
+#include "link/run_sink.h"
 
 // The steps of one run, in the order they can happen. Each step does its work and names the
 // next. A run ends in one of three: kSucceeded only when the device reports the carried version
 // after the upgrade; kFailed; or kUnconfirmed, when the device took the firmware (or could not
 // be asked whether it did) but its new version could not be read: its page stayed down, the
 // search after its restart did not find it, or its MAC address answered from two addresses.
-// kEnd is the window given back after any of them.
+// kEnd is the window given back after any of them. Before the sequence proper, kConnect is the
+// check that the device at the address is still the one meant, and kLogin the login of a
+// protected one.
 enum class UpgradeStep {
+  kConnect,
+  kLogin,
   kStart,
   kUpgradeModeReboot,
   kUpgradeModeWait,
@@ -36,13 +46,63 @@ enum class UpgradeStep {
   kEnd,
 };
 
-// The step's name as the run's journal shows it: "Upload", "RebootWait" ...
+// The step's name as the run's journal, vq7310ctl's JSON and the tests show it: "Connect",
+// "Upload", "RebootWait" ...
 [[nodiscard]] const char* UpgradeStepName(UpgradeStep step);
 
-// Told of each step of a run as it begins, and of the step the run ended in, on the run's
-// thread; null (the default) tells nobody.
-using UpgradeStepObserver = void (*)(UpgradeStep step);
-extern UpgradeStepObserver g_upgradeStepObserver;
+// What a run tells beside the status line, the bar and the messages, on the run's thread.
+class UpgradeSink : public RunSink {
+ public:
+  // Each step of a run as it begins, and the step the run ended in.
+  virtual void Step(UpgradeStep step) { (void)step; }
+  // The device's record as the run has read it again after the upgrade (where it is now, what
+  // it runs), classified: its list row shows it.
+  virtual void DeviceRead(const DeviceRecord& record) { (void)record; }
+};
+
+// The password of one run, as UTF-8 bytes, NUL-terminated; wiped when it goes, and by Wipe.
+class RunPassword {
+ public:
+  RunPassword() = default;
+  ~RunPassword() { Wipe(); }
+  RunPassword(const RunPassword&) = delete;
+  RunPassword& operator=(const RunPassword&) = delete;
+  [[nodiscard]] char* data() { return bytes_; }
+  [[nodiscard]] const char* c_str() const { return bytes_; }
+  [[nodiscard]] static constexpr int capacity() { return kPasswordMaxBytes + 1; }
+  [[nodiscard]] bool Empty() const { return bytes_[0] == '\0'; }
+  void Set(const char* text);
+  void Wipe() { WipeBytes(bytes_, sizeof bytes_); }
+
+ private:
+  char bytes_[kPasswordMaxBytes + 1] = {};
+};
+
+// One upgrade run. Made by whoever starts the upgrade, for one device, and handed down to each
+// step; it outlives the run.
+struct UpgradeRun {
+  // The device as its check read it; the run writes into it where it is afterwards and what it
+  // runs.
+  DeviceRecord device{};
+  // Picked from a search's list, and so looked for again after its reboots; else typed, and
+  // read again where it was.
+  bool listed = false;
+  std::uint32_t address = 0;  // host byte order; where the requests go
+  // The adapter's discovery channel: the adapter the connections leave from, and where the
+  // searches after the reboots listen.
+  const DiscoveryChannel* channel = nullptr;
+  RunJournal journal;
+  RunPassword password;
+  UpgradeSink* sink = nullptr;
+  // Whether the run has read the device's page after the upgrade: until then the record holds
+  // the version from before, which the device may no longer run.
+  bool readAfterUpgrade = false;
+
+  // The link of this run's requests: its adapter, its journal and its sink.
+  [[nodiscard]] DeviceLink Link() {
+    return DeviceLink{channel != nullptr ? channel->LocalAddress() : 0, &journal, sink};
+  }
+};
 
 // Pauses of the sequence.
 inline constexpr std::uint32_t kUpgradeModeRebootPauseMs = 15000;
@@ -58,22 +118,11 @@ inline constexpr std::int32_t kRediscoverAttempts = 2;
 inline constexpr std::uint32_t kVersionReadWindowMs = 30000;
 inline constexpr std::uint32_t kVersionReadPauseMs = 5000;
 
-// The device to upgrade: its address (host byte order) and its record (a row of g_devices, the
-// device list's row of the same number, or g_manualDevice for a typed address). Written by
-// SetUpgradeTarget right before the worker starts.
-extern std::uint32_t g_upgradeAddress;
-extern DeviceRecord* g_upgradeDevice;
-// The record of a device reached by a typed address.
-extern DeviceRecord g_manualDevice;
-// 1 from the start of the worker until the window has been given back; read by the window when
-// the user closes it.
-extern std::atomic<int> g_upgradeRunning;
-
 // Pauses `totalMs`, moving the progress bar once a second from 0 to 100.
-void WaitWithProgress(WindowOps& window, std::uint32_t totalMs);
-// The sequence itself, without the thread: the step the run ended in (kSucceeded, kFailed or
-// kUnconfirmed).
-UpgradeStep RunUpgrade(WindowOps& window);
+void WaitWithProgress(RunSink& sink, std::uint32_t totalMs);
+// The sequence itself, on the calling thread, from kStart: the step the run ended in
+// (kSucceeded, kFailed or kUnconfirmed).
+UpgradeStep RunUpgrade(UpgradeRun& run);
 // Whether the image the upload would send this device is carried: a device that wants upgrade
 // mode would be sent the alternate image.
 [[nodiscard]] bool UpgradeImageCarried(const DeviceRecord& record);

@@ -33,7 +33,7 @@ AboutTexts TextsOf(const QWidget& box) {
 
 void SetVersions(const char* appVersion, const char* imageVersion) {
   std::snprintf(g_appVersionText, sizeof g_appVersionText, "%s", appVersion);
-  std::snprintf(g_imageVersionText, sizeof g_imageVersionText, "%s", imageVersion);
+  std::snprintf(g_carriedImage.versionText, sizeof g_carriedImage.versionText, "%s", imageVersion);
 }
 
 // Opens the About box modally, reads its texts once it shows, and presses OK.

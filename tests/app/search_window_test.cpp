@@ -69,7 +69,7 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
     TestApplication();
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
-    std::strcpy(g_primaryImageVersion, "0.3.19");
+    std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
     // A search that finds nothing asks the service manager and ufw's configuration about the
     // firewall: never this machine's.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
@@ -174,7 +174,7 @@ class WindowCheck : public testing::TestWithParam<CheckCase> {
     TestApplication();
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
-    std::strcpy(g_primaryImageVersion, "0.3.19");
+    std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
   }
   void TearDown() override {

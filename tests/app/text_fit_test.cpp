@@ -261,7 +261,7 @@ TEST_P(TextFitTest, EveryTextOfTheMainWindowFitsItsControl) {
 }
 
 TEST_P(TextFitTest, EveryTextOfTheAboutBoxAndThePasswordPromptFitsItsControl) {
-  std::snprintf(g_imageVersionText, sizeof g_imageVersionText, "%s", kLongVersion);
+  std::snprintf(g_carriedImage.versionText, sizeof g_carriedImage.versionText, "%s", kLongVersion);
   CAboutDlg about;
   const std::vector<std::pair<const char*, std::vector<std::string>>> aboutTexts = {
       {"TitleLine", {Shown(kAboutTitleText), Shown(kAboutTitleTemplateText)}},

@@ -138,7 +138,7 @@ class ClassifyDeviceVersion : public ::testing::TestWithParam<ClassifyCase> {};
 
 TEST_P(ClassifyDeviceVersion, GivesTheVerdictPictureAndVersionCell) {
   const ClassifyCase& row = GetParam();
-  std::strcpy(g_primaryImageVersion, row.image);
+  std::strcpy(g_carriedImage.primaryVersion, row.image);
   DeviceRecord record = Record(row.device);
   RecordingWindow window;
   window.ListInsertRow(Control::DeviceList, 0, "", 0);
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ClassifyDeviceWithoutRow, WritesTheRecordAndLeavesTheListAlone) {
-  std::strcpy(g_primaryImageVersion, "0.3.19");
+  std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
   DeviceRecord record = Record("000318");
   RecordingWindow window;
   ClassifyDevice(window, &record, -1);
@@ -200,7 +200,7 @@ TEST(ClassifyDeviceWithoutRow, WritesTheRecordAndLeavesTheListAlone) {
 }
 
 TEST(ClassifyDeviceAgain, KeepsTheUpgradeModeFlagOnceSet) {
-  std::strcpy(g_primaryImageVersion, "0.3.19");
+  std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
   DeviceRecord record = Record("");
   RecordingWindow window;
   ClassifyDevice(window, &record, -1);
@@ -212,7 +212,7 @@ TEST(ClassifyDeviceAgain, KeepsTheUpgradeModeFlagOnceSet) {
 }
 
 TEST(ClassifyDeviceRow, WritesMacAddressAndVersionCellsThenThePicture) {
-  std::strcpy(g_primaryImageVersion, "0.3.19");
+  std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
   DeviceRecord record = Record("0.3.19");
   record.address = (10u << 24) | 5u;
   RecordingWindow window;

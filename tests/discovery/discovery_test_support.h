@@ -82,7 +82,7 @@ class DiscoveryTest : public ::testing::Test {
   void SetUp() override {
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
-    std::strcpy(g_primaryImageVersion, "0.3.19");
+    std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
     ClearTable();
     // A search that finds nothing asks the service manager and ufw's configuration about the
     // firewall: never this machine's.

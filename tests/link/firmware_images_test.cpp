@@ -26,13 +26,13 @@ class ImageLoading : public ::testing::Test {
 
 TEST_F(ImageLoading, TheCarriedImageAndItsVersionAreTaken) {
   EXPECT_EQ(LoadFirmwareImages(), 0);
-  EXPECT_EQ(g_primaryImage.size, 465352);
-  EXPECT_EQ(g_primaryImage.data, FindProgramResource("K9RFIRMWARE", 182)->data) << "not copied";
-  EXPECT_STREQ(g_primaryImageVersion, "0.3.19");
-  EXPECT_STREQ(g_imageVersionText, "0.3.19");
-  EXPECT_TRUE(SlotHoldsImage(g_primaryImage));
-  EXPECT_FALSE(SlotHoldsImage(g_alternateImage));
-  EXPECT_FALSE(SlotHoldsImage(g_secondaryImage));
+  EXPECT_EQ(g_carriedImage.primary.size, 465352);
+  EXPECT_EQ(g_carriedImage.primary.data, FindProgramResource("K9RFIRMWARE", 182)->data) << "not copied";
+  EXPECT_STREQ(g_carriedImage.primaryVersion, "0.3.19");
+  EXPECT_STREQ(g_carriedImage.versionText, "0.3.19");
+  EXPECT_TRUE(SlotHoldsImage(g_carriedImage.primary));
+  EXPECT_FALSE(SlotHoldsImage(g_carriedImage.alternate));
+  EXPECT_FALSE(SlotHoldsImage(g_carriedImage.secondary));
   EXPECT_TRUE(window_.Messages().empty());
 }
 
@@ -71,14 +71,14 @@ TEST_P(ImageResources, AreLoadedOrReported) {
   EXPECT_EQ(LoadFirmwareImages(), row.result);
   EXPECT_EQ(window_.Messages(), row.messages);
   if (row.version != nullptr) {
-    EXPECT_STREQ(g_primaryImageVersion, row.version);
-    EXPECT_STREQ(g_imageVersionText, row.version);
-    EXPECT_EQ(g_primaryImage.data, row.bytes.data());
-    EXPECT_EQ(g_primaryImage.size, row.size);
+    EXPECT_STREQ(g_carriedImage.primaryVersion, row.version);
+    EXPECT_STREQ(g_carriedImage.versionText, row.version);
+    EXPECT_EQ(g_carriedImage.primary.data, row.bytes.data());
+    EXPECT_EQ(g_carriedImage.primary.size, row.size);
   } else {
-    EXPECT_STREQ(g_primaryImageVersion, "");
-    EXPECT_STREQ(g_imageVersionText, "????");
-    EXPECT_FALSE(SlotHoldsImage(g_primaryImage));
+    EXPECT_STREQ(g_carriedImage.primaryVersion, "");
+    EXPECT_STREQ(g_carriedImage.versionText, "????");
+    EXPECT_FALSE(SlotHoldsImage(g_carriedImage.primary));
   }
 }
 
@@ -121,8 +121,8 @@ TEST_F(ImageLoading, AFailedLoadLeavesTheSizeWithoutData) {
   const ProgramResource table[] = {{"K9RFIRMWARE", 182, nullptr, 100}};
   SetProgramResourcesForTesting(table, 1);
   EXPECT_EQ(LoadFirmwareImages(), -1);
-  EXPECT_EQ(g_primaryImage.size, 100);
-  EXPECT_EQ(g_primaryImage.data, nullptr);
+  EXPECT_EQ(g_carriedImage.primary.size, 100);
+  EXPECT_EQ(g_carriedImage.primary.data, nullptr);
 }
 
 }  // namespace

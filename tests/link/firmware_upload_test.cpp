@@ -87,7 +87,7 @@ class FirmwareUpload : public LinkTest {};
 TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBack) {
   StartDevice();
   ASSERT_EQ(LoadFirmwareImages(), 0);
-  ASSERT_EQ(g_primaryImage.size, 465352);
+  ASSERT_EQ(g_carriedImage.primary.size, 465352);
   EXPECT_EQ(UploadFirmware(&window_, kDevice, 0), 0);
 
   ASSERT_TRUE(emulator_.WaitForUploads(0, 1, std::chrono::seconds(10)));
@@ -99,13 +99,13 @@ TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBa
   EXPECT_EQ(upload.contentType, "application/octet-stream");
   EXPECT_EQ(upload.declaredLength, 465561);
   EXPECT_EQ(upload.bodyLength, 465561u);
-  EXPECT_TRUE(upload.file == Bytes(g_primaryImage)) << "the file differs from the image";
+  EXPECT_TRUE(upload.file == Bytes(g_carriedImage.primary)) << "the file differs from the image";
 
   const auto connections = Connections(1);
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(connections[0].bytesReceived, 465726u);
   const std::string expected =
-      std::string(kHead) + "465561\r\n\r\n" + kPartHead + Bytes(g_primaryImage) + kClosing;
+      std::string(kHead) + "465561\r\n\r\n" + kPartHead + Bytes(g_carriedImage.primary) + kClosing;
   EXPECT_TRUE(connections[0].bytes == expected) << "the request differs";
 
   // One position per piece of 1024 bytes (the last one 456 bytes), then 100 at the end.
@@ -131,7 +131,7 @@ TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBa
 TEST_F(FirmwareUpload, TheConnectionStaysOpenForTheClosePauseAfterTheLastByte) {
   StartDevice();
   std::vector<unsigned char> image = Pattern(3000);
-  g_primaryImage = {image.data(), 3000};
+  g_carriedImage.primary = {image.data(), 3000};
   ASSERT_EQ(UploadFirmware(&window_, kDevice, 0), 0);
   const auto pauses = PausesBesidesPolls();
   ASSERT_EQ(pauses.size(), 1u);
@@ -155,7 +155,7 @@ class UploadSizes : public FirmwareUpload, public ::testing::WithParamInterface<
 TEST_P(UploadSizes, GoOutInPiecesOfAtMost1024BytesWithAPositionAfterEach) {
   StartDevice();
   std::vector<unsigned char> image = Pattern(static_cast<std::size_t>(GetParam().size));
-  g_primaryImage = {image.data(), GetParam().size};
+  g_carriedImage.primary = {image.data(), GetParam().size};
   EXPECT_EQ(UploadFirmware(&window_, kDevice, 0), 0);
   EXPECT_EQ(PositionsOf(window_).sending, GetParam().positions);
   ExpectAcknowledgedWhole(PositionsOf(window_));
@@ -282,7 +282,7 @@ TEST_P(UploadAcknowledgement, EndsOnlyWhenTheDeviceHasEveryByte) {
       2048);
   ASSERT_TRUE(device.Ready());
   std::vector<unsigned char> image = Pattern(kSmallImageSize);
-  g_primaryImage = {image.data(), kSmallImageSize};
+  g_carriedImage.primary = {image.data(), kSmallImageSize};
 
   const auto start = SteadyClock::now();
   EXPECT_EQ(UploadFirmware(&window_, DeviceAddress(4), 0), row.result);

@@ -97,11 +97,11 @@ void ResetLinkState() {
   ResetPlatformState();
   g_localAddress = 0;
   std::memset(g_password, 0, sizeof g_password);
-  g_primaryImage = {};
-  g_alternateImage = {};
-  g_secondaryImage = {};
-  std::memset(g_primaryImageVersion, 0, sizeof g_primaryImageVersion);
-  std::strcpy(g_imageVersionText, "????");
+  g_carriedImage.primary = {};
+  g_carriedImage.alternate = {};
+  g_carriedImage.secondary = {};
+  std::memset(g_carriedImage.primaryVersion, 0, sizeof g_carriedImage.primaryVersion);
+  std::strcpy(g_carriedImage.versionText, "????");
   PauseLog::Clear();
 }
 

@@ -405,7 +405,7 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   const SequenceCase& row = GetParam();
   StartDevices({row.device});
   if (row.alternateImage) {
-    g_alternateImage = {AlternateImageBytes().data(),
+    g_carriedImage.alternate = {AlternateImageBytes().data(),
                         static_cast<std::int32_t>(AlternateImageBytes().size())};
   }
   if (row.reached == Reached::kFromList) {
@@ -576,7 +576,7 @@ TEST_F(UpgradeTest, AMacAnsweringFromTwoAddressesInUpgradeModeIsSentNoImage) {
   second.discoveryFault = vq7310emu::DiscoveryFault::kLate;
   second.discoveryDelayMs = 11000;  // after the search's 10 s window
   StartDevices({upgraded, second});
-  g_alternateImage = {AlternateImageBytes().data(),
+  g_carriedImage.alternate = {AlternateImageBytes().data(),
                       static_cast<std::int32_t>(AlternateImageBytes().size())};
   SearchAndChoose(0);
   SetUpgradeTarget(g_devices[0].address, &g_devices[0]);

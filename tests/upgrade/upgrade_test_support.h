@@ -121,10 +121,10 @@ class UpgradeTest : public ::testing::Test {
     SetClockRate(kClockRate);
     g_localAddress = kComputerAddress;
     SetMessageBoxOwner(&window_);
-    g_primaryImage = {};
-    g_alternateImage = {};
+    g_carriedImage.primary = {};
+    g_carriedImage.alternate = {};
     ASSERT_EQ(LoadFirmwareImages(), 0);
-    ASSERT_STREQ(g_primaryImageVersion, "0.3.19");
+    ASSERT_STREQ(g_carriedImage.primaryVersion, "0.3.19");
     std::memset(g_devices, 0, sizeof g_devices);
     g_deviceCount = 0;
     g_selectedDevice = -1;
@@ -142,7 +142,7 @@ class UpgradeTest : public ::testing::Test {
     SetWorkerStartFailsForTesting(false);
     CloseDiscoverySocket();
     emulator_.Stop();
-    g_alternateImage = {};
+    g_carriedImage.alternate = {};
     ResetPlatformState();
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     unsetenv(kUfwConfigurationVariable);

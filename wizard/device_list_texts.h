@@ -1,12 +1,8 @@
-// What the discovery code writes for the user to read: the device list's cells.
+// What the device list shows in its cells.
 #pragma once
 
 #include "platform/translation.h"
 
-// Six MAC bytes, in order, without separators: 0016E30A0B0C.
-inline constexpr char kMacCellFormat[] = "%02X%02X%02X%02X%02X%02X";
-// The address bytes from the most significant down: 192.168.1.20.
-inline constexpr char kAddressCellFormat[] = "%ld.%ld.%ld.%ld";
 // The device's version, its parts as the device wrote them: "Firmware version 0.3.19".
 inline constexpr char kVersionCellFormat[] = USER_TEXT("VQ7310", "Firmware version %s");
 // A device whose version could not be read.
