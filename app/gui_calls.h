@@ -25,7 +25,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/controls.h"
+#include "wizard/controls.h"
 
 class QSocketNotifier;
 class QTimer;

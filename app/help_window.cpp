@@ -19,7 +19,7 @@
 #include "app/colour_contrast.h"
 #include "app/dialog_units.h"
 #include "app/translations.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 
 CHelp* g_helpWindow = nullptr;
 int g_helpTopic = kGeneralHelpTopic;

@@ -4,7 +4,7 @@
 // units too; the window converts them through its font.
 #pragma once
 
-#include "platform/controls.h"
+#include "wizard/controls.h"
 #include "platform/translation.h"
 
 enum class ControlKind {

@@ -12,7 +12,7 @@
 #include "app/single_instance.h"
 #include "app/tovian_dlg.h"
 #include "app/translations.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
 

@@ -29,7 +29,7 @@
 #include "app/gui_calls.h"
 #include "app/label.h"
 #include "app/main_window_template.h"
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 class QMenu;
 

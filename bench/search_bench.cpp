@@ -56,7 +56,7 @@
 #include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/socket.h"
 #include "wizard/navigation.h"
 #include "wizard/wizard_workers.h"

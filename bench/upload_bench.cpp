@@ -44,7 +44,7 @@
 #include "link/firmware_upload.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/socket.h"
 #include "tools/emulator/emulator.h"
 

@@ -12,7 +12,7 @@
 #include "discovery/discovery_protocol.h"
 #include "link/run_journal.h"
 #include "platform/child_process.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/open_files.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"

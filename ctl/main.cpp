@@ -22,7 +22,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "platform/adapters.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/socket.h"
 #include "platform/standard_streams.h"

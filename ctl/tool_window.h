@@ -7,7 +7,7 @@
 #include <string>
 
 #include "link/device_requests.h"
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 class ToolWindow final : public WindowOps {
  public:

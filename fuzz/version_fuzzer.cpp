@@ -7,7 +7,7 @@
 
 #include "discovery/device_record.h"
 #include "link/firmware_images.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The device's text fills a 16-byte field, without a NUL when the input is that long; the

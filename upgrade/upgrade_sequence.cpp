@@ -285,10 +285,11 @@ bool Over(UpgradeStep step) {
          step == UpgradeStep::kSucceeded || step == UpgradeStep::kEnd;
 }
 
-// The one table of the steps' names.
+// The one table of the steps' names (held in the table itself, so it needs no relocation and
+// stays read-only).
 constexpr struct {
   UpgradeStep step;
-  const char* name;
+  char name[20];
 } kStepNames[] = {
     {UpgradeStep::kConnect, "Connect"},
     {UpgradeStep::kLogin, "Login"},

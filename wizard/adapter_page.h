@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 // The number of rows in the adapter list.
 extern std::int32_t g_adapterCount;

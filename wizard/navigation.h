@@ -2,7 +2,7 @@
 // these; they run on the GUI thread.
 #pragma once
 
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 // Next/Upgrade: the NextButton click, and Enter while NextButton is enabled.
 void NextPressed(WindowOps& window);

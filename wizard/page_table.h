@@ -3,8 +3,8 @@
 // page needs to hide another one first.
 #pragma once
 
-#include "platform/controls.h"
-#include "platform/window_ops.h"
+#include "wizard/controls.h"
+#include "wizard/window_ops.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_texts.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "link/run_journal.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/thread.h"
 #include "wizard/page_table.h"
 #include "wizard/upgrade_start.h"

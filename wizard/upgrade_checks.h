@@ -15,7 +15,7 @@
 
 #include <atomic>
 
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 // How many check workers are still alive, abandoned ones included (each ends by itself).
 extern std::atomic<int> g_upgradeChecksAlive;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "discovery/device_record.h"
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 // The device chosen when Upgrade > was pressed, taken on the window's thread: the row of the
 // device list (its record as the search left it), or none for the typed address.

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 enum WizardPage : std::int32_t {
   AdapterPage = 1,

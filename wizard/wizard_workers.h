@@ -2,7 +2,7 @@
 // gives the window back when the run returns, whichever way it ended.
 #pragma once
 
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 // The search worker; `window` is the WindowOps of the main window. The searching view with the
 // busy cursor (as Start Search has already set it), the search, then EndSearchView. Ends by

@@ -14,8 +14,8 @@
 
 #include "app/colour_contrast.h"
 #include "app/help_window.h"
-#include "platform/message_box.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/message_box.h"
+#include "wizard/testing/recording_window.h"
 #include "qt_test_application.h"
 #include "tests/app/looks.h"
 

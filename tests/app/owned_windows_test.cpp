@@ -16,7 +16,7 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/tovian_dlg.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "tests/app/qt_test_application.h"
 
 namespace {

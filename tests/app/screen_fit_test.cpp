@@ -19,8 +19,8 @@
 #include "app/about_dialog.h"
 #include "app/help_window.h"
 #include "app/password_prompt.h"
-#include "platform/message_box.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/message_box.h"
+#include "wizard/testing/recording_window.h"
 #include "tests/app/qt_test_window.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "upgrade/upgrade_sequence.h"

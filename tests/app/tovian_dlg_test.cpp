@@ -46,7 +46,7 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "link/run_journal.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"

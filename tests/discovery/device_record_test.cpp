@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/firmware_images.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "discovery/device_search.h"
 #include "discovery/discovery_texts.h"
 #include "link/link_texts.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "tests/discovery/discovery_test_support.h"
 
 using namespace discoverytest;

@@ -23,7 +23,7 @@
 #include "platform/clock.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "tools/emulator/emulator.h"
 
 namespace discoverytest {

@@ -45,7 +45,7 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
 #include "tests/app/looks.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "link/link_texts.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/resources.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "tests/link/link_test_support.h"
 
 namespace {

@@ -17,9 +17,9 @@
 
 #include "link/http_connection.h"
 #include "platform/clock.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/socket.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "tests/platform/platform_test_support.h"
 #include "tools/emulator/emulator.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/message_box.h"
+#include "wizard/message_box.h"
 #include "platform/resources.h"
 
 inline void ResetPlatformState() {

@@ -12,7 +12,7 @@
 
 #include "discovery/device_record.h"
 #include "link/http_connection.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "wizard/navigation.h"
 #include "wizard/wizard_pages.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/adapter_page.h"
 #include "wizard/wizard_pages.h"
 

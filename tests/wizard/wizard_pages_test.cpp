@@ -19,7 +19,7 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/socket.h"
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 #include "platform/thread.h"
 #include "tests/app/adapter_fixture.h"
 #include "wizard/adapter_page.h"

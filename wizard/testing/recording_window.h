@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_ops.h"
+#include "wizard/window_ops.h"
 
 struct WindowCall {
   std::string op;  // "SetText", "Show", "Enable", "Repaint", "Progress", "ListDeleteAll",

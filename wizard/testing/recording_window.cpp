@@ -1,4 +1,4 @@
-#include "platform/testing/recording_window.h"
+#include "wizard/testing/recording_window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,11 +9,8 @@
 // and its event loops, nested ones (a modal message box) included, run the workers' calls.
 #pragma once
 
-#include "platform/controls.h"
-
-// kOkCancel has OK as its default button; kOkCancelDefaultCancel has Cancel.
-enum class MessageButtons { kOk, kOkCancel, kOkCancelDefaultCancel };
-enum class MessageChoice { kOk = 1, kCancel = 2 };
+#include "link/run_sink.h"
+#include "wizard/controls.h"
 
 class WindowOps {
  public:
@@ -70,9 +67,14 @@ class WindowOps {
   }
 
   // The password prompt, modal: OK or Cancel (Escape and the close box count as Cancel). Every
-  // prompt opens empty; while it is up, each change of its field is copied into the password
-  // the login sends. Without a prompt, the answer is Cancel.
-  virtual MessageChoice PromptPassword() { return MessageChoice::kCancel; }
+  // prompt opens empty; while it is up, each change of its field is copied into `password`
+  // (UTF-8, NUL-terminated, at most `capacity` bytes with the NUL), the run's own, which the
+  // login sends. Without a prompt, the answer is Cancel.
+  virtual MessageChoice PromptPassword(char* password, int capacity) {
+    (void)password;
+    (void)capacity;
+    return MessageChoice::kCancel;
+  }
 
   // The end of an upgrade run: when the window is not the active one, it asks for the user's
   // attention the desktop's usual way (its task bar entry flashes). Posted; never waits.
