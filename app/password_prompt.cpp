@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cstring>
 
 #include "app/app_texts.h"
@@ -44,27 +45,32 @@ QLabel* AddLine(QWidget* parent, const DialogBaseUnits& units, const DuRect& du,
   return line;
 }
 
-// The field's text into g_password as UTF-8, the rest zero. The field holds at most
+// The field's text into the run's password as UTF-8, the rest zero. The field holds at most
 // kPasswordMaxLength characters, whose bytes always fit; were they ever more, the text would
 // end before the character that does not fit, never inside it.
-void CopyToPassword(const QString& text) {
+void CopyToPassword(const QString& text, char* password, int capacity) {
+  if (password == nullptr || capacity <= 0) {
+    return;
+  }
   QByteArray bytes = text.toUtf8();
   auto length = static_cast<std::size_t>(bytes.size());
-  if (length > static_cast<std::size_t>(kPasswordMaxBytes)) {
-    length = kPasswordMaxBytes;
+  const auto room = static_cast<std::size_t>(std::min(capacity - 1, kPasswordMaxBytes));
+  if (length > room) {
+    length = room;
     while (length > 0 &&
            (static_cast<unsigned char>(bytes[static_cast<qsizetype>(length)]) & 0xC0) == 0x80) {
       --length;
     }
   }
-  WipeBytes(g_password, sizeof g_password);
-  std::memcpy(g_password, bytes.constData(), length);
+  WipeBytes(password, capacity);
+  std::memcpy(password, bytes.constData(), length);
   WipeBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 }  // namespace
 
-CPassword::CPassword(QWidget* parent) : QDialog(parent) {
+CPassword::CPassword(char* password, int capacity, QWidget* parent)
+    : QDialog(parent), password_(password), capacity_(capacity) {
   setObjectName(QStringLiteral("PasswordPrompt"));
   setWindowTitle(UiText(kPasswordCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -101,7 +107,7 @@ CPassword::CPassword(QWidget* parent) : QDialog(parent) {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(field_, &QLineEdit::textChanged, this, &CPassword::OnFieldChanged);
   // Every prompt opens empty, and so does the password it hands to the login.
-  CopyToPassword(QString());
+  CopyToPassword(QString(), password_, capacity_);
 }
 
 CPassword::~CPassword() {
@@ -111,12 +117,12 @@ CPassword::~CPassword() {
 void CPassword::OnFieldChanged(const QString& text) {
   // The field takes as many characters as a password has (its maximum length) and
   // scrolls as it fills.
-  CopyToPassword(text);
+  CopyToPassword(text, password_, capacity_);
 }
 
 void CPassword::done(int result) {
   // What the field shows is what the login sends; then the field forgets it.
-  CopyToPassword(result == QDialog::Accepted ? field_->text() : QString());
+  CopyToPassword(result == QDialog::Accepted ? field_->text() : QString(), password_, capacity_);
   {
     const QSignalBlocker block(field_);
     field_->clear();
@@ -124,7 +130,7 @@ void CPassword::done(int result) {
   QDialog::done(result);
 }
 
-bool RunPasswordPrompt(QWidget* parent) {
-  CPassword prompt(parent);
+bool RunPasswordPrompt(QWidget* parent, char* password, int capacity) {
+  CPassword prompt(password, capacity, parent);
   return prompt.exec() == QDialog::Accepted;
 }

@@ -43,6 +43,7 @@
 #include "wizard/adapter_page.h"
 #include "wizard/navigation.h"
 #include "wizard/upgrade_checks.h"
+#include "wizard/window_sink.h"
 #include "wizard/wizard_pages.h"
 
 namespace {
@@ -448,7 +449,7 @@ void CTovianDlg::done(int result) {
   ForgetUpgradeChecks();
   // The program ends without running destructors once the window has closed, so the socket
   // is closed here.
-  CloseDiscoverySocket();
+  g_discovery.Close();
   QDialog::done(result);
 }
 
@@ -500,7 +501,8 @@ bool CTovianDlg::OnInitDialog() {
   }
   SetUpDeviceListColumns();
   LoadStatusPictures();
-  if (LoadFirmwareImages() != 0) {
+  WindowSink sink(*this);
+  if (LoadFirmwareImages(&sink) != 0) {
     // The message has been shown; the window opens as the template has it.
     return true;
   }
@@ -859,16 +861,26 @@ bool CTovianDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MessageChoice CTovianDlg::MessageBox(const char* text, MessageButtons buttons) {
+  return MessageBoxWithDetails(text, buttons, std::string());
+}
+
+MessageChoice CTovianDlg::MessageBoxWithDetails(const char* text, MessageButtons buttons,
+                                                const std::string& details) {
   MessageChoice choice = MessageChoice::kCancel;
   // The one place where a message is put into the user's language.
-  OnGuiThread([&] { choice = RunMessageBox(Translate(text), buttons); });
+  OnGuiThread([&] {
+    messageDetails_ = details;
+    choice = RunMessageBox(Translate(text), buttons);
+  });
   return choice;
 }
 
-MessageChoice CTovianDlg::PromptPassword() {
+MessageChoice CTovianDlg::PromptPassword(char* password, int capacity) {
   MessageChoice choice = MessageChoice::kCancel;
-  OnGuiThread(
-      [&] { choice = RunPasswordPrompt(this) ? MessageChoice::kOk : MessageChoice::kCancel; });
+  OnGuiThread([&] {
+    choice = RunPasswordPrompt(this, password, capacity) ? MessageChoice::kOk
+                                                          : MessageChoice::kCancel;
+  });
   return choice;
 }
 
@@ -896,6 +908,9 @@ void CTovianDlg::AlertDesktop() {
 }
 
 MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons) {
+  // Taken at once: a box opened while this one is up brings its own.
+  const std::string details = std::move(messageDetails_);
+  messageDetails_.clear();
   const bool question = buttons != MessageButtons::kOk;
   QMessageBox box(QMessageBox::Warning, UiText(kProgramDisplayName), QString::fromUtf8(text),
                   question ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
@@ -908,7 +923,6 @@ MessageChoice CTovianDlg::RunMessageBox(const char* text, MessageButtons buttons
   // A message at the end of a step offers what the run did, for a helpdesk, in the box's
   // details area; it is held in memory only.
   if (!question) {
-    const std::string details = JournalText();
     if (!details.empty()) {
       box.setDetailedText(QString::fromStdString(details));
       // One journal line a row, wide enough for a request and its answer; it scrolls sideways

@@ -11,6 +11,8 @@
 // process ends at once, also while a worker is still blocked in such a call (CTovianApp).
 #pragma once
 
+#include <string>
+
 #include <QCursor>
 #include <QDialog>
 #include <QIcon>
@@ -98,7 +100,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
-  MessageChoice PromptPassword() override;
+  MessageChoice MessageBoxWithDetails(const char* text, MessageButtons buttons,
+                                      const std::string& details) override;
+  MessageChoice PromptPassword(char* password, int capacity) override;
   // Posted from a worker: the worker never waits for it.
   void RequestAttention() override;
   void RunOnWindowThread(void (*run)(void* context), void* context) override;
@@ -126,6 +130,8 @@ class CTovianDlg : public QDialog, public WindowOps {
   // child, also before the window first shows), titled with the program's name as the desktop
   // entry gives it, with the exclamation icon; closing a question counts as Cancel. The text is
   // the one shown, already in the user's language.
+  // A message box shows messageDetails_ (set by MessageBoxWithDetails right before) as its
+  // details.
   virtual MessageChoice RunMessageBox(const char* text, MessageButtons buttons);
   // The desktop's request for the user's attention, on the GUI thread, made only while the
   // window is not the active one: its task bar entry flashes.
@@ -187,6 +193,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   bool changingList_ = false;
   bool waitCursorOn_ = false;
   std::vector<OwnCursor> ownCursors_;
+  // The details of the message box about to be shown: the telling run's journal. On the GUI
+  // thread only.
+  std::string messageDetails_;
   // The workers' calls. Last, so it goes first when the window goes: no queued call runs on a
   // control that has gone.
   GuiCalls guiCalls_{[this](Control control, int position) { ApplyProgress(control, position); },

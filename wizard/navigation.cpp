@@ -10,6 +10,7 @@
 #include "wizard/page_table.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/upgrade_start.h"
+#include "wizard/device_list.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
 

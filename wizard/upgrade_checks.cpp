@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "link/run_journal.h"
-#include "wizard/message_box.h"
 #include "platform/thread.h"
 #include "wizard/page_table.h"
 #include "wizard/upgrade_start.h"
@@ -91,9 +90,15 @@ class CheckGate final : public WindowOps {
     Through([&] { choice = window_.MessageBox(text, buttons); });
     return choice;
   }
-  MessageChoice PromptPassword() override {
+  MessageChoice MessageBoxWithDetails(const char* text, MessageButtons buttons,
+                                      const std::string& details) override {
     MessageChoice choice = MessageChoice::kCancel;
-    Through([&] { choice = window_.PromptPassword(); });
+    Through([&] { choice = window_.MessageBoxWithDetails(text, buttons, details); });
+    return choice;
+  }
+  MessageChoice PromptPassword(char* password, int capacity) override {
+    MessageChoice choice = MessageChoice::kCancel;
+    Through([&] { choice = window_.PromptPassword(password, capacity); });
     return choice;
   }
   void RequestAttention() override {
@@ -132,9 +137,9 @@ void ReturnToLocatePage(WindowOps& window) {
 }
 
 // On the window's thread, once the checks have ended while still wanted.
-void FinishChecks(WindowOps& window, int result, const UpgradeTarget& target) {
+void FinishChecks(WindowOps& window, int result, UpgradeTarget& target) {
   g_currentChecks.reset();
-  if (result == 0 && StartUpgrade(window, target) == 0) {
+  if (result == 0 && StartUpgrade(window, std::move(target)) == 0) {
     ShowUpgradeProgressPage(window, true);
     window.RepaintNow();
     return;
@@ -147,8 +152,8 @@ void CheckThread(void* parameter) {
   delete static_cast<std::shared_ptr<CheckRun>*>(parameter);
   {
     CheckGate gate(*run->window, run);
-    // The login's messages and the password prompt go through the gate as well.
-    ThreadMessageBoxOwner owner(&gate);
+    // The login's messages and the password prompt go through the gate as well: the run's sink
+    // is made over it.
     UpgradeTarget target;
     const int result = CheckUpgrade(gate, run->request, &target);
     WindowOps& window = *run->window;
@@ -204,5 +209,4 @@ void ForgetUpgradeChecks() {
   }
   g_currentChecks->abandoned.store(true);
   g_currentChecks.reset();
-  JournalNote("the checks were given up while they waited; nothing more is sent");
 }

@@ -8,15 +8,15 @@
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
-#include "link/run_journal.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
 #include "platform/translation.h"
-#include "upgrade/password_login.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/device_list.h"
+#include "wizard/window_sink.h"
 #include "wizard/wizard_workers.h"
 
 namespace {
@@ -58,13 +58,16 @@ bool BoxesToAddress(const char boxes[4][kAddressBoxMaxChars + 1], std::uint32_t*
   return true;
 }
 
-// The refusal of a device whose MAC address answered from two addresses, judged on the window's
-// thread, where the search's rows are written.
-CheckRefusal SameMacRefusal(WindowOps& window, std::uint32_t address, const DeviceRecord& record) {
-  CheckRefusal refusal;
-  auto judge = [&] { refusal = SameMacRefusal(address, record); };
-  window.OnWindowThread(judge);
-  return refusal;
+// What the upgrade worker is handed: the run and what it tells the window through.
+struct UpgradeWork {
+  WindowOps* window;
+  std::unique_ptr<UpgradeRun> run;
+  std::unique_ptr<WindowSink> sink;
+};
+
+void UpgradeThread(void* parameter) {
+  std::unique_ptr<UpgradeWork> work(static_cast<UpgradeWork*>(parameter));
+  RunUpgradeWorker(*work->window, *work->run);
 }
 
 }  // namespace
@@ -76,19 +79,25 @@ UpgradeRequest ChosenDevice() {
     request.row = g_selectedDevice;
     request.record = g_devices[g_selectedDevice];
   }
+  for (std::int32_t row = 0; row < g_deviceCount && row < kMaxDevices; ++row) {
+    request.searched.push_back(g_devices[row]);
+  }
   return request;
 }
 
 int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget* target) {
-  JournalStart("Upgrade of a VQ7310");
+  auto run = std::make_unique<UpgradeRun>();
+  WindowSink sink(window, &run->journal);
+  run->journal.Start("Upgrade of a VQ7310");
+  run->listed = request.listed;
+  run->device = request.record;
+  run->address = request.record.address;
+  run->channel = &g_discovery;
+  run->sink = &sink;
   const bool listed = request.listed;
-  DeviceRecord checked = request.record;
   if (listed) {
-    if (const CheckRefusal twins = SameMacRefusal(window, checked.address, checked)) {
-      return Refuse(window, twins.message.c_str());
-    }
-    if (const char* refusal = ListedDeviceRefusal(checked)) {
-      return Refuse(window, refusal);
+    if (const CheckRefusal refusal = CheckChosenDevice(*run, request.searched, nullptr)) {
+      return Refuse(window, refusal.message.c_str());
     }
   }
 
@@ -101,6 +110,7 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
   if (!BoxesToAddress(boxes, &address)) {
     return Refuse(window, kInvalidAddressText);
   }
+  run->address = address;
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   char waiting[256] = {};
@@ -110,58 +120,54 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
   if (listed) {
     (void)window.ListGetCellText(Control::DeviceList, request.row, 0, label, sizeof label);
   } else {
-    window.SetText(Control::StatusLine, waiting);
-    const CheckRefusal refusal = TypedDeviceRefusal(window, address, &checked);
+    const CheckRefusal refusal = CheckChosenDevice(*run, request.searched, waiting);
     // What the check read stays behind, also when the user then cancels.
+    const DeviceRecord checked = run->device;
     auto keep = [&] { g_manualDevice = checked; };
     window.OnWindowThread(keep);
     if (refusal) {
       return Refuse(window, refusal.message.c_str());
     }
-    if (const CheckRefusal twins = SameMacRefusal(window, address, checked)) {
-      return Refuse(window, twins.message.c_str());
-    }
     FormatDottedAddress(address, label, sizeof label);
   }
 
-  JournalDevice(listed ? "listed" : "typed", address, checked);
-  const std::string question = ConfirmationQuestion(checked, label);
+  JournalDevice(*run);
+  const std::string question = ConfirmationQuestion(run->device, label);
   if (window.MessageBox(question.c_str(), MessageButtons::kOkCancel) != MessageChoice::kOk) {
-    JournalNote("the user cancelled the question");
+    run->journal.Note("the user cancelled the question");
     return -1;
   }
   if (!listed) {
-    TellWhenSearchesDoNotReach(window, address, checked);
+    TellWhenSearchesDoNotReach(*run);
   }
 
-  // The connecting view stays, its Back able to end the waits that follow.
-  window.SetText(Control::StatusLine, kConnectingStatusText);
-  window.Show(Control::StatusLine, true);
-  window.RepaintNow();
   // Before the password or the firmware goes to the address, the device there must be the one
   // its check read, listed or typed: the question may have stood open for minutes.
-  window.SetText(Control::StatusLine, waiting);
-  if (const CheckRefusal refusal = OtherDeviceRefusal(address, checked)) {
-    return Refuse(window, refusal.message.c_str());
+  char login[256] = {};
+  std::snprintf(login, sizeof login, Translate(kWaitingForLoginFormat), dotted);
+  const ChainOutcome chain = ConnectAndLogIn(*run, waiting, login);
+  if (chain.end != ChainEnd::kGoOn) {
+    window.RepaintNow();
+    return -1;
   }
-  if (checked.passwordRequired != 0) {
-    char login[256] = {};
-    std::snprintf(login, sizeof login, Translate(kWaitingForLoginFormat), dotted);
-    window.SetText(Control::StatusLine, login);
-    if (ConnectToDevice(HostToNet32(address)) != 0) {
-      window.RepaintNow();
-      return -1;
-    }
-  }
-  target->address = address;
-  target->record = listed ? &g_devices[request.row] : &g_manualDevice;
+  run->sink = nullptr;
+  target->row = listed ? request.row : -1;
+  target->run = std::move(run);
   return 0;
 }
 
-int StartUpgrade(WindowOps& window, const UpgradeTarget& target) {
-  SetUpgradeTarget(target.address, target.record);
+int StartUpgrade(WindowOps& window, UpgradeTarget target) {
+  auto work = std::make_unique<UpgradeWork>();
+  work->window = &window;
+  work->sink = std::make_unique<WindowSink>(window, &target.run->journal);
+  work->sink->ShowDeviceIn(target.row >= 0 ? &g_devices[target.row] : &g_manualDevice,
+                           target.row);
+  work->run = std::move(target.run);
+  work->run->sink = work->sink.get();
   g_upgradeRunning = 1;
-  if (StartWorkerThread(UpgradeThread, &window) != 0) {
+  UpgradeWork* handed = work.release();
+  if (StartWorkerThread(UpgradeThread, handed) != 0) {
+    delete handed;
     g_upgradeRunning = 0;
     window.MessageBox(kWorkerStartFailedText, MessageButtons::kOk);
     window.RepaintNow();
@@ -176,5 +182,5 @@ int PrepareUpgrade(WindowOps& window) {
   if (CheckUpgrade(window, ChosenDevice(), &target) != 0) {
     return -1;
   }
-  return StartUpgrade(window, target);
+  return StartUpgrade(window, std::move(target));
 }

@@ -9,6 +9,8 @@
 // and its event loops, nested ones (a modal message box) included, run the workers' calls.
 #pragma once
 
+#include <string>
+
 #include "link/run_sink.h"
 #include "wizard/controls.h"
 
@@ -54,6 +56,13 @@ class WindowOps {
   // it, with the exclamation icon.
   // Closing a question counts as Cancel.
   virtual MessageChoice MessageBox(const char* text, MessageButtons buttons) = 0;
+  // The same, offering what the run that tells it did (its journal, kept in memory only) in the
+  // box's details area, for a helpdesk.
+  virtual MessageChoice MessageBoxWithDetails(const char* text, MessageButtons buttons,
+                                              const std::string& details) {
+    (void)details;
+    return MessageBox(text, buttons);
+  }
 
   // Runs run(context) on the window's thread and returns once it has run: directly on that
   // thread, a blocking queued call from a worker (the GUI thread never waits for a worker, so

@@ -7,12 +7,18 @@
 #include "discovery/discovery_protocol.h"
 #include "platform/socket.h"
 #include "wizard/adapter_page.h"
+#include "wizard/device_list.h"
 #include "wizard/page_table.h"
 #include "wizard/wizard_texts.h"
 
 WizardPage g_currentPage = AdapterPage;
 std::int32_t g_selectedDevice = -1;
 std::int32_t g_busy = 0;
+std::uint32_t g_localAddress = 0;
+DiscoveryChannel g_discovery;
+DeviceRecord g_manualDevice = {};
+std::atomic<int> g_searchRunning{0};
+std::atomic<int> g_upgradeRunning{0};
 
 namespace {
 
@@ -31,9 +37,8 @@ void ShowLocatePage(WindowOps& window, bool show) {
     return;
   }
   // The socket is bound to the adapter chosen now, which may differ from the last showing's.
-  CloseDiscoverySocket();
   SocketFailure failure = SocketFailure::kNone;
-  if (OpenDiscoverySocket(&failure) != 0) {
+  if (g_discovery.Open(g_localAddress, &failure) != 0) {
     window.MessageBox(
         failure == SocketFailure::kInUse ? kDiscoveryPortHeldText : kDiscoverySocketFailedText,
         MessageButtons::kOk);

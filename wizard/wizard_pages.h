@@ -6,8 +6,11 @@
 // on the GUI thread; SetBusyCursor is also called from the workers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "discovery/device_record.h"
+#include "discovery/discovery_protocol.h"
 #include "wizard/window_ops.h"
 
 enum WizardPage : std::int32_t {
@@ -22,12 +25,29 @@ extern std::int32_t g_selectedDevice;
 // 1 while the wait cursor is forced over the window.
 extern std::int32_t g_busy;
 
+// The window's own state; a search and an upgrade run are values made from it and handed to
+// their workers.
+//
+// The adapter chosen on the adapter page (host byte order): every socket of a search or a run
+// binds to it.
+extern std::uint32_t g_localAddress;
+// The window's discovery channel, open on that adapter while the locate page can search.
+extern DiscoveryChannel g_discovery;
+// The typed device's record as its check read it, and as its run read it again.
+extern DeviceRecord g_manualDevice;
+// 1 from the start of the search worker (set by whoever starts it) until its last call to the
+// window has returned.
+extern std::atomic<int> g_searchRunning;
+// 1 from the start of the upgrade worker until the window has been given back; read by the
+// window when the user closes it.
+extern std::atomic<int> g_upgradeRunning;
+
 // The four address boxes, from the most significant byte down.
 inline constexpr Control kAddressBoxes[] = {Control::AddressBox1, Control::AddressBox2,
                                             Control::AddressBox3, Control::AddressBox4};
 // The address boxes take at most this many digits each.
 inline constexpr int kAddressBoxMaxChars = 3;
-// Showing the locate page closes the discovery socket and opens it again on g_localAddress.
+// Showing the locate page closes the discovery channel and opens it again on g_localAddress.
 // When it cannot be opened, the user is told why (another program holds the port, or it cannot
 // be opened) and is on the adapter page, from which Next tries again: the page stays as it is
 // when it is the one shown (the adapter chosen is kept), and is shown afresh otherwise.

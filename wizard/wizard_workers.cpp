@@ -1,16 +1,33 @@
 #include "wizard/wizard_workers.h"
 
+#include <cstring>
+
 #include "discovery/device_search.h"
 #include "platform/sleep_inhibitor.h"
 #include "upgrade/upgrade_sequence.h"
+#include "wizard/device_list.h"
 #include "wizard/page_table.h"
+#include "wizard/window_sink.h"
 #include "wizard/wizard_pages.h"
+
+void RunListedSearch(WindowOps& window, const char* otherAdapterCause) {
+  window.ListDeleteAllRows(Control::DeviceList);
+  std::memset(g_devices, 0, sizeof g_devices);
+  g_deviceCount = 0;
+  // The search's own journal and findings; the window keeps the rows it lists.
+  RunJournal journal;
+  SearchFindings found;
+  WindowSink sink(window, &journal);
+  const int searched = RunSearch(g_discovery, journal, sink, &found);
+  g_deviceCount = searched != 0 ? -1 : ListFindings(window, found, g_devices, kMaxDevices);
+  TellSearchOutcome(journal, sink, found, g_deviceCount, true, otherAdapterCause);
+}
 
 void SearchThread(void* parameter) {
   WindowOps& window = *static_cast<WindowOps*>(parameter);
   SetBusyCursor(window, true);
   ApplyPageView(window, PageView::kSearching);
-  RunSearch(window);
+  RunListedSearch(window);
   EndSearchView(window);
   g_searchRunning = 0;
 }
@@ -29,12 +46,11 @@ void EndSearchView(WindowOps& window) {
   window.RepaintNow();
 }
 
-void UpgradeThread(void* parameter) {
-  WindowOps& window = *static_cast<WindowOps*>(parameter);
+void RunUpgradeWorker(WindowOps& window, UpgradeRun& run) {
   {
     // The computer must not suspend in the middle of the upload or the reboot waits.
     SleepInhibitorGuard stayAwake;
-    (void)RunUpgrade(window);
+    (void)RunUpgrade(run);
   }
   // End: the window goes back to the user, whichever way the run ended.
   FinishUpgradeUi(window);
