@@ -301,17 +301,17 @@ void RecordingWindow::RequestAttention() {
   Record({"Attention", Control{}, -1, -1, 0, {}});
 }
 
-MessageChoice RecordingWindow::PromptPassword() {
-  std::function<MessageChoice()> prompt;
+MessageChoice RecordingWindow::PromptPassword(char* password, int capacity) {
+  PasswordPrompt prompt;
   {
     std::lock_guard lock(mutex_);
     prompt = passwordPrompt_;
     Record({"PasswordPrompt", Control{}, -1, -1, 0, ""});
   }
-  return prompt ? prompt() : MessageChoice::kCancel;
+  return prompt ? prompt(password, capacity) : MessageChoice::kCancel;
 }
 
-void RecordingWindow::SetPasswordPrompt(std::function<MessageChoice()> prompt) {
+void RecordingWindow::SetPasswordPrompt(PasswordPrompt prompt) {
   std::lock_guard lock(mutex_);
   passwordPrompt_ = std::move(prompt);
 }

@@ -48,9 +48,10 @@ class RecordingWindow : public WindowOps {
   // Recorded as "Attention".
   void RequestAttention() override;
   // Recorded as "PasswordPrompt"; answered by the function the test gives (it may fill the
-  // password as a user's typing would), else Cancel.
-  MessageChoice PromptPassword() override;
-  void SetPasswordPrompt(std::function<MessageChoice()> prompt);
+  // run's password, `password` of `capacity` bytes, as a user's typing would), else Cancel.
+  MessageChoice PromptPassword(char* password, int capacity) override;
+  using PasswordPrompt = std::function<MessageChoice(char* password, int capacity)>;
+  void SetPasswordPrompt(PasswordPrompt prompt);
 
   // The answers the next message boxes get, in order; OK once the queue is empty.
   void QueueAnswers(std::vector<MessageChoice> answers);
@@ -85,7 +86,7 @@ class RecordingWindow : public WindowOps {
   mutable std::mutex mutex_;
   std::vector<WindowCall> calls_;
   std::deque<MessageChoice> answers_;
-  std::function<MessageChoice()> passwordPrompt_;
+  PasswordPrompt passwordPrompt_;
   std::map<Control, std::string> texts_;
   std::map<Control, bool> visible_;
   std::map<Control, bool> enabled_;
