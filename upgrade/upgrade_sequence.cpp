@@ -271,6 +271,9 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       run.sink.DeviceRead(run.record);
       return Judge(run);
 
+    // The chain before the run does these; a run never starts at them.
+    case UpgradeStep::kConnect:
+    case UpgradeStep::kLogin:
     case UpgradeStep::kFailed:
     case UpgradeStep::kUnconfirmed:
     case UpgradeStep::kSucceeded:
