@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/discovery/discovery_test_support.h"
 #include "discovery/device_search.h"
+#include "tests/discovery/discovery_test_support.h"
 #include "wizard/wizard_pages.h"
 
 using namespace discoverytest;

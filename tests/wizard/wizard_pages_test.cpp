@@ -19,12 +19,12 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/socket.h"
-#include "wizard/testing/recording_window.h"
 #include "platform/thread.h"
 #include "tests/app/adapter_fixture.h"
 #include "wizard/adapter_page.h"
 #include "wizard/device_list.h"
 #include "wizard/navigation.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
