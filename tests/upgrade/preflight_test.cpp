@@ -429,8 +429,7 @@ class PasswordLogin : public UpgradeTest, public ::testing::WithParamInterface<L
 
 TEST_P(PasswordLogin, SendsWhatTheFieldShowsAndWipesIt) {
   const LoginCase& row = GetParam();
-  DeviceFixture::StartDevices({With(Device(2), [](DeviceScenario& d) { d.password = "secret"; })},
-                              channel_);
+  StartDevices({With(Device(2), [](DeviceScenario& d) { d.password = "secret"; })}, channel_);
   ListedRunFromSearch();
   ASSERT_EQ(run_.device.passwordRequired, 1);
   if (row.stalePassword) {

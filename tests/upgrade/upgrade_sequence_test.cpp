@@ -421,6 +421,9 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
 
   EXPECT_EQ(window_.StatusTexts(), row.statuses);
   ASSERT_FALSE(row.statuses.empty());
+  // The run tells its steps from kStart on: Connect and Login are the chain's, before it.
+  ASSERT_FALSE(sink_.Steps().empty());
+  EXPECT_EQ(sink_.Steps().front(), UpgradeStep::kStart);
   EXPECT_EQ(UpgradeStepName(sink_.LastStep()),
             std::string(UpgradeStepName(EndOfStatus(row.statuses.back()))));
   EXPECT_EQ(window_.Messages(), row.messages);
@@ -621,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A window with nobody at it to power-cycle the device answers that request Cancel: the run ends
 // there, unconfirmed, and waits for no installation.
 TEST_F(UpgradeTest, ARequestToPowerCycleAnsweredCancelEndsTheRunUnconfirmed) {
-  DeviceFixture::StartDevices({Device(2)}, channel_);
+  StartDevices({Device(2)}, channel_);
   run_.device = TypedRecord(DeviceAddress(2), Device(2));
   run_.address = DeviceAddress(2);
   run_.channel = &channel_;

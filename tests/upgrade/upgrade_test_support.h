@@ -176,6 +176,9 @@ class UpgradeTest : public devicetest::DeviceFixture {
     unsetenv(kUfwConfigurationVariable);
   }
 
+  // StartDevices(devices, channel_): the devices, and the test's own channel for a run or a
+  // search made without the window.
+  using DeviceFixture::StartDevices;
   // Starts the emulator with these devices, and the window as the wizard leaves it when it
   // shows the locate page from the computer's adapter: its channel open there with nothing
   // heard yet, no device listed, chosen or typed. The test fails when the devices or the
