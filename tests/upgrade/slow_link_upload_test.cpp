@@ -123,8 +123,8 @@ class SlowLink : public UpgradeTest {
                       std::to_string(deviceTid_) + "/ns/net " + command);
   }
 
-  // The upgrade of the device at its typed address, as the worker runs it.
-  // The run works from the computer's end of the cable.
+  // The upgrade of the device at its typed address, as the worker runs it, from the computer's
+  // end of the cable.
   void UpgradeTypedDevice(const DeviceScenario& device) {
     ASSERT_EQ(channel_.Open(kComputer), 0) << "the discovery channel cannot open";
     g_manualDevice = TypedRecord(kDevice, device);
