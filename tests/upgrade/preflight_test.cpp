@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -69,11 +70,11 @@ TEST_P(PreflightRefusal, RefusesWithNothingStarted) {
     window_.Clear();
   }
 
-  EXPECT_EQ(PrepareUpgrade(window_), -1);
+  EXPECT_EQ(CheckUpgradePressed(), -1);
 
   EXPECT_EQ(window_.Messages(), row.messages);
   EXPECT_NE(window_.Text(Control::StatusLine), kConnectingStatusText);
-  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(handed_.run, nullptr);
   EXPECT_EQ(g_upgradeRunning, 0);
   ExpectDeviceUntouched(emulator_);
   if (row.listedVersion != nullptr) {
@@ -132,28 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"10", "213", "0", "2"},
                     {CannotUpgrade("10.213.0.2", kCauseUnnamedModelText)}},
-        RefusalCase{"a typed address that refuses the connection",
-                    With(Device(2),
-                         [](DeviceScenario& d) { d.httpFault = vq7310emu::HttpFault::kRefuse; }),
-                    nullptr,
-                    {"10", "213", "0", "2"},
-                    {CannotUpgrade("10.213.0.2", kCauseRefusedText)}},
-        RefusalCase{"a typed address that takes the connection and never answers",
-                    With(Device(2),
-                         [](DeviceScenario& d) {
-                           d.httpFault = vq7310emu::HttpFault::kNeverAnswer;
-                         }),
-                    nullptr,
-                    {"10", "213", "0", "2"},
-                    {CannotUpgrade("10.213.0.2", kCausePageTimedOutText)}},
-        RefusalCase{"a typed address that closes the connection without a page",
-                    With(Device(2),
-                         [](DeviceScenario& d) {
-                           d.httpFault = vq7310emu::HttpFault::kCloseWithoutData;
-                         }),
-                    nullptr,
-                    {"10", "213", "0", "2"},
-                    {CannotUpgrade("10.213.0.2", kCausePageBrokenText)}},
+        RefusalCase{
+            "a typed address that refuses the connection",
+            With(Device(2), [](DeviceScenario& d) { d.httpFault = vq7310emu::HttpFault::kRefuse; }),
+            nullptr,
+            {"10", "213", "0", "2"},
+            {CannotUpgrade("10.213.0.2", kCauseRefusedText)}},
+        RefusalCase{
+            "a typed address that takes the connection and never answers",
+            With(Device(2),
+                 [](DeviceScenario& d) { d.httpFault = vq7310emu::HttpFault::kNeverAnswer; }),
+            nullptr,
+            {"10", "213", "0", "2"},
+            {CannotUpgrade("10.213.0.2", kCausePageTimedOutText)}},
+        RefusalCase{
+            "a typed address that closes the connection without a page",
+            With(Device(2),
+                 [](DeviceScenario& d) { d.httpFault = vq7310emu::HttpFault::kCloseWithoutData; }),
+            nullptr,
+            {"10", "213", "0", "2"},
+            {CannotUpgrade("10.213.0.2", kCausePageBrokenText)}},
         RefusalCase{"a typed address whose MAC has a foreign prefix",
                     With(Device(2), [](DeviceScenario& d) { d.mac = {0x00, 0x1A, 0x2B, 1, 2, 3}; }),
                     nullptr,
@@ -186,10 +185,10 @@ TEST_F(UpgradeTest, AListedDeviceWhosePageCouldNotBeReadIsRefusedWithNothingSent
   })});
   SearchAndChoose(0);
 
-  EXPECT_EQ(PrepareUpgrade(window_), -1);
+  EXPECT_EQ(CheckUpgradePressed(), -1);
 
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kPageNotReadRefusalText});
-  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(handed_.run, nullptr);
   EXPECT_EQ(g_upgradeRunning, 0);
   EXPECT_TRUE(emulator_.Connections(0).empty()) << "the device was asked";
   ExpectDeviceUntouched(emulator_);
@@ -222,7 +221,7 @@ TEST_P(PreflightConfirmation, AsksByVerdictAndCancelSendsNothingFurther) {
   }
   window_.QueueAnswers({MessageChoice::kCancel});
 
-  EXPECT_EQ(PrepareUpgrade(window_), -1);
+  EXPECT_EQ(CheckUpgradePressed(), -1);
 
   const std::vector<WindowCall> calls = window_.Calls();
   std::vector<WindowCall> boxes;
@@ -244,8 +243,7 @@ TEST_P(PreflightConfirmation, AsksByVerdictAndCancelSendsNothingFurther) {
     EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
   }
   ExpectDeviceUntouched(emulator_);
-  EXPECT_EQ(g_upgradeDevice, nullptr);
-  EXPECT_EQ(g_upgradeAddress, 0u);
+  EXPECT_EQ(handed_.run, nullptr);
   EXPECT_EQ(g_upgradeRunning, 0);
 }
 
@@ -325,10 +323,11 @@ TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
   ASSERT_TRUE(WaitForChecks());
 
   EXPECT_EQ(g_currentPage, UpgradePage);
-  EXPECT_EQ(g_upgradeDevice, &g_devices[0]);
-  EXPECT_EQ(g_upgradeAddress, DeviceAddress(2));
   ASSERT_TRUE(WaitForWorker());
   EXPECT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
+  // The run was the listed row's, at its address: the row's record and cells show what it read.
+  EXPECT_EQ(g_devices[0].address, DeviceAddress(2));
+  EXPECT_STREQ(g_devices[0].versionText, "0.3.19");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, kVersionColumn), "Firmware version 0.3.19");
   EXPECT_TRUE(window_.Enabled(Control::BackButton));
   EXPECT_EQ(window_.LastWaitCursor(), 0);
@@ -340,12 +339,11 @@ TEST_F(UpgradeTest, TheJournalTellsWhatTheRunDidStepByStep) {
   SearchAndChoose(0);
   window_.QueueAnswers({MessageChoice::kOk});
 
-  NextPressed(window_);
-  ASSERT_TRUE(WaitForChecks());
-  ASSERT_TRUE(WaitForWorker());
+  ASSERT_EQ(CheckUpgradePressed(), 0);
+  RunHanded();
   ASSERT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
 
-  const std::string journal = JournalText();
+  const std::string journal = handed_.run->journal.Text();
   const std::vector<std::string> expected = {
       "Upgrade of a VQ7310, ",
       "listed device at 10.213.0.2, MAC 0016E30A0B02, from the adapter at 10.213.0.1",
@@ -411,15 +409,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   true,
                                   {kWorkerStartFailedText}}));
 
-// ---- The login of a protected device.
+// ---- The login of a protected device: the end of the chain before a run, on a run of the
+// device as a search listed it.
 
 struct LoginCase {
   const char* name;
-  std::optional<std::string> stalePassword;  // left in g_password by an earlier prompt
+  std::optional<std::string> stalePassword;  // typed at an earlier run's prompt, then cancelled
   std::optional<std::string> typed;          // nullopt: the field is not touched
   MessageChoice answer;
-  int result;
-  std::vector<std::string> messagesAfterQuestion;
+  int result;                         // 0: the chain lets the run go on
+  std::vector<std::string> messages;  // what the user is told
   std::vector<std::string> loginsSent;
 };
 void PrintTo(const LoginCase& row, std::ostream* out) {
@@ -430,28 +429,45 @@ class PasswordLogin : public UpgradeTest, public ::testing::WithParamInterface<L
 
 TEST_P(PasswordLogin, SendsWhatTheFieldShowsAndWipesIt) {
   const LoginCase& row = GetParam();
-  StartDevices({With(Device(2), [](DeviceScenario& d) { d.password = "secret"; })});
-  SearchAndChoose(0);
-  ASSERT_EQ(g_devices[0].passwordRequired, 1);
-  if (row.stalePassword) std::strcpy(g_password, row.stalePassword->c_str());
+  StartDevices({With(Device(2), [](DeviceScenario& d) { d.password = "secret"; })}, channel_);
+  ListedRunFromSearch();
+  ASSERT_EQ(run_.device.passwordRequired, 1);
+  if (row.stalePassword) {
+    UpgradeRun earlier;
+    earlier.device = run_.device;
+    earlier.listed = true;
+    earlier.address = run_.address;
+    earlier.channel = &channel_;
+    WindowSink earlierSink(window_, &earlier.journal);
+    earlier.sink = &earlierSink;
+    window_.SetPasswordPrompt([&](char* password, int capacity) {
+      std::snprintf(password, static_cast<std::size_t>(capacity), "%s", row.stalePassword->c_str());
+      return MessageChoice::kCancel;
+    });
+    ASSERT_EQ(ConnectAndLogIn(earlier, nullptr, nullptr).end, ChainEnd::kCancelled);
+    window_.Clear();
+    emulator_.ClearRecords();
+  }
   std::vector<std::string> openedWith;
-  window_.SetPasswordPrompt([&] {
-    openedWith.emplace_back(g_password);
-    if (row.typed) std::strcpy(g_password, row.typed->c_str());
+  window_.SetPasswordPrompt([&](char* password, int capacity) {
+    openedWith.emplace_back(password);
+    if (row.typed) {
+      std::snprintf(password, static_cast<std::size_t>(capacity), "%s", row.typed->c_str());
+    }
     return row.answer;
   });
 
-  EXPECT_EQ(PrepareUpgrade(window_), row.result);
+  const ChainOutcome chain = ConnectAndLogIn(run_, nullptr, nullptr);
+  EXPECT_EQ(chain.end == ChainEnd::kGoOn ? 0 : -1, row.result);
+  // The chain tells its own steps, before any step of the run.
+  EXPECT_EQ(sink_.Steps(), (std::vector<UpgradeStep>{UpgradeStep::kConnect, UpgradeStep::kLogin}));
   if (row.result == 0) {
-    ASSERT_TRUE(WaitForWorker());
+    RunWorker();
     EXPECT_EQ(window_.Text(Control::StatusLine), kUpgradeSucceededText);
   }
 
   EXPECT_EQ(openedWith, std::vector<std::string>{""}) << "one prompt, opened empty";
-  const std::vector<std::string> messages = window_.Messages();
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(std::vector<std::string>(messages.begin() + 1, messages.end()),
-            row.messagesAfterQuestion);
+  EXPECT_EQ(window_.Messages(), row.messages);
   std::vector<std::string> logins;
   for (const auto& login : emulator_.Logins(0)) logins.push_back(login.password);
   EXPECT_EQ(logins, row.loginsSent);
@@ -461,9 +477,10 @@ TEST_P(PasswordLogin, SendsWhatTheFieldShowsAndWipesIt) {
     ASSERT_EQ(connections.size(), 1u) << "a cancelled prompt connected";
     EXPECT_EQ(connections[0].requestLine, "GET /main.htm HTTP/1.1");
   }
-  EXPECT_TRUE(AllZero(g_password, sizeof g_password)) << "the password stayed in memory";
+  EXPECT_TRUE(AllZero(run_.password.c_str(), static_cast<std::size_t>(RunPassword::capacity())))
+      << "the password stayed in memory";
   if (row.typed && !row.typed->empty()) {
-    EXPECT_EQ(JournalText().find(*row.typed), std::string::npos) << "the journal holds it";
+    EXPECT_EQ(run_.journal.Text().find(*row.typed), std::string::npos) << "the journal holds it";
   }
   EXPECT_EQ(emulator_.Uploads(0).size(), row.result == 0 ? 1u : 0u);
 }
@@ -502,8 +519,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The device checked again, listed or typed, before anything is sent to it.
 
-enum class Change { kListedMacDiffers, kOtherVq7310TakesTheAddress, kOtherModelTakesTheAddress,
-                    kGone };
+enum class Change {
+  kListedMacDiffers,
+  kOtherVq7310TakesTheAddress,
+  kOtherModelTakesTheAddress,
+  kGone
+};
 struct RecheckCase {
   const char* name;
   bool listed;
@@ -536,9 +557,9 @@ TEST_P(Recheck, RefusesADeviceThatIsNotTheCheckedOneBeforeThePasswordOrTheImage)
     TypeAddress("10", "213", "0", "2");
   }
   bool prompted = false;
-  window_.SetPasswordPrompt([&] {
+  window_.SetPasswordPrompt([&](char* password, int capacity) {
     prompted = true;
-    std::strcpy(g_password, "secret");
+    std::snprintf(password, static_cast<std::size_t>(capacity), "%s", "secret");
     return MessageChoice::kOk;
   });
   bool gone = false;
@@ -554,17 +575,19 @@ TEST_P(Recheck, RefusesADeviceThatIsNotTheCheckedOneBeforeThePasswordOrTheImage)
     g_devices[0].mac[5] ^= 0x01;
   }
 
-  EXPECT_EQ(PrepareUpgrade(window_), -1);
+  EXPECT_EQ(CheckUpgradePressed(), -1);
 
   const std::vector<std::string> messages = window_.Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1], "The device at 10.213.0.2 is not the VQ7310 that was checked there (MAC "
-                         "address " + std::string(row.checkedMac) + "): " + row.cause +
-                             ".\n\nNo password and no firmware were sent to it. Please search "
-                             "again.");
+  EXPECT_EQ(messages[1],
+            "The device at 10.213.0.2 is not the VQ7310 that was checked there (MAC "
+            "address " +
+                std::string(row.checkedMac) + "): " + row.cause +
+                ".\n\nNo password and no firmware were sent to it. Please search "
+                "again.");
   EXPECT_FALSE(prompted) << "the password was asked for";
   EXPECT_EQ(g_upgradeRunning, 0);
-  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(handed_.run, nullptr);
   ExpectDeviceUntouched(emulator_);
   for (const auto& connection : emulator_.Connections(0)) {
     EXPECT_EQ(connection.requestLine, "GET /main.htm HTTP/1.1");
@@ -575,8 +598,9 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, Recheck,
     ::testing::Values(
         RecheckCase{"another MAC at the listed address", true, Change::kListedMacDiffers, false,
-                    "0016E30A0B03", "another VQ7310 answers there now, with the MAC address "
-                                    "0016E30A0B02"},
+                    "0016E30A0B03",
+                    "another VQ7310 answers there now, with the MAC address "
+                    "0016E30A0B02"},
         RecheckCase{"another MAC at the address of a listed protected device", true,
                     Change::kListedMacDiffers, true, "0016E30A0B03",
                     "another VQ7310 answers there now, with the MAC address 0016E30A0B02"},
@@ -622,14 +646,14 @@ TEST_P(SameMacRefused, NamesBothAddressesAndSendsNothing) {
   }
   window_.Clear();
 
-  EXPECT_EQ(PrepareUpgrade(window_), -1);
+  EXPECT_EQ(CheckUpgradePressed(), -1);
 
   char message[768] = {};
   std::snprintf(message, sizeof message, kSameMacRefusalFormat, "0016E30A0B02",
                 DeviceDotted(row.named).c_str(), DeviceDotted(row.other).c_str());
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
   EXPECT_EQ(g_upgradeRunning, 0);
-  EXPECT_EQ(g_upgradeDevice, nullptr);
+  EXPECT_EQ(handed_.run, nullptr);
   for (std::size_t device = 0; device < 2; ++device) {
     EXPECT_TRUE(emulator_.Logins(device).empty()) << device;
     EXPECT_TRUE(emulator_.Resets(device).empty()) << device;
@@ -681,13 +705,12 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
     StartDevices({typed});
   }
   if (row.searchFirst) {
-    RunSearch(window_);
+    RunListedSearch(window_);
   }
   if (row.adapterChangedAfterSearch) {
-    // Another address of this computer, as the locate page binds the socket to it.
+    // Another address of this computer, as the locate page binds the channel to it.
     g_localAddress = NetToHost32(ParseDottedAddress("10.213.0.30"));
-    CloseDiscoverySocket();
-    ASSERT_EQ(OpenDiscoverySocket(), 0);
+    ASSERT_EQ(g_discovery.Open(g_localAddress), 0);
   }
   TypeAddress("10", "213", "0", "2");
   // The run itself is not the point: the worker's start fails after the note.
@@ -727,7 +750,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Note::kNone},
         UnreachedCase{"without any search nothing is known and nothing is said", false, false,
                       false, Note::kNone},
-        UnreachedCase{"a search from another adapter than the one chosen now tells nothing",
-                      true, false, false, Note::kNone, true}));
+        UnreachedCase{"a search from another adapter than the one chosen now tells nothing", true,
+                      false, false, Note::kNone, true}));
 
 }  // namespace

@@ -58,7 +58,6 @@ class SlowLink : public UpgradeTest {
   void SetUp() override {
     UpgradeTest::SetUp();
     SetClockRate(kSlowClockRate);
-    g_localAddress = kComputer;
   }
   void TearDown() override {
     emulator_.Stop();
@@ -124,17 +123,16 @@ class SlowLink : public UpgradeTest {
                       std::to_string(deviceTid_) + "/ns/net " + command);
   }
 
-  // The upgrade of the device at its typed address, as the worker runs it.
+  // The upgrade of the device at its typed address, as the worker runs it, from the computer's
+  // end of the cable.
   void UpgradeTypedDevice(const DeviceScenario& device) {
-    g_manualDevice.address = kDevice;
-    std::copy(device.mac.begin(), device.mac.end(), g_manualDevice.mac);
-    (void)ExtractBannerVersion(device.banner->c_str(), g_manualDevice.versionText);
-    ClassifyDevice(window_, &g_manualDevice, -1);
-    SetUpgradeTarget(kDevice, &g_manualDevice);
+    ASSERT_EQ(channel_.Open(kComputer), 0) << "the discovery channel cannot open";
+    g_manualDevice = TypedRecord(kDevice, device);
+    PrepareRun(-1);
+    run_.channel = &channel_;
     window_.Clear();
-    JournalStart("Upgrade over a slow link");
-    g_upgradeRunning = 1;
-    UpgradeThread(&window_);
+    run_.journal.Start("Upgrade over a slow link");
+    RunWorker();
   }
 
   std::thread deviceSide_;
@@ -187,10 +185,11 @@ TEST_F(SlowLink, AnUploadLongerThanAPagesLimitIsCheckedOnlyOnceTheDeviceHasEvery
   EXPECT_EQ(waited.back(), 100);
   ASSERT_EQ(emulator_.Uploads(0).size(), 1u);
   EXPECT_TRUE(emulator_.Uploads(0)[0].parsed);
-  EXPECT_NE(JournalText().find("POST /dummy.htm HTTP/1.1 to 10.215.0.2: the whole image sent; the "
+  EXPECT_NE(
+      run_.journal.Text().find("POST /dummy.htm HTTP/1.1 to 10.215.0.2: the whole image sent; the "
                                "device acknowledged all 465726 bytes"),
-            std::string::npos)
-      << JournalText();
+      std::string::npos)
+      << run_.journal.Text();
 }
 
 struct FaultCase {
@@ -241,7 +240,7 @@ TEST_P(SlowLinkFaults, ADeviceGoneDuringTheUploadIsAnUploadFailureThatLeavesItUs
   EXPECT_TRUE(emulator_.Resets(0).empty());
 
   // The details say how much of the request the device acknowledged.
-  const std::string journal = JournalText();
+  const std::string journal = run_.journal.Text();
   const std::string marker = std::string(row.how) + "; the device acknowledged ";
   const std::size_t at = journal.find("POST /dummy.htm HTTP/1.1 to 10.215.0.2: ");
   ASSERT_NE(at, std::string::npos) << journal;

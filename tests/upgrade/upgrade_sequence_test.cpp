@@ -391,35 +391,21 @@ UpgradeStep EndOfStatus(const std::string& status) {
   return UpgradeStep::kFailed;
 }
 
-UpgradeStep g_lastStep = UpgradeStep::kStart;
-
-class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {
- protected:
-  void TearDown() override {
-    g_upgradeStepObserver = nullptr;
-    UpgradeTest::TearDown();
-  }
-};
+class UpgradeSequence : public UpgradeTest, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
   const SequenceCase& row = GetParam();
   StartDevices({row.device});
   if (row.alternateImage) {
-    g_carriedImage.alternate = {AlternateImageBytes().data(),
-                        static_cast<std::int32_t>(AlternateImageBytes().size())};
+    CarryAlternateImage(AlternateImageBytes());
   }
   if (row.reached == Reached::kFromList) {
     SearchAndChoose(0);
-    SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
+    PrepareRun(0);
   } else {
     // The record the pre-flight leaves for a typed address, as the device's page gives it.
-    g_manualDevice.address = DeviceAddress(2);
-    std::copy(row.device.mac.begin(), row.device.mac.end(), g_manualDevice.mac);
-    if (!row.device.bannerValue) {
-      (void)ExtractBannerVersion(row.device.banner->c_str(), g_manualDevice.versionText);
-    }
-    ClassifyDevice(window_, &g_manualDevice, -1);
-    SetUpgradeTarget(DeviceAddress(2), &g_manualDevice);
+    g_manualDevice = TypedRecord(DeviceAddress(2), row.device);
+    PrepareRun(-1);
     window_.Clear();
     emulator_.ClearRecords();
   }
@@ -431,14 +417,14 @@ TEST_P(UpgradeSequence, RunsTheStepsInOrderAndGivesTheWindowBack) {
     });
   }
 
-  g_lastStep = UpgradeStep::kStart;
-  g_upgradeStepObserver = [](UpgradeStep step) { g_lastStep = step; };
-  g_upgradeRunning = 1;
-  UpgradeThread(&window_);
+  RunWorker();
 
   EXPECT_EQ(window_.StatusTexts(), row.statuses);
   ASSERT_FALSE(row.statuses.empty());
-  EXPECT_EQ(UpgradeStepName(g_lastStep),
+  // The run tells its steps from kStart on: Connect and Login are the chain's, before it.
+  ASSERT_FALSE(sink_.Steps().empty());
+  EXPECT_EQ(sink_.Steps().front(), UpgradeStep::kStart);
+  EXPECT_EQ(UpgradeStepName(sink_.LastStep()),
             std::string(UpgradeStepName(EndOfStatus(row.statuses.back()))));
   EXPECT_EQ(window_.Messages(), row.messages);
   EXPECT_EQ(emulator_.Resets(0), row.resets);
@@ -532,21 +518,15 @@ TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIs
   second.discoveryDelayMs = 11000;  // after the search's 10 s window
   StartDevices({upgraded, second});
   SearchAndChoose(0);
-  SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
-  UpgradeStep ended = UpgradeStep::kStart;
-  static UpgradeStep* s_ended = nullptr;
-  s_ended = &ended;
-  g_upgradeStepObserver = [](UpgradeStep step) { *s_ended = step; };
+  PrepareRun(0);
 
-  g_upgradeRunning = 1;
-  UpgradeThread(&window_);
-  g_upgradeStepObserver = nullptr;
+  RunWorker();
 
-  EXPECT_STREQ(UpgradeStepName(ended), "Unconfirmed");
-  EXPECT_EQ(window_.StatusTexts(),
-            (std::vector<std::string>{kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText,
-                                      kRebootingText, kInstallingText,
-                                      kSameMacAfterUpgradeStatus}));
+  EXPECT_STREQ(UpgradeStepName(sink_.LastStep()), "Unconfirmed");
+  EXPECT_EQ(
+      window_.StatusTexts(),
+      (std::vector<std::string>{kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText,
+                                kRebootingText, kInstallingText, kSameMacAfterUpgradeStatus}));
   char message[768] = {};
   std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B02", "10.213.0.2",
                 "10.213.0.7");
@@ -576,20 +556,18 @@ TEST_F(UpgradeTest, AMacAnsweringFromTwoAddressesInUpgradeModeIsSentNoImage) {
   second.discoveryFault = vq7310emu::DiscoveryFault::kLate;
   second.discoveryDelayMs = 11000;  // after the search's 10 s window
   StartDevices({upgraded, second});
-  g_carriedImage.alternate = {AlternateImageBytes().data(),
-                      static_cast<std::int32_t>(AlternateImageBytes().size())};
+  CarryAlternateImage(AlternateImageBytes());
   SearchAndChoose(0);
-  SetUpgradeTarget(g_devices[0].address, &g_devices[0]);
+  PrepareRun(0);
 
-  g_upgradeRunning = 1;
-  UpgradeThread(&window_);
+  RunWorker();
 
   EXPECT_EQ(window_.StatusTexts(),
             (std::vector<std::string>{kRebootingToUpgradeModeText, kCheckingAddressText,
                                       kSameMacInUpgradeModeStatus}));
   char message[768] = {};
-  std::snprintf(message, sizeof message, kSameMacInUpgradeModeFormat, "0016E30A0B02",
-                "10.213.0.9", "10.213.0.7");
+  std::snprintf(message, sizeof message, kSameMacInUpgradeModeFormat, "0016E30A0B02", "10.213.0.9",
+                "10.213.0.7");
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{message});
   EXPECT_EQ(emulator_.Resets(0), std::vector<std::string>{"RESET=STAGE1"});
   EXPECT_TRUE(emulator_.Uploads(0).empty());
@@ -623,11 +601,12 @@ class WaitWithProgressTest : public ::testing::TestWithParam<WaitCase> {
   }
   void TearDown() override { ResetPlatformState(); }
   RecordingWindow window_;
+  WindowSink sink_{window_};
 };
 
 TEST_P(WaitWithProgressTest, MovesTheBarOnceASecondFromZero) {
   const WaitCase& row = GetParam();
-  WaitWithProgress(window_, row.totalMs);
+  WaitWithProgress(sink_, row.totalMs);
   EXPECT_EQ(window_.ProgressPositions(), row.positions);
   EXPECT_EQ(g_pauses, row.pauses);
 }
@@ -645,20 +624,18 @@ INSTANTIATE_TEST_SUITE_P(
 // A window with nobody at it to power-cycle the device answers that request Cancel: the run ends
 // there, unconfirmed, and waits for no installation.
 TEST_F(UpgradeTest, ARequestToPowerCycleAnsweredCancelEndsTheRunUnconfirmed) {
-  StartDevices({Device(2)});
-  g_manualDevice.address = DeviceAddress(2);
-  const DeviceScenario device = Device(2);
-  std::copy(device.mac.begin(), device.mac.end(), g_manualDevice.mac);
-  (void)ExtractBannerVersion(device.banner->c_str(), g_manualDevice.versionText);
-  ClassifyDevice(window_, &g_manualDevice, -1);
-  SetUpgradeTarget(DeviceAddress(2), &g_manualDevice);
+  StartDevices({Device(2)}, channel_);
+  run_.device = TypedRecord(DeviceAddress(2), Device(2));
+  run_.address = DeviceAddress(2);
+  run_.channel = &channel_;
+  run_.sink = &sink_;
   window_.Clear();
   window_.OnStatus([this](const std::string& text) {
     if (text == kRebootingText) emulator_.Stop();
   });
   window_.QueueAnswers({MessageChoice::kCancel});
 
-  EXPECT_EQ(RunUpgrade(window_), UpgradeStep::kUnconfirmed);
+  EXPECT_EQ(RunUpgrade(run_), UpgradeStep::kUnconfirmed);
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kNormalRebootFailedMessage});
   EXPECT_EQ(window_.StatusTexts(),
             (std::vector<std::string>{kUploadingText, kUploadAcknowledgeWaitText, kConfirmingText,
@@ -670,15 +647,15 @@ TEST_F(UpgradeTest, ARequestToPowerCycleAnsweredCancelEndsTheRunUnconfirmed) {
 TEST_F(UpgradeTest, ARunWithoutALoginManagerDoesNotWaitForOne) {
   // A device that wants upgrade mode fails at once: the run's time is the lock's.
   StartDevices({With(Device(2), [](DeviceScenario& d) { d.bannerValue = ""; })});
+  ClearDeviceRecord(&g_manualDevice);
   g_manualDevice.address = DeviceAddress(2);
-  ClassifyDevice(window_, &g_manualDevice, -1);
+  ClassifyVersion(&g_manualDevice);
   ASSERT_EQ(g_manualDevice.needsUpgradeMode, 1);
-  SetUpgradeTarget(DeviceAddress(2), &g_manualDevice);
+  PrepareRun(-1);
   SetClockRate(1);
 
-  g_upgradeRunning = 1;
   const auto start = SteadyClock::now();
-  UpgradeThread(&window_);
+  RunWorker();
   const auto took = SteadyClock::now() - start;
 
   EXPECT_LT(took, std::chrono::seconds(1)) << "the run waited for the login manager";

@@ -12,9 +12,10 @@
 
 #include "discovery/device_record.h"
 #include "link/http_connection.h"
-#include "wizard/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
+#include "wizard/device_list.h"
 #include "wizard/navigation.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 

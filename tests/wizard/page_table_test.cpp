@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "wizard/testing/recording_window.h"
 #include "wizard/adapter_page.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_pages.h"
 
 namespace {

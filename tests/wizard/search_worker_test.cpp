@@ -3,18 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/discovery/discovery_test_support.h"
 #include "discovery/device_search.h"
+#include "link/firmware_images.h"
+#include "platform/clock.h"
+#include "platform/firewall.h"
+#include "tests/support/device_fixture.h"
+#include "wizard/device_list.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_pages.h"
 
-using namespace discoverytest;
+using devicetest::DeviceAddress;
+using devicetest::DeviceDotted;
+using devicetest::kComputerAddress;
 using vq7310emu::DeviceScenario;
 using vq7310emu::DiscoveryFault;
 
 namespace {
+
+using Mac = std::array<unsigned char, 6>;
+
+// One second of the system's clock takes 100 ms: a search window 1 s, and a second is still
+// long enough that no progress step is missed on a loaded machine.
+constexpr int kClockRate = 10;
+
+// A device at 10.213.0.<last> with this MAC address and the banner of 0.3.18.
+DeviceScenario Device(int last, const Mac& mac) {
+  DeviceScenario device;
+  device.address = DeviceDotted(last);
+  std::copy(mac.begin(), mac.end(), device.mac.begin());
+  return device;
+}
+
+bool AllZero(const DeviceRecord& record) {
+  DeviceRecord zero;
+  std::memset(&zero, 0, sizeof zero);
+  return std::memcmp(&record, &zero, sizeof zero) == 0;
+}
 
 constexpr Mac kMacA = {0x00, 0x16, 0xE3, 0x0A, 0x0B, 0x0C};
 constexpr Mac kMacB = {0x00, 0x11, 0xF5, 0x01, 0x02, 0x03};
@@ -71,11 +101,29 @@ int IndexOf(const std::vector<std::string>& log, const std::string& line, int fr
   return -1;
 }
 
-class DeviceSearch : public DiscoveryTest {
+// The search worker of a window on its locate page, from the computer's adapter.
+class DeviceSearch : public devicetest::DeviceFixture {
  protected:
   void SetUp() override {
-    DiscoveryTest::SetUp();
+    SetClockRate(kClockRate);
+    // Loaded once, as the program loads it at its start: the devices found are classified
+    // against it.
+    if (!SlotHoldsImage(g_carriedImage.primary)) {
+      ASSERT_EQ(LoadFirmwareImages(), 0);
+    }
+    // A search that finds nothing asks the service manager and ufw's configuration about the
+    // firewall: never this machine's.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus", 1);
+    setenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf", 1);
+    g_localAddress = kComputerAddress;
     g_busy = 0;
+  }
+  void TearDown() override {
+    g_discovery.Close();
+    DeviceFixture::TearDown();
+    SetClockRate(1);
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    unsetenv(kUfwConfigurationVariable);
   }
 
   // The page as every search leaves it, whatever it found.
@@ -113,7 +161,7 @@ TEST_P(SearchOutcome, HoldsThePageStillThenGivesItBack) {
   for (const auto& device : row.devices) ASSERT_GE(emulator_.AddDevice(device), 0);
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
   if (!row.socketClosed) {
-    ASSERT_EQ(OpenDiscoverySocket(), 0);
+    ASSERT_EQ(g_discovery.Open(g_localAddress), 0);
   }
   g_selectedDevice = 0;
   SearchWindow window;
@@ -189,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false}));
 
 TEST_F(DeviceSearch, ASecondSearchReplacesTheFirstOnesTableAndList) {
-  StartDevices({Device(2, kMacA), Device(3, kMacB)});
+  StartDevices({Device(2, kMacA), Device(3, kMacB)}, g_discovery);
   SearchWindow window;
   SearchThread(&window);
   ASSERT_EQ(g_deviceCount, 2);
@@ -282,7 +330,7 @@ TEST_F(DeviceSearch, MoreDevicesThanTheListHasRowsFillItAndSayHowManyAreNotShown
     ASSERT_GE(emulator_.AddDevice(device), 0);
   }
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
-  ASSERT_EQ(OpenDiscoverySocket(), 0);
+  ASSERT_EQ(g_discovery.Open(g_localAddress), 0);
   SearchWindow window;
 
   SearchThread(&window);

@@ -19,11 +19,12 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/socket.h"
-#include "wizard/testing/recording_window.h"
 #include "platform/thread.h"
 #include "tests/app/adapter_fixture.h"
 #include "wizard/adapter_page.h"
+#include "wizard/device_list.h"
 #include "wizard/navigation.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
@@ -134,7 +135,7 @@ TEST(LocatePage, EveryShowingOpensTheDiscoverySocketAgainOnTheChosenAdapter) {
   RecordingWindow window;
   g_localAddress = kComputer;
   ShowLocatePage(window, true);
-  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  ASSERT_TRUE(g_discovery.IsOpen());
   EXPECT_FALSE(PortIsFree(kComputer));
 
   g_localAddress = kOtherComputer;
@@ -142,7 +143,7 @@ TEST(LocatePage, EveryShowingOpensTheDiscoverySocketAgainOnTheChosenAdapter) {
   EXPECT_TRUE(PortIsFree(kComputer));
   EXPECT_FALSE(PortIsFree(kOtherComputer));
   EXPECT_TRUE(window.Messages().empty());
-  CloseDiscoverySocket();
+  g_discovery.Close();
 }
 
 // What keeps the discovery socket from opening on the chosen adapter, and how it ends.
@@ -191,7 +192,7 @@ class BlockedPort : public testing::TestWithParam<BlockedPortCase> {
     ASSERT_EQ(g_localAddress, kSecondAdapterHost);
     ASSERT_TRUE(window_.Enabled(Control::NextButton));
   }
-  void TearDown() override { CloseDiscoverySocket(); }
+  void TearDown() override { g_discovery.Close(); }
 
   RecordingWindow window_;
 };
@@ -209,7 +210,7 @@ TEST_P(BlockedPort, NextSaysWhyAndStaysOnTheAdapterPageThenNextAgainGoesOn) {
   EXPECT_EQ(g_localAddress, kSecondAdapterHost);
   EXPECT_TRUE(window_.Visible(Control::AdapterList));
   EXPECT_TRUE(window_.Enabled(Control::NextButton));
-  EXPECT_EQ(g_discoverySocket, kInvalidSocket);
+  EXPECT_FALSE(g_discovery.IsOpen());
 
   unblock();
   window_.Clear();
@@ -224,7 +225,7 @@ TEST_P(BlockedPort, BackFromTheUpgradePageSaysWhyAndShowsTheAdapterPage) {
   NextPressed(window_);
   ASSERT_EQ(g_currentPage, LocatePage);
   ShowUpgradeProgressPage(window_, true);
-  CloseDiscoverySocket();
+  g_discovery.Close();
   const std::function<void()> unblock = GetParam().block(kSecondAdapterHost);
   window_.Clear();
   BackPressed(window_);
@@ -265,7 +266,7 @@ TEST(DeviceList, ARowPastTheDevicesOrNoRowClearsTheChoiceAndFillsNothing) {
       EXPECT_EQ(window.Text(kBoxes[i]), "") << c.name;
     }
   }
-  CloseDiscoverySocket();
+  g_discovery.Close();
 }
 
 // The recording window tied as the real one is: each change of a box runs SyncManualAddress,
@@ -415,7 +416,7 @@ class StartSearch : public testing::Test {
     g_searchWorker = nullptr;
     g_searchRunning = 0;
     SetWorkerStartFailsForTesting(false);
-    CloseDiscoverySocket();
+    g_discovery.Close();
   }
   RecordingWindow window_;
 };
