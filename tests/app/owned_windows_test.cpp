@@ -16,9 +16,9 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/tovian_dlg.h"
+#include "tests/app/qt_test_application.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/message_box.h"
-#include "tests/app/qt_test_application.h"
 
 namespace {
 

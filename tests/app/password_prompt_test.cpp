@@ -41,9 +41,7 @@ constexpr TemplateItem kTemplate[] = {
 
 class PasswordPromptTest : public testing::Test {
  protected:
-  void SetUp() override {
-    TestApplication();
-  }
+  void SetUp() override { TestApplication(); }
 
   // The run's password, which the prompt fills.
   char password_[kPasswordMaxBytes + 1] = {};

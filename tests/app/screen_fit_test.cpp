@@ -19,10 +19,10 @@
 #include "app/about_dialog.h"
 #include "app/help_window.h"
 #include "app/password_prompt.h"
+#include "tests/app/qt_test_window.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/message_box.h"
 #include "wizard/testing/recording_window.h"
-#include "tests/app/qt_test_window.h"
 
 namespace {
 

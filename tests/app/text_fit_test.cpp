@@ -27,13 +27,13 @@
 #include "link/firmware_images.h"
 #include "link/link_texts.h"
 #include "platform/adapters.h"
-#include "wizard/message_box.h"
-#include "wizard/testing/recording_window.h"
 #include "platform/translation.h"
 #include "tests/app/qt_test_window.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/device_list_texts.h"
+#include "wizard/message_box.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_texts.h"
 
 namespace {

@@ -45,7 +45,6 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
-#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
 #include "tests/app/looks.h"
@@ -55,6 +54,7 @@
 #include "tools/emulator/inventory.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/device_list.h"
+#include "wizard/message_box.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 
