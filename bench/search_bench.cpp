@@ -56,9 +56,11 @@
 #include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
-#include "wizard/message_box.h"
 #include "platform/socket.h"
+#include "wizard/device_list.h"
+#include "wizard/message_box.h"
 #include "wizard/navigation.h"
+#include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
 
 namespace {
@@ -394,7 +396,7 @@ int main(int argc, char** argv) {
   // which opens the discovery socket on it.
   g_localAddress = kComputerHost;
   NextPressed(window);
-  if (g_discoverySocket == kInvalidSocket) {
+  if (!g_discovery.IsOpen()) {
     std::fprintf(stderr, "the discovery socket cannot open (run this in scripts/run-bench.sh)\n");
     return 1;
   }

@@ -6,9 +6,9 @@
 //
 // The wizard's side is what the user waits for during an upgrade: the main window CTovianDlg on
 // the screen with its GUI thread in its event loop, and UploadFirmware on a worker thread moving
-// the window's progress bar and repainting it after every piece. The floor is curl (its
-// library, in this process) posting the same headers and the same multipart body from the same
-// local address.
+// the window's progress bar and repainting it after every piece (through the window's sink, as
+// an upgrade run does). The floor is curl (its library, in this process) posting the same
+// headers and the same multipart body from the same local address.
 //
 // What is timed, on the client's side, from the connect until the device has acknowledged the
 // last byte of the request: the upload is done only when the device has the bytes, not when
@@ -40,13 +40,16 @@
 
 #include "app/main_window_template.h"
 #include "app/tovian_dlg.h"
+#include "link/device_link.h"
 #include "link/firmware_images.h"
 #include "link/firmware_upload.h"
 #include "link/http_connection.h"
+#include "link/run_journal.h"
 #include "platform/clock.h"
-#include "wizard/message_box.h"
 #include "platform/socket.h"
 #include "tools/emulator/emulator.h"
+#include "wizard/message_box.h"
+#include "wizard/window_sink.h"
 
 namespace {
 
@@ -143,9 +146,14 @@ WizardRound RunWizard(BenchWindow& window, BarPaints& paints) {
   SteadyClock::time_point start;
   SteadyClock::time_point end;
   int result = -1;
+  // The run's link as an upgrade run makes it: the adapter, the run's journal, and the window's
+  // sink, which moves the bar and repaints it.
+  RunJournal journal;
+  WindowSink sink(window, &journal);
+  const DeviceLink link{kComputerHost, &journal, &sink};
   std::thread worker([&] {
     start = SteadyClock::now();
-    result = UploadFirmware(&window, HostToNet32(kComputerHost + 1), 0);
+    result = UploadFirmware(link, HostToNet32(kComputerHost + 1), 0);
     end = SteadyClock::now();
     QMetaObject::invokeMethod(
         &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
@@ -270,11 +278,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication application(argc, argv);
-  g_localAddress = kComputerHost;
   BenchWindow window;
   SetMessageBoxOwner(&window);
   window.OnInitDialog();
-  g_localAddress = kComputerHost;
   if (!SlotHoldsImage(g_carriedImage.primary)) {
     std::fprintf(stderr, "no firmware image\n");
     return 1;

@@ -14,10 +14,10 @@
 
 #include "app/colour_contrast.h"
 #include "app/help_window.h"
-#include "wizard/message_box.h"
-#include "wizard/testing/recording_window.h"
 #include "qt_test_application.h"
 #include "tests/app/looks.h"
+#include "wizard/message_box.h"
+#include "wizard/testing/recording_window.h"
 
 namespace {
 

@@ -16,8 +16,9 @@
 #include "app/app_texts.h"
 #include "app/help_window.h"
 #include "app/tovian_dlg.h"
-#include "wizard/message_box.h"
 #include "tests/app/qt_test_application.h"
+#include "upgrade/upgrade_sequence.h"
+#include "wizard/message_box.h"
 
 namespace {
 
@@ -53,7 +54,11 @@ const OwnedBoxCase kOwnedBoxCases[] = {
        SetMessageBoxOwner(nullptr);
      },
      kProgramDisplayName},
-    {"the_password_prompt", true, [](CTovianDlg& window) { (void)window.PromptPassword(); },
+    {"the_password_prompt", true,
+     [](CTovianDlg& window) {
+       RunPassword password;
+       (void)window.PromptPassword(password.data(), RunPassword::capacity());
+     },
      kPasswordCaption},
     {"the_about_box", true, [](CTovianDlg& window) { window.SystemCommand(kAboutCommand); },
      kAboutCaption},

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,10 +41,10 @@ constexpr TemplateItem kTemplate[] = {
 
 class PasswordPromptTest : public testing::Test {
  protected:
-  void SetUp() override {
-    TestApplication();
-    std::memset(g_password, 0, sizeof g_password);
-  }
+  void SetUp() override { TestApplication(); }
+
+  // The run's password, which the prompt fills.
+  char password_[kPasswordMaxBytes + 1] = {};
 
   static QLineEdit* Field(CPassword& prompt) { return prompt.Field(); }
   static QPushButton* Button(QWidget& prompt, const char* name) {
@@ -59,7 +60,7 @@ class PasswordPromptTest : public testing::Test {
 };
 
 TEST_F(PasswordPromptTest, TheLayoutTextsAndMaskAreThoseOfTheTemplate) {
-  CPassword prompt;
+  CPassword prompt(password_, sizeof password_);
   const DialogBaseUnits units = DialogUnitsOf(prompt);
   EXPECT_EQ(prompt.windowTitle(), "Enter Password");
   EXPECT_TRUE(prompt.isModal());
@@ -119,15 +120,15 @@ class PasswordFollowsTheFieldTest : public PasswordPromptTest,
                                     public testing::WithParamInterface<EditCase> {};
 
 TEST_P(PasswordFollowsTheFieldTest, ThePasswordHoldsWhatTheFieldHoldsAfterEachChange) {
-  CPassword prompt;
+  CPassword prompt(password_, sizeof password_);
   ShowAndFocusField(prompt);
   GetParam().keys(Field(prompt));
   EXPECT_EQ(Field(prompt)->text().toStdString(), GetParam().expected);
-  EXPECT_STREQ(g_password, GetParam().expected);
+  EXPECT_STREQ(password_, GetParam().expected);
   // Nothing is left behind the text, not even of characters since deleted.
   const std::size_t length = std::strlen(GetParam().expected);
-  for (std::size_t i = length; i < sizeof g_password; ++i) {
-    ASSERT_EQ(g_password[i], '\0') << "byte " << i;
+  for (std::size_t i = length; i < sizeof password_; ++i) {
+    ASSERT_EQ(password_[i], '\0') << "byte " << i;
   }
 }
 
@@ -161,22 +162,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PasswordPromptTest, EveryPromptOpensEmptyAndOkOnItGivesAnEmptyPassword) {
   {
-    CPassword first;
+    CPassword first(password_, sizeof password_);
     ShowAndFocusField(first);
     QTest::keyClicks(Field(first), "secret");
     QTest::keyClick(Field(first), Qt::Key_Return);
     EXPECT_EQ(first.result(), QDialog::Accepted);
-    EXPECT_STREQ(g_password, "secret");
+    EXPECT_STREQ(password_, "secret");
     // The field forgets the text when the prompt closes.
     EXPECT_TRUE(Field(first)->text().isEmpty());
   }
-  CPassword second;
+  CPassword second(password_, sizeof password_);
   ShowAndFocusField(second);
   EXPECT_TRUE(Field(second)->text().isEmpty());
-  EXPECT_STREQ(g_password, "");
+  EXPECT_STREQ(password_, "");
   QTest::mouseClick(Button(second, "OkButton"), Qt::LeftButton);
   EXPECT_EQ(second.result(), QDialog::Accepted);
-  EXPECT_STREQ(g_password, "");
+  EXPECT_STREQ(password_, "");
 }
 
 // A password of this many characters, none of them repeated next to each other.
@@ -207,7 +208,7 @@ TEST_F(PasswordPromptTest, TheFieldTakesAPasswordAsLongAsOneCanBeInAnyScriptAndS
                              {"100 letters", LongPassword(100)},
                              {"100 non-ASCII letters", LongNonAsciiPassword(100)}};
   for (const Typed& password : passwords) {
-    CPassword prompt;
+    CPassword prompt(password_, sizeof password_);
     ShowAndFocusField(prompt);
     QLineEdit* field = Field(prompt);
     const QString& typed = password.text;
@@ -215,7 +216,7 @@ TEST_F(PasswordPromptTest, TheFieldTakesAPasswordAsLongAsOneCanBeInAnyScriptAndS
     TypeText(field, typed);
     EXPECT_EQ(field->text().toStdString(), bytes) << password.name;
     // Every character is kept, whole: the password's bytes are the UTF-8 of what was typed.
-    EXPECT_EQ(std::string(g_password), bytes) << password.name;
+    EXPECT_EQ(std::string(password_), bytes) << password.name;
     // The field scrolled as drawn: the cursor after the last character is still inside it.
     field->repaint();
     const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -224,11 +225,11 @@ TEST_F(PasswordPromptTest, TheFieldTakesAPasswordAsLongAsOneCanBeInAnyScriptAndS
       // A password has no more: a 101st character is not taken.
       QTest::keyClicks(field, "Z");
       EXPECT_EQ(field->text().toStdString(), bytes) << password.name;
-      EXPECT_EQ(std::string(g_password), bytes) << password.name;
+      EXPECT_EQ(std::string(password_), bytes) << password.name;
     }
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(prompt.result(), QDialog::Accepted);
-    EXPECT_EQ(std::string(g_password), bytes) << password.name;
+    EXPECT_EQ(std::string(password_), bytes) << password.name;
   }
 }
 
@@ -260,12 +261,12 @@ TEST_P(PromptCloseTest, TheModalRunEndsWithOkOnlyForOkAndEnter) {
     GetParam().close(prompt);
   });
   driver.start();
-  const bool accepted = RunPasswordPrompt(nullptr);
+  const bool accepted = RunPasswordPrompt(nullptr, password_, sizeof password_);
   driver.stop();
   ASSERT_TRUE(seen);
   EXPECT_EQ(accepted, GetParam().accepted);
   // The login sends the text only when the user confirmed it.
-  EXPECT_STREQ(g_password, GetParam().accepted ? "abc" : "");
+  EXPECT_STREQ(password_, GetParam().accepted ? "abc" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

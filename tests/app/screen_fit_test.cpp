@@ -19,9 +19,10 @@
 #include "app/about_dialog.h"
 #include "app/help_window.h"
 #include "app/password_prompt.h"
+#include "tests/app/qt_test_window.h"
+#include "upgrade/upgrade_sequence.h"
 #include "wizard/message_box.h"
 #include "wizard/testing/recording_window.h"
-#include "tests/app/qt_test_window.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ TEST_F(ScreenFitTest, every_window_of_the_wizard_fits_the_available_area_of_its_
   g_helpWindow->close();
 
   WhileModal([&] { OpenAboutBox(&window); }, [](QWidget& box) { ExpectFits(box, "About box"); });
-  WhileModal([&] { (void)RunPasswordPrompt(&window); },
+  RunPassword password;
+  WhileModal([&] { (void)RunPasswordPrompt(&window, password.data(), RunPassword::capacity()); },
              [](QWidget& prompt) { ExpectFits(prompt, "password prompt"); });
 }
 

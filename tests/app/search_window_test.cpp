@@ -23,11 +23,12 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
-#include "wizard/testing/recording_window.h"
 #include "tests/app/qt_test_window.h"
 #include "tools/emulator/emulator.h"
 #include "upgrade/upgrade_sequence.h"
+#include "wizard/device_list.h"
 #include "wizard/navigation.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
@@ -77,7 +78,7 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
   }
   void TearDown() override {
     g_searchWorker = SearchThread;
-    CloseDiscoverySocket();
+    g_discovery.Close();
     emulator_.Stop();
     SetClockRate(1);
   }
@@ -96,7 +97,7 @@ TEST_P(WindowSearch, ListsTheDevicesThatPassTheProbeAndGivesThePageBack) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ShowLocatePage(window, true);
-  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  ASSERT_TRUE(g_discovery.IsOpen());
   // The namespace lists no adapter, which the adapter page has told.
   window.messages.clear();
   window.onGuiThread.clear();
@@ -178,7 +179,7 @@ class WindowCheck : public testing::TestWithParam<CheckCase> {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
   }
   void TearDown() override {
-    CloseDiscoverySocket();
+    g_discovery.Close();
     emulator_.Stop();
     SetClockRate(1);
   }

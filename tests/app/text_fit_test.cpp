@@ -24,15 +24,16 @@
 #include "app/app_texts.h"
 #include "app/password_prompt.h"
 #include "app/translations.h"
-#include "discovery/discovery_texts.h"
 #include "link/firmware_images.h"
 #include "link/link_texts.h"
 #include "platform/adapters.h"
-#include "wizard/message_box.h"
-#include "wizard/testing/recording_window.h"
 #include "platform/translation.h"
 #include "tests/app/qt_test_window.h"
+#include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
+#include "wizard/device_list_texts.h"
+#include "wizard/message_box.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/wizard_texts.h"
 
 namespace {
@@ -279,7 +280,8 @@ TEST_P(TextFitTest, EveryTextOfTheAboutBoxAndThePasswordPromptFitsItsControl) {
     }
   }
 
-  CPassword prompt;
+  RunPassword password;
+  CPassword prompt(password.data(), RunPassword::capacity());
   const std::vector<std::pair<const char*, std::string>> promptTexts = {
       {"ProtectedLine", Shown(kPasswordProtectedText)},
       {"RequestLine", Shown(kPasswordRequestText)},

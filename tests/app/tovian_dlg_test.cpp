@@ -46,14 +46,17 @@
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "link/run_journal.h"
-#include "wizard/testing/recording_window.h"
 #include "tests/app/adapter_fixture.h"
 #include "tests/app/looks.h"
 #include "tests/app/qt_test_window.h"
+#include "upgrade/upgrade_sequence.h"
 #include "wizard/adapter_page.h"
+#include "wizard/device_list.h"
 #include "wizard/navigation.h"
 #include "wizard/page_table.h"
+#include "wizard/testing/recording_window.h"
 #include "wizard/upgrade_checks.h"
+#include "wizard/window_sink.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
@@ -671,9 +674,9 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
   AnsweringWindow window;
   window.OnInitDialog();
   ShowLocatePage(window, true);
-  ASSERT_NE(g_discoverySocket, kInvalidSocket);
+  ASSERT_TRUE(g_discovery.IsOpen());
   window.reject();
-  EXPECT_EQ(g_discoverySocket, kInvalidSocket);
+  EXPECT_FALSE(g_discovery.IsOpen());
 }
 
 // What the four boxes hold after keys or a paste, starting from the locate page in manual
@@ -1081,7 +1084,8 @@ TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
   ASSERT_NE(g_helpWindow, nullptr);
   EXPECT_EQ(UnpresentableNodes(g_helpWindow), std::vector<std::string>()) << "help";
   delete g_helpWindow;
-  CPassword prompt(&window);
+  RunPassword password;
+  CPassword prompt(password.data(), RunPassword::capacity(), &window);
   prompt.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
   EXPECT_EQ(UnpresentableNodes(&prompt), std::vector<std::string>()) << "password prompt";
@@ -1188,12 +1192,14 @@ class RealMessageBox : public MainWindowTest, public testing::WithParamInterface
 
 TEST_P(RealMessageBox, OffersTheRunsJournalAsDetailsOfAMessage) {
   const BoxCase& row = GetParam();
-  JournalClear();
+  RunJournal journal;
   if (row.journal) {
-    JournalStart("Upgrade of a VQ7310");
-    JournalNote("step Upload");
+    journal.Start("Upgrade of a VQ7310");
+    journal.Note("step Upload");
   }
   CTovianDlg window;
+  // What a run tells reaches the window through its sink, which carries the run's journal.
+  WindowSink sink(window, &journal);
   QString details;
   Qt::TextInteractionFlags flags;
   bool seen = false;
@@ -1209,8 +1215,7 @@ TEST_P(RealMessageBox, OffersTheRunsJournalAsDetailsOfAMessage) {
     }
     box->reject();
   });
-  (void)window.MessageBox("Upgrade Failed!", row.buttons);
-  JournalClear();
+  (void)sink.Ask("Upgrade Failed!", row.buttons);
 
   ASSERT_TRUE(seen);
   EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));

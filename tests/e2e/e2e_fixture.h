@@ -45,7 +45,6 @@
 #include "link/http_connection.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
-#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
 #include "tests/app/looks.h"
@@ -54,6 +53,8 @@
 #include "tools/emulator/emulator.h"
 #include "tools/emulator/inventory.h"
 #include "upgrade/upgrade_sequence.h"
+#include "wizard/device_list.h"
+#include "wizard/message_box.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/wizard_pages.h"
 
@@ -178,7 +179,7 @@ class WizardEndToEnd : public testing::Test {
       SetMessageBoxOwner(nullptr);
       window_.reset();
     }
-    CloseDiscoverySocket();
+    g_discovery.Close();
     emulator_.Stop();
     SetClockRate(1);
   }
@@ -391,7 +392,8 @@ class WizardEndToEnd : public testing::Test {
     }
     {
       // Not modal, so the prompt answering timer leaves it alone.
-      CPassword prompt(window_.get());
+      RunPassword password;
+      CPassword prompt(password.data(), RunPassword::capacity(), window_.get());
       prompt.setWindowModality(Qt::NonModal);
       prompt.show();
       SnapWindow("password-prompt", &prompt);

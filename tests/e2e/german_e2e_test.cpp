@@ -193,7 +193,8 @@ TEST_F(GermanEndToEnd, TheWholeUpgradeReadsGermanFromTheAdapterPageToTheOutcome)
     SnapWindow("about-box", &about);
   }
   {
-    CPassword prompt(window_.get());
+    RunPassword password;
+    CPassword prompt(password.data(), RunPassword::capacity(), window_.get());
     EXPECT_EQ(prompt.windowTitle().toStdString(), "Passwort eingeben");
     ExpectWindowGerman("password prompt", &prompt);
     // Not modal, so the prompt answering timer leaves it alone.
