@@ -1,5 +1,5 @@
-// Arbitrary bytes as a device's and the image's version texts, read and classified by the
-// code the program ships.
+// Arbitrary bytes as a device's and the image's version texts, read, classified and drawn in
+// a device list row by the code the program ships.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "discovery/device_record.h"
 #include "link/firmware_images.h"
+#include "wizard/device_list.h"
 #include "wizard/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -85,11 +85,14 @@ inline std::string Fixture(const std::string& name) {
 }
 
 // The devices, the channel, the journal and the table of one test: each test builds its
-// searches and runs from these values, and nothing of one test is left for the next.
+// searches and runs from these values, and nothing of one test is left for the next. The tests
+// of the layers above may run the clock at a rate of their own.
 class DiscoveryTest : public ::testing::Test {
  protected:
+  explicit DiscoveryTest(int clockRate = kClockRate) : clockRate_(clockRate) {}
+
   void SetUp() override {
-    SetClockRate(kClockRate);
+    SetClockRate(clockRate_);
     std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
     // Every byte, padding included, as a cleared record is compared.
     std::memset(table_, 0, sizeof table_);
@@ -163,6 +166,7 @@ class DiscoveryTest : public ::testing::Test {
            std::to_string(table_[row].address & 0xFF);
   }
 
+  int clockRate_;
   RecordingWindow window_;
   RunJournal journal_;
   // What the test's searches and runs tell, shown in window_ with the journal as details.
