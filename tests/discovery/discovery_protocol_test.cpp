@@ -233,6 +233,43 @@ TEST_F(DiscoveryTest, SearchWhoseAdapterLostItsAddressSaysSoOnceForAllTheProbes)
   EXPECT_EQ(window.Messages(), std::vector<std::string>{kBindFailedText});
 }
 
+// What a helpdesk reads in a failure message's details: each answer, each probe's request and
+// what became of it, in the journal of the search or the run that made them, from the probes'
+// threads too.
+TEST_F(DiscoveryTest, SearchAndTargetedRunNoteAnswersAndProbesInTheJournalTheyAreGiven) {
+  DeviceScenario refuses = Late(Device(3, kMacB), 300);
+  refuses.httpFault = vq7310emu::HttpFault::kRefuse;
+  StartDevices({Device(2, kMacA), refuses});
+
+  ASSERT_EQ(ListedSearch(), 2);
+  const std::string search = journal_.Text();
+  std::size_t at = 0;
+  for (const char* line :
+       {"Search for VQ7310 devices, ", "from the adapter at 10.213.0.1",
+        "discovery answer: 10.213.0.2, MAC 0016E30A0B0C",
+        "discovery answer: 10.213.0.3, MAC 0011F5010203",
+        "10.213.0.3: its status page could not be read", "2 device(s) found, 2 listed"}) {
+    at = search.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in\n" << search;
+  }
+  // The probes' requests, noted from their own threads in either order.
+  EXPECT_NE(search.find("GET /main.htm HTTP/1.1 to 10.213.0.2: HTTP/1.1 200 OK"), std::string::npos)
+      << search;
+  EXPECT_NE(search.find("GET /main.htm HTTP/1.1 to 10.213.0.3: no connection"), std::string::npos)
+      << search;
+
+  RunJournal run;
+  WindowSink sink(window_, &run);
+  DeviceRecord found;
+  ASSERT_EQ(FindDeviceAgain(channel_, &run, sink, SearchAttempt{1, 1}, kMacA.data(), 0, &found), 1);
+  const std::string again = run.Text();
+  EXPECT_NE(again.find("discovery answer: 10.213.0.2, MAC 0016E30A0B0C"), std::string::npos)
+      << again;
+  EXPECT_NE(again.find("GET /main.htm HTTP/1.1 to 10.213.0.2: HTTP/1.1 200 OK"), std::string::npos)
+      << again;
+  EXPECT_EQ(journal_.Text(), search) << "the run's lines went into the search's journal";
+}
+
 TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
   DeviceScenario otherModel = Device(2, kMacA);
   otherModel.model = "VQ7320X";
