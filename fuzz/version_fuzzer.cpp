@@ -1,5 +1,5 @@
-// Arbitrary bytes as a device's and the image's version texts, read and classified by the
-// code the program ships.
+// Arbitrary bytes as a device's and the image's version texts, read, classified and drawn in
+// a device list row by the code the program ships.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "discovery/device_record.h"
 #include "link/firmware_images.h"
+#include "wizard/device_list.h"
 #include "wizard/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // unknown and the six-digit forms ask for upgrade mode.
   const int picture = window.RowPicture(Control::DeviceList, 0);
   if (record.versionStatus < VersionUnknown || record.versionStatus > VersionDeviceOlder ||
-      picture < 0 || picture > 3 || (IsUnknownVersion(version) && record.versionStatus != VersionUnknown) ||
+      picture < 0 || picture > 3 ||
+      (IsUnknownVersion(version) && record.versionStatus != VersionUnknown) ||
       ((IsUnknownVersion(version) || version.sixDigit == 1) && record.needsUpgradeMode != 1) ||
       (!IsUnknownVersion(version) && version.sixDigit == 0 && record.needsUpgradeMode != 0 &&
        record.versionStatus != VersionUnknown)) {

@@ -107,7 +107,7 @@ TEST_P(ProbeDeviceStatusPage, ChecksModelBannerAndMacAddress) {
   record.addressIsDynamic = -1;
   const DeviceRecord before = record;
 
-  EXPECT_EQ(ProbeDevice(&record), row.result);
+  EXPECT_EQ(ProbeDevice(link_, &record), row.result);
   EXPECT_STREQ(record.versionText, row.versionText);
   EXPECT_EQ(record.passwordRequired, row.passwordRequired);
   EXPECT_EQ(record.addressIsDynamic, row.addressIsDynamic);

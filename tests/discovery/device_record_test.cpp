@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/firmware_images.h"
+#include "wizard/device_list.h"
 #include "wizard/testing/recording_window.h"
 
 namespace {
@@ -54,12 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ANegativePartIsRead", "1.2.-3", 1, {1, 2, -3}, 0},
         ReadCase{"ASignCountsAsOneOfTheTwoSixDigitCharacters", "-50102", 1, {-5, 1, 2}, 1},
         ReadCase{"SixDigitNumbersSkipWhiteSpaceToo", "12 34 56", 1, {12, 34, 56}, 1},
-        ReadCase{"ANumberTooLargeReadsAsTheLargestValue", "99999999999.1.2", 1,
-                 {2147483647, 1, 2}, 0},
-        ReadCase{"ANumberTooSmallReadsAsTheSmallestValue", "-99999999999.1.2", 1,
-                 {-2147483647 - 1, 1, 2}, 0},
-        ReadCase{"NothingPastTheSixteenByteFieldIsRead", "1.2.3.0000000000045", 1, {1, 2, 3, 0},
-                 0}),
+        ReadCase{
+            "ANumberTooLargeReadsAsTheLargestValue", "99999999999.1.2", 1, {2147483647, 1, 2}, 0},
+        ReadCase{"ANumberTooSmallReadsAsTheSmallestValue",
+                 "-99999999999.1.2",
+                 1,
+                 {-2147483647 - 1, 1, 2},
+                 0},
+        ReadCase{
+            "NothingPastTheSixteenByteFieldIsRead", "1.2.3.0000000000045", 1, {1, 2, 3, 0}, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(VersionOfNoText, IsNoVersion) {
@@ -97,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Pairs, VersionOrder,
 TEST(VersionText, ShowsThePartsAsTheDeviceWroteThem) {
   char text[48];
   const std::pair<const char*, const char*> cases[] = {
-      {"0.2.300", "0.2.300"}, {"0.3.19.1", "0.3.19.1"}, {"000318", "0.3.18"},
-      {" 1. 2.3 beta", "1.2.3"}, {"1.2.-3", "1.2.-3"},  {"3.19", ""}};
+      {"0.2.300", "0.2.300"},    {"0.3.19.1", "0.3.19.1"}, {"000318", "0.3.18"},
+      {" 1. 2.3 beta", "1.2.3"}, {"1.2.-3", "1.2.-3"},     {"3.19", ""}};
   for (const auto& [written, shown] : cases) {
     FormatVersion(ReadVersion(written, 1), text, sizeof text);
     EXPECT_STREQ(text, shown) << written;

@@ -11,10 +11,9 @@
 
 #include "discovery/device_probe.h"
 #include "discovery/device_search.h"
-#include "discovery/discovery_texts.h"
 #include "link/link_texts.h"
-#include "wizard/message_box.h"
 #include "tests/discovery/discovery_test_support.h"
+#include "wizard/device_list_texts.h"
 
 using namespace discoverytest;
 using vq7310emu::DeviceScenario;
@@ -42,11 +41,6 @@ DeviceScenario Late(DeviceScenario device, std::uint32_t delayMs) {
   device.discoveryFault = DiscoveryFault::kLate;
   device.discoveryDelayMs = delayMs;
   return device;
-}
-
-std::string DeviceRowText(int row) {
-  return std::string(g_devices[row].versionText) + " at " +
-         std::to_string(g_devices[row].address & 0xFF);
 }
 
 // ---- The query and its checksum.
@@ -142,7 +136,7 @@ TEST_F(DiscoveryTest, SearchListsDevicesInTheOrderOfTheirFirstAnswersEachOnce) {
   EXPECT_EQ(DeviceRowText(1), "0.3.18 at 6");
   EXPECT_EQ(DeviceRowText(2), "0.4.0 at 3");
   EXPECT_EQ(DeviceRowText(3), " at 2");
-  for (int row = 4; row < kMaxDevices; ++row) ASSERT_TRUE(AllZero(g_devices[row])) << row;
+  for (int row = 4; row < kMaxDevices; ++row) ASSERT_TRUE(AllZero(table_[row])) << row;
 
   // Rows as classified: MAC, address, version and picture.
   ASSERT_EQ(window_.RowCount(Control::DeviceList), 4);
@@ -161,8 +155,8 @@ TEST_F(DiscoveryTest, SearchListsDevicesInTheOrderOfTheirFirstAnswersEachOnce) {
     EXPECT_EQ(window_.Cell(Control::DeviceList, row, 2), rows[row].version) << row;
     EXPECT_EQ(window_.RowPicture(Control::DeviceList, row), rows[row].picture) << row;
   }
-  EXPECT_EQ(g_devices[3].versionStatus, VersionUnknown);
-  EXPECT_EQ(g_devices[3].needsUpgradeMode, 1);
+  EXPECT_EQ(table_[3].versionStatus, VersionUnknown);
+  EXPECT_EQ(table_[3].needsUpgradeMode, 1);
 
   // Each device answered both queries and was probed once; the foreign one never.
   for (std::size_t device = 0; device < 5; ++device) {
@@ -182,24 +176,20 @@ TEST_F(DiscoveryTest, SearchListsOneMacFromTwoAddressesAsTwoMarkedRowsAndSaysSo)
   unreadTwin.httpFault = vq7310emu::HttpFault::kRefuse;
   StartDevices({Device(2, kMacA), Late(Device(3, kMacB), 250), twin, Late(Device(4, kMacC), 650),
                 unreadTwin});
-  g_searchAttempts = 1;
-  g_searchAttempt = 1;
 
-  RunSearch(window_);
-
-  ASSERT_EQ(g_deviceCount, 5);
+  ASSERT_EQ(ListedSearch(), 5);
   EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
   EXPECT_EQ(DeviceRowText(1), "0.3.18 at 3");
   EXPECT_EQ(DeviceRowText(2), "0.3.19 at 7");
-  EXPECT_EQ(g_devices[0].twinAddress, DeviceAddress(7));
-  EXPECT_EQ(g_devices[1].twinAddress, 0u);
-  EXPECT_EQ(g_devices[2].twinAddress, DeviceAddress(2));
+  EXPECT_EQ(table_[0].twinAddress, DeviceAddress(7));
+  EXPECT_EQ(table_[1].twinAddress, 0u);
+  EXPECT_EQ(table_[2].twinAddress, DeviceAddress(2));
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 2), "MAC also at 10.213.0.7; firmware 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 1, 2), "Firmware version 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 2, 2), "MAC also at 10.213.0.2; firmware 0.3.19");
-  EXPECT_EQ(g_devices[3].twinAddress, DeviceAddress(5));
-  EXPECT_EQ(g_devices[4].twinAddress, DeviceAddress(4));
-  EXPECT_EQ(g_devices[4].pageNotRead, 1);
+  EXPECT_EQ(table_[3].twinAddress, DeviceAddress(5));
+  EXPECT_EQ(table_[4].twinAddress, DeviceAddress(4));
+  EXPECT_EQ(table_[4].pageNotRead, 1);
   EXPECT_EQ(window_.Cell(Control::DeviceList, 3, 2), "MAC also at 10.213.0.5; firmware 0.3.18");
   EXPECT_EQ(window_.Cell(Control::DeviceList, 4, 2),
             "MAC also at 10.213.0.4; status page could not be read");
@@ -234,15 +224,50 @@ class AddressLosingWindow : public RecordingWindow {
 TEST_F(DiscoveryTest, SearchWhoseAdapterLostItsAddressSaysSoOnceForAllTheProbes) {
   StartDevices({Device(2, kMacA), Device(3, kMacB), Device(4, kMacC)});
   AddressLosingWindow window;
-  SetMessageBoxOwner(&window);
 
   const int listed = Search(kMaxDevices, &window);
-  SetMessageBoxOwner(nullptr);
   EXPECT_EQ(std::system("ip addr add 10.213.0.1/24 dev lo"), 0);
 
   // None of their pages could be read.
   EXPECT_EQ(listed, 3);
   EXPECT_EQ(window.Messages(), std::vector<std::string>{kBindFailedText});
+}
+
+// What a helpdesk reads in a failure message's details: each answer, each probe's request and
+// what became of it, in the journal of the search or the run that made them, from the probes'
+// threads too.
+TEST_F(DiscoveryTest, SearchAndTargetedRunNoteAnswersAndProbesInTheJournalTheyAreGiven) {
+  DeviceScenario refuses = Late(Device(3, kMacB), 300);
+  refuses.httpFault = vq7310emu::HttpFault::kRefuse;
+  StartDevices({Device(2, kMacA), refuses});
+
+  ASSERT_EQ(ListedSearch(), 2);
+  const std::string search = journal_.Text();
+  std::size_t at = 0;
+  for (const char* line :
+       {"Search for VQ7310 devices, ", "from the adapter at 10.213.0.1",
+        "discovery answer: 10.213.0.2, MAC 0016E30A0B0C",
+        "discovery answer: 10.213.0.3, MAC 0011F5010203",
+        "10.213.0.3: its status page could not be read", "2 device(s) found, 2 listed"}) {
+    at = search.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in\n" << search;
+  }
+  // The probes' requests, noted from their own threads in either order.
+  EXPECT_NE(search.find("GET /main.htm HTTP/1.1 to 10.213.0.2: HTTP/1.1 200 OK"), std::string::npos)
+      << search;
+  EXPECT_NE(search.find("GET /main.htm HTTP/1.1 to 10.213.0.3: no connection"), std::string::npos)
+      << search;
+
+  RunJournal run;
+  WindowSink sink(window_, &run);
+  DeviceRecord found;
+  ASSERT_EQ(FindDeviceAgain(channel_, &run, sink, SearchAttempt{1, 1}, kMacA.data(), 0, &found), 1);
+  const std::string again = run.Text();
+  EXPECT_NE(again.find("discovery answer: 10.213.0.2, MAC 0016E30A0B0C"), std::string::npos)
+      << again;
+  EXPECT_NE(again.find("GET /main.htm HTTP/1.1 to 10.213.0.2: HTTP/1.1 200 OK"), std::string::npos)
+      << again;
+  EXPECT_EQ(journal_.Text(), search) << "the run's lines went into the search's journal";
 }
 
 TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
@@ -252,7 +277,7 @@ TEST_F(DiscoveryTest, SearchRemovesADeviceThatFailsTheProbeAndMovesTheNextUp) {
 
   ASSERT_EQ(Search(), 1);
   EXPECT_EQ(DeviceRowText(0), "0.3.18 at 3");
-  EXPECT_TRUE(AllZero(g_devices[1]));
+  EXPECT_TRUE(AllZero(table_[1]));
   ASSERT_EQ(window_.RowCount(Control::DeviceList), 1);
   EXPECT_EQ(window_.Cell(Control::DeviceList, 0, 1), "10.213.0.3");
   EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {75, 100, 100}));
@@ -264,7 +289,7 @@ TEST_F(DiscoveryTest, SearchWithMoreDevicesThanRowsProbesThemAllAndFillsOnlyTheR
   ASSERT_EQ(Search(2), 2);
   EXPECT_EQ(DeviceRowText(0), "0.3.18 at 2");
   EXPECT_EQ(DeviceRowText(1), "0.3.18 at 3");
-  EXPECT_TRUE(AllZero(g_devices[2]));
+  EXPECT_TRUE(AllZero(table_[2]));
   EXPECT_EQ(window_.RowCount(Control::DeviceList), 2);
   EXPECT_EQ(emulator_.Connections(2).size(), 1u) << "the device past the rows was not probed";
 }
@@ -347,19 +372,19 @@ TEST_F(DiscoveryTest, SearchListsDevicesWhosePagesCannotBeReadAndEndsWithinTheWi
     EXPECT_EQ(window.Cell(Control::DeviceList, row, 0), rows[row].mac);
     EXPECT_EQ(window.Cell(Control::DeviceList, row, 1), rows[row].address);
     EXPECT_EQ(window.Cell(Control::DeviceList, row, 2), rows[row].version);
-    EXPECT_EQ(g_devices[row].pageNotRead, rows[row].pageNotRead);
+    EXPECT_EQ(table_[row].pageNotRead, rows[row].pageNotRead);
     if (rows[row].pageNotRead != 0) {
       // Nothing but what the answer said: no version, no flags from a page cut short.
       EXPECT_EQ(window.RowPicture(Control::DeviceList, row), kPictureUnknown);
       DeviceRecord answered;
       ClearDeviceRecord(&answered);
-      answered.address = g_devices[row].address;
-      std::memcpy(answered.mac, g_devices[row].mac, kMacLength);
+      answered.address = table_[row].address;
+      std::memcpy(answered.mac, table_[row].mac, kMacLength);
       answered.pageNotRead = 1;
-      EXPECT_EQ(std::memcmp(&g_devices[row], &answered, sizeof answered), 0);
+      EXPECT_EQ(std::memcmp(&table_[row], &answered, sizeof answered), 0);
     }
   }
-  EXPECT_TRUE(AllZero(g_devices[6]));
+  EXPECT_TRUE(AllZero(table_[6]));
   EXPECT_EQ(window.ProgressPositions(), Concat(kSearchWindowSteps, {58, 66, 75, 83, 91, 100, 100}));
   EXPECT_EQ(window.fromOtherThreads, 0) << "a probe's thread called the window";
 }
@@ -450,7 +475,7 @@ TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersTakesNoMadeUpDeviceForAVq7310And
   int real = 0;
   for (int row = 0; row < listed; ++row) {
     SCOPED_TRACE(row);
-    const DeviceRecord& device = g_devices[row];
+    const DeviceRecord& device = table_[row];
     if (device.pageNotRead == 0) {
       ++real;
       EXPECT_EQ(DeviceRowText(row), "0.3.18 at 2");
@@ -459,7 +484,7 @@ TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersTakesNoMadeUpDeviceForAVq7310And
     EXPECT_EQ(device.address, DeviceAddress(20));
     EXPECT_EQ(std::memcmp(device.mac, kMacB.data(), 3), 0);
     for (int earlier = 0; earlier < row; ++earlier) {
-      EXPECT_NE(std::memcmp(g_devices[earlier].mac, device.mac, kMacLength), 0) << "listed twice";
+      EXPECT_NE(std::memcmp(table_[earlier].mac, device.mac, kMacLength), 0) << "listed twice";
     }
   }
   EXPECT_EQ(real, 1);
@@ -472,14 +497,14 @@ TEST_F(DiscoveryTest, SearchUnderAFloodOfAnswersTakesNoMadeUpDeviceForAVq7310And
 
 TEST_F(DiscoveryTest, DiscoveryWithTheSocketClosedSendsNothingAndChangesNothing) {
   StartDevices({Device(2, kMacA)});
-  CloseDiscoverySocket();
-  g_devices[0].address = 7;
+  channel_.Close();
+  table_[0].address = 7;
   EXPECT_EQ(Search(), -1);
   DeviceRecord record;
   std::memset(&record, 0xAB, sizeof record);
   EXPECT_EQ(FindAgain(&record, kMacA, 1, 1), -1);
   EXPECT_FALSE(emulator_.WaitForQueries(0, 1, std::chrono::milliseconds(300)));
-  EXPECT_EQ(g_devices[0].address, 7u);
+  EXPECT_EQ(table_[0].address, 7u);
   EXPECT_EQ(record.address, 0xABABABABu);
   EXPECT_TRUE(window_.Calls().empty());
 }
@@ -488,12 +513,12 @@ int g_pauses = 0;
 
 // A handle that can no longer be waited on makes the loop pause out each second, not spin.
 TEST_F(DiscoveryTest, SearchOnAHandleThatCannotBeWaitedOnPausesOutEachSecond) {
-  g_discoverySocket = 4000;  // no such descriptor
+  channel_.Adopt(4000, kComputerAddress);  // no such descriptor
   g_pauses = 0;
   SetPauseObserver([](std::uint32_t) { ++g_pauses; });
   const int listed = Search();
   SetPauseObserver(nullptr);
-  g_discoverySocket = kInvalidSocket;
+  channel_.Close();
   EXPECT_EQ(listed, 0);
   EXPECT_GE(runSeconds_, kSearchWindowSeconds - 1.1);
   EXPECT_LE(runSeconds_, kSearchWindowSeconds + 0.6);
@@ -599,15 +624,15 @@ TEST_P(TargetedRunListens, ForASecondAddressAsLongAsItCanMatter) {
   const ListenCase& row = GetParam();
   for (const DeviceScenario& device : row.devices) ASSERT_GE(emulator_.AddDevice(device), 0);
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
-  ASSERT_EQ(OpenDiscoverySocket(), 0) << "the discovery socket cannot open";
-  g_searchAttempts = 1;
-  g_searchAttempt = 1;
+  ASSERT_EQ(channel_.Open(kComputerAddress), 0) << "the discovery channel cannot open";
   DeviceRecord found;
   std::memset(&found, 0xAB, sizeof found);
 
   const auto start = SteadyClock::now();
   const std::uint32_t last = row.lastAddress == 0 ? 0 : DeviceAddress(row.lastAddress);
-  ASSERT_EQ(FindDeviceAgain(window_, kMacA.data(), last, &found), 1);
+  ASSERT_EQ(
+      FindDeviceAgain(channel_, &journal_, sink_, SearchAttempt{1, 1}, kMacA.data(), last, &found),
+      1);
   const double took = SystemSeconds(SteadyClock::now() - start);
 
   EXPECT_GE(took, row.endsAfterMin);
@@ -710,7 +735,7 @@ TEST_P(AnswersQueuedBeforeTheRun, AreDroppedUnread) {
   } else {
     EXPECT_EQ(Search(), 0);
     EXPECT_EQ(window_.RowCount(Control::DeviceList), 0);
-    EXPECT_TRUE(AllZero(g_devices[0]));
+    EXPECT_TRUE(AllZero(table_[0]));
   }
   EXPECT_EQ(emulator_.Connections(0).size(), 0u) << "the silent device was probed";
   EXPECT_FALSE(emulator_.Queries(0).empty()) << "the run did ask";

@@ -30,10 +30,12 @@ constexpr char kUploadStatusRequest[] = "GET /dnldstat.htm HTTP/1.1\r\nConnectio
 constexpr char kResetHead[] =
     "POST /dummy.htm HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: 12\r\n\r\n";
 
-void SetPassword(const char* password) {
-  std::memset(g_password, 0, sizeof g_password);
-  std::strncpy(g_password, password, kPasswordMaxLength);
-}
+// The run's password as the prompt leaves it: what was typed, at most kPasswordMaxLength
+// characters, NUL-terminated in a buffer of kPasswordMaxBytes bytes and the NUL.
+struct TypedPassword {
+  explicit TypedPassword(const char* typed) { std::strncpy(bytes, typed, kPasswordMaxLength); }
+  char bytes[kPasswordMaxBytes + 1] = {};
+};
 
 std::string LoginRequest(int contentLength, const std::string& password) {
   return "POST /dummy.htm HTTP/1.1\r\nConnection: Keep-Alive\r\nContent-Length: " +
@@ -44,8 +46,9 @@ std::string LoginRequest(int contentLength, const std::string& password) {
 
 struct RequestCase {
   const char* name;
-  std::function<void()> run;       // the operation, against device 10.213.0.2
-  const char* password;            // of the device and in g_password
+  // the operation for the run, against device 10.213.0.2, with the run's password
+  std::function<void(const DeviceLink& link, const char* password)> run;
+  const char* password;            // of the device and the run's
   std::vector<std::string> bytes;  // what each connection carried, in order
   std::vector<std::size_t> sizes;  // their lengths as the protocol counts them
 };
@@ -59,9 +62,9 @@ TEST_P(DeviceRequestBytes, GoOnTheWireByteForByte) {
   const RequestCase& row = GetParam();
   DeviceScenario device;
   device.password = row.password;
-  SetPassword(row.password);
+  const TypedPassword typed(row.password);
   StartDevice(device);
-  row.run();
+  row.run(link_, typed.bytes);
   const auto connections = Connections(row.bytes.size());
   ASSERT_EQ(connections.size(), row.bytes.size());
   for (std::size_t i = 0; i < row.bytes.size(); ++i) {
@@ -73,49 +76,55 @@ TEST_P(DeviceRequestBytes, GoOnTheWireByteForByte) {
 
 const std::uint32_t kDevice = DeviceAddress(2);
 
-void Query() {
+void Query(const DeviceLink& link, const char*) {
   char version[100] = {};
   unsigned char mac[6] = {};
   int password = -1;
   int dynamic = -1;
-  (void)QueryDeviceStatus(kDevice, version, sizeof version, mac, &password, &dynamic);
+  (void)QueryDeviceStatus(link, kDevice, version, sizeof version, mac, &password, &dynamic);
+}
+void AskUploadStatus(const DeviceLink& link, const char*) {
+  (void)CheckUploadStatus(link, kDevice);
+}
+std::function<void(const DeviceLink&, const char*)> ResetTo(int mode) {
+  return [mode](const DeviceLink& link, const char*) { (void)ResetDevice(link, mode, kDevice); };
+}
+void LogIn(const DeviceLink& link, const char* password) {
+  (void)SendDevicePassword(link, kDevice, password);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, DeviceRequestBytes,
     ::testing::Values(RequestCase{"StatusPage", Query, "", {kStatusRequest}, {48}},
-                      RequestCase{"UploadStatusPage",
-                                  [] { (void)CheckUploadStatus(kDevice); },
-                                  "",
-                                  {kUploadStatusRequest},
-                                  {52}},
+                      RequestCase{
+                          "UploadStatusPage", AskUploadStatus, "", {kUploadStatusRequest}, {52}},
                       RequestCase{"ResetIntoUpgradeMode",
-                                  [] { (void)ResetDevice(ResetToUpgradeMode, kDevice); },
+                                  ResetTo(ResetToUpgradeMode),
                                   "",
                                   {std::string(kResetHead) + "RESET=STAGE1\r\n"},
                                   {86}},
                       RequestCase{"ResetIntoNormalMode",
-                                  [] { (void)ResetDevice(ResetToNormalMode, kDevice); },
+                                  ResetTo(ResetToNormalMode),
                                   "",
                                   {std::string(kResetHead) + "RESET=NORMAL\r\n"},
                                   {86}},
                       RequestCase{"ResetWithAnyOtherModeIsNormal",
-                                  [] { (void)ResetDevice(0, kDevice); },
+                                  ResetTo(0),
                                   "",
                                   {std::string(kResetHead) + "RESET=NORMAL\r\n"},
                                   {86}},
                       RequestCase{"LoginWithEmptyPassword",
-                                  [] { (void)SendDevicePassword(kDevice); },
+                                  LogIn,
                                   "",
                                   {LoginRequest(10, ""), kLoginCheckRequest},
                                   {82 + 2, 49}},
                       RequestCase{"LoginWithEightCharacters",
-                                  [] { (void)SendDevicePassword(kDevice); },
+                                  LogIn,
                                   "secret12",
                                   {LoginRequest(18, "secret12"), kLoginCheckRequest},
                                   {92, 49}},
                       RequestCase{"LoginAsTyped",
-                                  [] { (void)SendDevicePassword(kDevice); },
+                                  LogIn,
                                   "a b&c%20=\"d\"",
                                   {LoginRequest(22, "a b&c%20=\"d\""), kLoginCheckRequest},
                                   {82 + 2 + 12, 49}}),
@@ -210,7 +219,7 @@ TEST_P(StatusPageFromADevice, IsReadIntoTheOutputs) {
   device.mainPageOverride = FixturePage(row.page);
   StartDevice(device);
   PageOutputs out;
-  EXPECT_EQ(QueryDeviceStatus(kDevice, out.version, sizeof out.version, out.mac.data(),
+  EXPECT_EQ(QueryDeviceStatus(link_, kDevice, out.version, sizeof out.version, out.mac.data(),
                               &out.passwordRequired, &out.addressIsDynamic),
             row.result);
   ExpectOutputs(row, out);
@@ -263,7 +272,7 @@ TEST_P(StatusPageEnds, AreToldApartWithTheModelThePageNames) {
   if (row.served) StartDevice(row.device);
   PageOutputs out;
   StatusPageReport report;
-  (void)QueryDeviceStatus(kDevice, out.version, sizeof out.version, out.mac.data(),
+  (void)QueryDeviceStatus(link_, kDevice, out.version, sizeof out.version, out.mac.data(),
                           &out.passwordRequired, &out.addressIsDynamic, &report);
   EXPECT_EQ(report.end, row.end);
   EXPECT_STREQ(report.model, row.model);
@@ -311,8 +320,8 @@ TEST_F(DeviceRequests, AStatusPageThatCannotBeReadTouchesNoOutput) {
   Mac mac = kCallerMac;
   int passwordRequired = -1;
   int addressIsDynamic = -1;
-  EXPECT_EQ(QueryDeviceStatus(kDevice, version, sizeof version, mac.data(), &passwordRequired,
-                              &addressIsDynamic),
+  EXPECT_EQ(QueryDeviceStatus(link_, kDevice, version, sizeof version, mac.data(),
+                              &passwordRequired, &addressIsDynamic),
             -1);
   EXPECT_STREQ(version, "kept");
   EXPECT_EQ(mac, kCallerMac);
@@ -346,8 +355,8 @@ TEST_P(Login, EndsAsTheDeviceAnswers) {
     device.pageOverrides["/index.htm"] = *row.checkPage;
   }
   StartDevice(device);
-  SetPassword(row.typed);
-  EXPECT_EQ(SendDevicePassword(kDevice), row.result);
+  const TypedPassword typed(row.typed);
+  EXPECT_EQ(SendDevicePassword(link_, kDevice, typed.bytes), row.result);
   EXPECT_EQ(window_.Messages(), row.messages);
   EXPECT_EQ(HttpOpenConnectionCount(), 0);
 }
@@ -421,8 +430,8 @@ TEST_F(DeviceRequests, ALoginWhoseCheckCannotConnectShowsTheConnectMessage) {
     (void)g_goneAtPause->WaitForConnections(0, 1, std::chrono::seconds(5));
     g_goneAtPause->Stop();
   });
-  SetPassword("secret12");
-  EXPECT_EQ(SendDevicePassword(kDevice), -1);
+  const TypedPassword typed("secret12");
+  EXPECT_EQ(SendDevicePassword(link_, kDevice, typed.bytes), -1);
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kConnectFailedText});
   EXPECT_EQ(emulator_.Connections(0).size(), 1u) << "only the form went out";
   EXPECT_EQ(emulator_.Logins(0).size(), 1u);
@@ -434,8 +443,8 @@ TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) 
   DeviceScenario device;
   device.password = "secret12";
   StartDevice(device);
-  SetPassword("secret12");
-  EXPECT_EQ(SendDevicePassword(kDevice), 0);
+  const TypedPassword typed("secret12");
+  EXPECT_EQ(SendDevicePassword(link_, kDevice, typed.bytes), 0);
   EXPECT_TRUE(emulator_.LoggedIn(0));
   const auto pauses = PauseLog::All();
   ASSERT_EQ(pauses.size(), 1u);
@@ -453,7 +462,7 @@ TEST_F(DeviceRequests, LoginClosesTheFirstConnectionPausesAndChecksOnAFreshOne) 
 
 TEST_F(DeviceRequests, AResetIsSentThenTheConnectionStaysOpenForTheResetPause) {
   StartDevice();
-  EXPECT_EQ(ResetDevice(ResetToUpgradeMode, kDevice), 0);
+  EXPECT_EQ(ResetDevice(link_, ResetToUpgradeMode, kDevice), 0);
   const auto pauses = PauseLog::All();
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kResetPauseMs);
@@ -467,7 +476,7 @@ TEST_F(DeviceRequests, AResetToADeviceThatDoesNotAnswerFailsAfterTheTimeLimitAnd
   UnansweredAddress silent("10.213.0.3");
   ASSERT_TRUE(silent.Ready());
   const auto start = SteadyClock::now();
-  EXPECT_EQ(ResetDevice(ResetToNormalMode, DeviceAddress(3)), -1);
+  EXPECT_EQ(ResetDevice(link_, ResetToNormalMode, DeviceAddress(3)), -1);
   const auto pauses = PauseLog::All();
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kResetPauseMs);
@@ -501,7 +510,7 @@ TEST_P(UploadStatus, IsReadFromTheSuccessMarkers) {
   }
   StartDevice(device);
   bool noAnswer = !row.noAnswer;
-  EXPECT_EQ(CheckUploadStatus(kDevice, &noAnswer), row.result);
+  EXPECT_EQ(CheckUploadStatus(link_, kDevice, &noAnswer), row.result);
   EXPECT_EQ(noAnswer, row.noAnswer);
   EXPECT_TRUE(window_.Messages().empty());
 }
@@ -536,9 +545,9 @@ TEST_F(DeviceRequests, AnUploadStatusThatCannotBeReadFails) {
   DeviceScenario device;
   device.httpFault = HttpFault::kRefuse;
   StartDevice(device);
-  EXPECT_EQ(CheckUploadStatus(kDevice), -1);
+  EXPECT_EQ(CheckUploadStatus(link_, kDevice), -1);
   bool noAnswer = false;
-  EXPECT_EQ(CheckUploadStatus(kDevice, &noAnswer), -1);
+  EXPECT_EQ(CheckUploadStatus(link_, kDevice, &noAnswer), -1);
   EXPECT_TRUE(noAnswer);
   EXPECT_TRUE(window_.Messages().empty());
 }

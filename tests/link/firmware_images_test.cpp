@@ -7,27 +7,27 @@
 #include <vector>
 
 #include "link/link_texts.h"
-#include "wizard/message_box.h"
 #include "platform/resources.h"
-#include "wizard/testing/recording_window.h"
 #include "tests/link/link_test_support.h"
+#include "wizard/testing/recording_window.h"
+#include "wizard/window_sink.h"
 
 namespace {
 
 class ImageLoading : public ::testing::Test {
  protected:
-  void SetUp() override {
-    linktest::ResetLinkState();
-    SetMessageBoxOwner(&window_);
-  }
+  void SetUp() override { linktest::ResetLinkState(); }
   void TearDown() override { linktest::ResetLinkState(); }
+  // What the load tells goes to the window, as at the program's start.
   RecordingWindow window_;
+  WindowSink sink_{window_};
 };
 
 TEST_F(ImageLoading, TheCarriedImageAndItsVersionAreTaken) {
-  EXPECT_EQ(LoadFirmwareImages(), 0);
+  EXPECT_EQ(LoadFirmwareImages(&sink_), 0);
   EXPECT_EQ(g_carriedImage.primary.size, 465352);
-  EXPECT_EQ(g_carriedImage.primary.data, FindProgramResource("K9RFIRMWARE", 182)->data) << "not copied";
+  EXPECT_EQ(g_carriedImage.primary.data, FindProgramResource("K9RFIRMWARE", 182)->data)
+      << "not copied";
   EXPECT_STREQ(g_carriedImage.primaryVersion, "0.3.19");
   EXPECT_STREQ(g_carriedImage.versionText, "0.3.19");
   EXPECT_TRUE(SlotHoldsImage(g_carriedImage.primary));
@@ -68,7 +68,7 @@ TEST_P(ImageResources, AreLoadedOrReported) {
                                     row.missing ? 183 : 182,
                                     row.withoutBytes ? nullptr : row.bytes.data(), row.size}};
   SetProgramResourcesForTesting(table, 1);
-  EXPECT_EQ(LoadFirmwareImages(), row.result);
+  EXPECT_EQ(LoadFirmwareImages(&sink_), row.result);
   EXPECT_EQ(window_.Messages(), row.messages);
   if (row.version != nullptr) {
     EXPECT_STREQ(g_carriedImage.primaryVersion, row.version);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageLoading, AFailedLoadLeavesTheSizeWithoutData) {
   const ProgramResource table[] = {{"K9RFIRMWARE", 182, nullptr, 100}};
   SetProgramResourcesForTesting(table, 1);
-  EXPECT_EQ(LoadFirmwareImages(), -1);
+  EXPECT_EQ(LoadFirmwareImages(&sink_), -1);
   EXPECT_EQ(g_carriedImage.primary.size, 100);
   EXPECT_EQ(g_carriedImage.primary.data, nullptr);
 }

@@ -88,7 +88,7 @@ TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBa
   StartDevice();
   ASSERT_EQ(LoadFirmwareImages(), 0);
   ASSERT_EQ(g_carriedImage.primary.size, 465352);
-  EXPECT_EQ(UploadFirmware(&window_, kDevice, 0), 0);
+  EXPECT_EQ(UploadFirmware(link_, kDevice, 0), 0);
 
   ASSERT_TRUE(emulator_.WaitForUploads(0, 1, std::chrono::seconds(10)));
   const auto upload = emulator_.Uploads(0).at(0);
@@ -122,17 +122,17 @@ TEST_F(FirmwareUpload, TheCarriedImageGoesOutAsTheMultipartFormTheDeviceParsesBa
   const auto pauses = PausesBesidesPolls();
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kUploadClosePauseMs);
-  EXPECT_NE(JournalText().find("POST /dummy.htm HTTP/1.1 to 10.213.0.2: the whole image sent; "
-                               "the device acknowledged all 465726 bytes"),
+  EXPECT_NE(journal_.Text().find("POST /dummy.htm HTTP/1.1 to 10.213.0.2: the whole image sent; "
+                                 "the device acknowledged all 465726 bytes"),
             std::string::npos)
-      << JournalText();
+      << journal_.Text();
 }
 
 TEST_F(FirmwareUpload, TheConnectionStaysOpenForTheClosePauseAfterTheLastByte) {
   StartDevice();
   std::vector<unsigned char> image = Pattern(3000);
   g_carriedImage.primary = {image.data(), 3000};
-  ASSERT_EQ(UploadFirmware(&window_, kDevice, 0), 0);
+  ASSERT_EQ(UploadFirmware(link_, kDevice, 0), 0);
   const auto pauses = PausesBesidesPolls();
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kUploadClosePauseMs);
@@ -156,7 +156,7 @@ TEST_P(UploadSizes, GoOutInPiecesOfAtMost1024BytesWithAPositionAfterEach) {
   StartDevice();
   std::vector<unsigned char> image = Pattern(static_cast<std::size_t>(GetParam().size));
   g_carriedImage.primary = {image.data(), GetParam().size};
-  EXPECT_EQ(UploadFirmware(&window_, kDevice, 0), 0);
+  EXPECT_EQ(UploadFirmware(link_, kDevice, 0), 0);
   EXPECT_EQ(PositionsOf(window_).sending, GetParam().positions);
   ExpectAcknowledgedWhole(PositionsOf(window_));
   ASSERT_TRUE(emulator_.WaitForUploads(0, 1, std::chrono::seconds(5)));
@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Images, UploadSizes,
 TEST_F(FirmwareUpload, TheSecondOfTwoFilesShowsItsNumberAndFillsTheUpperHalf) {
   StartDevice();
   std::vector<unsigned char> image = Pattern(3000);
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, kDevice), 0);
-  EXPECT_EQ(SendImageData(&window_, connection, image.data(), 3000, 1, 2), 0);
+  EXPECT_EQ(SendImageData(sink_, connection, image.data(), 3000, 1, 2), 0);
   HttpClose(connection);
   EXPECT_EQ(window_.Log().front(), "SetText StatusLine Uploading new firmware (file 2 of 2) ...");
   EXPECT_EQ(window_.ProgressPositions(), (std::vector<int>{67, 84, 100, 100}));
@@ -189,18 +189,18 @@ TEST_F(FirmwareUpload, TheSecondOfTwoFilesShowsItsNumberAndFillsTheUpperHalf) {
 TEST_F(FirmwareUpload, ImageDataFromNullOrOfNoLengthIsRefusedWithoutTouchingTheWindow) {
   StartDevice();
   const unsigned char byte = 0;
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, kDevice), 0);
-  EXPECT_EQ(SendImageData(&window_, connection, nullptr, 10, 0, 1), -1);
-  EXPECT_EQ(SendImageData(&window_, connection, &byte, 0, 0, 2), -1);
-  EXPECT_EQ(SendImageData(&window_, connection, &byte, -5, 0, 1), -1);
+  EXPECT_EQ(SendImageData(sink_, connection, nullptr, 10, 0, 1), -1);
+  EXPECT_EQ(SendImageData(sink_, connection, &byte, 0, 0, 2), -1);
+  EXPECT_EQ(SendImageData(sink_, connection, &byte, -5, 0, 1), -1);
   EXPECT_TRUE(window_.Calls().empty());
 }
 
 TEST_F(FirmwareUpload, TheAlternateImageIsNeverCarriedSoNothingIsSentAfterTheConnect) {
   StartDevice();
   ASSERT_EQ(LoadFirmwareImages(), 0);
-  EXPECT_EQ(UploadFirmware(&window_, kDevice, 1), -1);
+  EXPECT_EQ(UploadFirmware(link_, kDevice, 1), -1);
   const auto pauses = PauseLog::All();
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kUploadClosePauseMs);
@@ -217,7 +217,7 @@ TEST_F(FirmwareUpload, AnUnreachableDeviceFailsAfterTheConnectTimeLimitAndTheClo
   ASSERT_TRUE(silent.Ready());
   ASSERT_EQ(LoadFirmwareImages(), 0);
   const auto start = SteadyClock::now();
-  EXPECT_EQ(UploadFirmware(&window_, DeviceAddress(3), 0), -1);
+  EXPECT_EQ(UploadFirmware(link_, DeviceAddress(3), 0), -1);
   const auto pauses = PauseLog::All();
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0].milliseconds, kUploadClosePauseMs);
@@ -285,7 +285,7 @@ TEST_P(UploadAcknowledgement, EndsOnlyWhenTheDeviceHasEveryByte) {
   g_carriedImage.primary = {image.data(), kSmallImageSize};
 
   const auto start = SteadyClock::now();
-  EXPECT_EQ(UploadFirmware(&window_, DeviceAddress(4), 0), row.result);
+  EXPECT_EQ(UploadFirmware(link_, DeviceAddress(4), 0), row.result);
 
   // The close pause comes after the wait, with the connection still open.
   const auto pauses = PausesBesidesPolls();
@@ -304,7 +304,7 @@ TEST_P(UploadAcknowledgement, EndsOnlyWhenTheDeviceHasEveryByte) {
   EXPECT_TRUE(std::is_sorted(positions.acknowledging.begin(), positions.acknowledging.end()));
   EXPECT_EQ(positions.acknowledging.back() == 100, row.whole);
 
-  const std::string journal = JournalText();
+  const std::string journal = journal_.Text();
   const std::string line = "POST /dummy.htm HTTP/1.1 to 10.213.0.4: " + std::string(row.journal);
   const std::size_t at = journal.find(line);
   ASSERT_NE(at, std::string::npos) << journal;
@@ -359,12 +359,12 @@ TEST_F(FirmwareUpload, ADeviceThatStopsReadingFailsTheUploadAfterTheSendTimeLimi
   ScriptedDevice device("10.213.0.4", [](int&) { Sleep(3 * kSendTimeLimitSeconds * 1000); });
   ASSERT_TRUE(device.Ready());
   const std::vector<unsigned char> image = Pattern(48u * 1024u * 1024u);
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
   const auto start = SteadyClock::now();
-  EXPECT_EQ(SendImageData(&window_, connection, image.data(),
-                          static_cast<std::int32_t>(image.size()), 0, 1),
-            -1);
+  EXPECT_EQ(
+      SendImageData(sink_, connection, image.data(), static_cast<std::int32_t>(image.size()), 0, 1),
+      -1);
   const double seconds = SystemSeconds(SteadyClock::now() - start);
   EXPECT_GE(seconds, kSendTimeLimitSeconds - 1.0);
   EXPECT_LT(seconds, 2.0 * kSendTimeLimitSeconds);

@@ -32,7 +32,7 @@ class HttpConnections : public LinkTest {
   // One exchange with device 0 into a buffer first filled with 'x', so that the NUL shows.
   int Transact(std::string* text) {
     buffer_.assign(kResponseBufferSize, 'x');
-    HttpConnection connection;
+    HttpConnection connection(link_);
     EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), 0);
     const int result =
         HttpTransact(connection, kStatusRequest, buffer_.data(), kResponseBufferSize, &end_);
@@ -48,7 +48,7 @@ class HttpConnections : public LinkTest {
 TEST_F(HttpConnections, ARefusedConnectionFailsAtOnceWithNoMessage) {
   StartDevice(WithFault(HttpFault::kRefuse));
   const auto start = SteadyClock::now();
-  HttpConnection connection;
+  HttpConnection connection(link_);
   EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), -1);
   EXPECT_LT(SystemSeconds(SteadyClock::now() - start), 5.0);
   EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kRefused);
@@ -61,7 +61,7 @@ TEST_F(HttpConnections, AnUnansweredConnectionAttemptFailsAfterTheConnectTimeLim
   UnansweredAddress silent("10.213.0.3");
   ASSERT_TRUE(silent.Ready());
   const auto start = SteadyClock::now();
-  HttpConnection connection;
+  HttpConnection connection(link_);
   EXPECT_EQ(HttpConnect(connection, DeviceAddress(3)), -1);
   const double waited = SystemSeconds(SteadyClock::now() - start);
   EXPECT_GE(waited, kConnectTimeoutSeconds - 1.0);
@@ -73,8 +73,8 @@ TEST_F(HttpConnections, AnUnansweredConnectionAttemptFailsAfterTheConnectTimeLim
 
 TEST_F(HttpConnections, BindingToAnAddressThatIsNotThisMachinesShowsTheMessageOncePerAttempt) {
   StartDevice();
-  g_localAddress = (10u << 24) | (99u << 16) | 1u;
-  HttpConnection connection;
+  link_.localAddress = (10u << 24) | (99u << 16) | 1u;
+  HttpConnection connection(link_);
   EXPECT_EQ(HttpConnect(connection, DeviceAddress(2)), -1);
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{kBindFailedText});
   EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kFailed);
@@ -86,7 +86,7 @@ TEST_F(HttpConnections, BindingToAnAddressThatIsNotThisMachinesShowsTheMessageOn
 
 TEST_F(HttpConnections, ConnectingWhileConnectedClosesTheOpenConnectionAndFails) {
   StartDevice();
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, DeviceAddress(2)), 0);
   EXPECT_TRUE(connection.IsConnected());
   EXPECT_EQ(connection.ConnectFailure(), SocketFailure::kNone);
@@ -100,7 +100,7 @@ TEST_F(HttpConnections, ConnectingWhileConnectedClosesTheOpenConnectionAndFails)
 
 TEST_F(HttpConnections, SendingNothingOrFromNullFailsAndLeavesTheConnectionOpen) {
   StartDevice();
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, DeviceAddress(2)), 0);
   EXPECT_EQ(HttpSend(connection, "x", 0), -1);
   EXPECT_EQ(HttpSend(connection, "x", -1), -1);
@@ -167,9 +167,9 @@ TEST_P(TrickledPages, EndWithinTheExchangesTimeLimit) {
   buffer_.assign(kResponseBufferSize, '\0');
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
   const auto start = SteadyClock::now();
-  EXPECT_EQ(
-      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
-      row.result);
+  EXPECT_EQ(HttpExchange(link_, DeviceAddress(2), kStatusRequest, buffer_.data(),
+                         kResponseBufferSize, &end),
+            row.result);
   const double waited = SystemSeconds(SteadyClock::now() - start);
   EXPECT_GE(waited, row.minSeconds);
   EXPECT_LT(waited, row.maxSeconds);
@@ -178,9 +178,10 @@ TEST_P(TrickledPages, EndWithinTheExchangesTimeLimit) {
   EXPECT_EQ(text.find(vq7310emu::MainPageBody(device)) != std::string::npos,
             row.end == HttpResponseEnd::kClosedByDevice);
   EXPECT_FALSE(text.empty()) << "what came before the end is kept";
-  EXPECT_NE(JournalText().find(std::string("GET /main.htm HTTP/1.1 to 10.213.0.2: ") + row.journal),
-            std::string::npos)
-      << JournalText();
+  EXPECT_NE(
+      journal_.Text().find(std::string("GET /main.htm HTTP/1.1 to 10.213.0.2: ") + row.journal),
+      std::string::npos)
+      << journal_.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,7 +207,7 @@ TEST_F(HttpConnections, ASendNeverWaitsPastTheExchangesTimeLimit) {
   ASSERT_TRUE(device.Ready());
   constexpr long kShortLimitSeconds = 10;
   static_assert(kShortLimitSeconds < kSendTimeLimitSeconds);
-  HttpConnection connection(kShortLimitSeconds);
+  HttpConnection connection(link_, kShortLimitSeconds);
   ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
   const std::string piece(1024 * 1024, 'u');
   const auto start = SteadyClock::now();
@@ -259,7 +260,7 @@ TEST_F(HttpConnections, ADeviceThatNeverStopsSendingEndsTheResponseOnceTheBuffer
   });
   ASSERT_TRUE(device.Ready());
   buffer_.assign(kResponseBufferSize, 'x');
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
   const auto start = SteadyClock::now();
   EXPECT_EQ(HttpTransact(connection, kStatusRequest, buffer_.data(), kResponseBufferSize, &end_),
@@ -282,7 +283,7 @@ TEST_F(HttpConnections, ADeviceThatResetsTheConnectionEndsTheResponseEvenAtTheLa
   });
   ASSERT_TRUE(device.Ready());
   buffer_.assign(kResponseBufferSize, 'x');
-  HttpConnection connection;
+  HttpConnection connection(link_);
   ASSERT_EQ(HttpConnect(connection, DeviceAddress(4)), 0);
   EXPECT_EQ(HttpTransact(connection, kStatusRequest, buffer_.data(), kResponseBufferSize, &end_),
             0);
@@ -311,9 +312,9 @@ TEST_P(HttpExchangeCases, ClosesTheConnectionOnEveryPath) {
   StartDevice(WithFault(row.fault));
   buffer_.assign(kResponseBufferSize, '\0');
   HttpResponseEnd end = HttpResponseEnd::kBufferFull;
-  EXPECT_EQ(
-      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
-      row.result);
+  EXPECT_EQ(HttpExchange(link_, DeviceAddress(2), kStatusRequest, buffer_.data(),
+                         kResponseBufferSize, &end),
+            row.result);
   EXPECT_EQ(end, row.end);
   EXPECT_EQ(std::string(buffer_.data()).find("VQ7310") != std::string::npos, row.pageRead);
   EXPECT_EQ(HttpOpenConnectionCount(), 0);
@@ -349,18 +350,18 @@ TEST_F(HttpConnections, AnExchangeWithoutAConnectionSaysWhetherItWasRefusedUnans
   buffer_.assign(kResponseBufferSize, '\0');
   HttpResponseEnd end = HttpResponseEnd::kBufferFull;
 
-  EXPECT_EQ(
-      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
-      -1);
+  EXPECT_EQ(HttpExchange(link_, DeviceAddress(2), kStatusRequest, buffer_.data(),
+                         kResponseBufferSize, &end),
+            -1);
   EXPECT_EQ(end, HttpResponseEnd::kConnectRefused);
-  EXPECT_EQ(
-      HttpExchange(DeviceAddress(3), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
-      -1);
+  EXPECT_EQ(HttpExchange(link_, DeviceAddress(3), kStatusRequest, buffer_.data(),
+                         kResponseBufferSize, &end),
+            -1);
   EXPECT_EQ(end, HttpResponseEnd::kConnectTimedOut);
-  g_localAddress = (10u << 24) | (99u << 16) | 1u;  // not this machine's: the bind fails
-  EXPECT_EQ(
-      HttpExchange(DeviceAddress(2), kStatusRequest, buffer_.data(), kResponseBufferSize, &end),
-      -1);
+  link_.localAddress = (10u << 24) | (99u << 16) | 1u;  // not this machine's: the bind fails
+  EXPECT_EQ(HttpExchange(link_, DeviceAddress(2), kStatusRequest, buffer_.data(),
+                         kResponseBufferSize, &end),
+            -1);
   EXPECT_EQ(end, HttpResponseEnd::kConnectFailed);
 
   for (const HttpResponseEnd failure :
@@ -373,7 +374,7 @@ TEST_F(HttpConnections, AnExchangeWithoutAConnectionSaysWhetherItWasRefusedUnans
   EXPECT_FALSE(WasResponseRead(HttpResponseEnd::kNotRead));
   EXPECT_TRUE(WasResponseRead(HttpResponseEnd::kClosedByDevice));
   EXPECT_EQ(HttpOpenConnectionCount(), 0);
-  EXPECT_NE(JournalText().find("GET /main.htm HTTP/1.1 to 10.213.0.3: no connection"),
+  EXPECT_NE(journal_.Text().find("GET /main.htm HTTP/1.1 to 10.213.0.3: no connection"),
             std::string::npos);
 }
 
@@ -402,18 +403,18 @@ TEST_F(HttpConnections, ExchangesOnSeveralThreadsAtOnceEachReadTheirOwnDevice) {
   HttpResponseEnd stuckEnd = HttpResponseEnd::kNotRead;
   threads.emplace_back([&] {
     std::string page(kResponseBufferSize, '\0');
-    stuckResult = HttpExchange(DeviceAddress(20), kStatusRequest, page.data(), kResponseBufferSize,
-                               &stuckEnd);
+    stuckResult = HttpExchange(link_, DeviceAddress(20), kStatusRequest, page.data(),
+                               kResponseBufferSize, &stuckEnd);
   });
   const auto start = SteadyClock::now();
   for (int i = 0; i < kDevices; ++i) {
-    threads.emplace_back([&pagesRead, i] {
+    threads.emplace_back([this, &pagesRead, i] {
       for (int round = 0; round < kRounds; ++round) {
         std::string page(kResponseBufferSize, '\0');
         HttpResponseEnd end = HttpResponseEnd::kNotRead;
         const std::string mac = "00:16:E3:0A:0B:0" + std::to_string(i);
-        if (HttpExchange(DeviceAddress(2 + i), kStatusRequest, page.data(), kResponseBufferSize,
-                         &end) == 0 &&
+        if (HttpExchange(link_, DeviceAddress(2 + i), kStatusRequest, page.data(),
+                         kResponseBufferSize, &end) == 0 &&
             end == HttpResponseEnd::kClosedByDevice && page.find(mac) != std::string::npos) {
           ++pagesRead[static_cast<std::size_t>(i)];
         }

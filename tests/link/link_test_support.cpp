@@ -10,7 +10,6 @@
 #include <iterator>
 #include <thread>
 
-#include "link/device_requests.h"
 #include "link/firmware_images.h"
 
 namespace linktest {
@@ -95,8 +94,6 @@ std::string FixturePage(const std::string& name) {
 
 void ResetLinkState() {
   ResetPlatformState();
-  g_localAddress = 0;
-  std::memset(g_password, 0, sizeof g_password);
   g_carriedImage.primary = {};
   g_carriedImage.alternate = {};
   g_carriedImage.secondary = {};

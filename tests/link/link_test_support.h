@@ -1,7 +1,8 @@
-// What the device link tests share: one reset of the link's process-wide state, the emulated
-// devices on the test namespace's addresses, a faster clock, the recording window as the owner
-// of message boxes, a record of pauses, the device pages kept as files, and a device played by
-// the test itself for what the emulator does not do.
+// What the device link tests share: the run each test makes its requests for (the computer's
+// adapter, the run's journal, and the recording window behind the run's sink), one reset of the
+// process-wide state below a run, the emulated devices on the test namespace's addresses, a
+// faster clock, a record of pauses, the device pages kept as files, and a device played by the
+// test itself for what the emulator does not do.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,13 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "link/device_link.h"
 #include "link/http_connection.h"
+#include "link/run_journal.h"
 #include "platform/clock.h"
-#include "wizard/message_box.h"
 #include "platform/socket.h"
-#include "wizard/testing/recording_window.h"
 #include "tests/platform/platform_test_support.h"
 #include "tools/emulator/emulator.h"
+#include "wizard/testing/recording_window.h"
+#include "wizard/window_sink.h"
 
 namespace linktest {
 
@@ -120,9 +123,8 @@ void CloseWithReset(int& socket);
 // The bytes of a page kept in tests/fixtures/pages; the test fails when it cannot be read.
 [[nodiscard]] std::string FixturePage(const std::string& name);
 
-// Every process-wide value of the link and of the platform below it back to its start: no
-// local address, no password, empty image slots, the real clock, no pause
-// observer, no message box owner, the built-in resources.
+// The process-wide state below a run back to its start: the carried image's slots empty, the
+// real clock, no pause observer, the built-in resources.
 void ResetLinkState();
 
 class LinkTest : public ::testing::Test {
@@ -130,8 +132,6 @@ class LinkTest : public ::testing::Test {
   void SetUp() override {
     ResetLinkState();
     SetClockRate(kClockRate);
-    g_localAddress = kComputerAddress;
-    SetMessageBoxOwner(&window_);
     SetPauseObserver(&PauseLog::Observe);
   }
   void TearDown() override {
@@ -156,6 +156,11 @@ class LinkTest : public ::testing::Test {
   }
 
   RecordingWindow window_;
+  // The run the requests are made for: from the computer's adapter, noted in its journal, and
+  // what it tells shown in the window.
+  WindowSink sink_{window_};
+  RunJournal journal_;
+  DeviceLink link_{kComputerAddress, &journal_, &sink_};
   vq7310emu::Emulator emulator_;
 };
 

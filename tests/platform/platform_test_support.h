@@ -1,18 +1,15 @@
 // What every test of platform/ and of the layers above it starts and ends from: one reset of
-// the platform's process-wide settings (clock rate, pause observer, message box owner, the
-// resource table).
+// the platform's process-wide settings (clock rate, pause observer, the resource table).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "wizard/message_box.h"
 #include "platform/resources.h"
 
 inline void ResetPlatformState() {
   SetClockRate(1);
   SetPauseObserver(nullptr);
-  SetMessageBoxOwner(nullptr);
   SetProgramResourcesForTesting(nullptr, 0);
 }
 
