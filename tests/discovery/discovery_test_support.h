@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
+#include "tests/support/device_fixture.h"
 #include "tools/emulator/emulator.h"
 #include "wizard/device_list.h"
 #include "wizard/testing/recording_window.h"
@@ -38,19 +39,12 @@ namespace discoverytest {
 using SteadyClock = std::chrono::steady_clock;
 using Mac = std::array<unsigned char, 6>;
 
-// The computer, host byte order, as the adapter page stores it.
-inline constexpr std::uint32_t kComputerAddress = (10u << 24) | (213u << 16) | 1u;
+using devicetest::DeviceAddress;
+using devicetest::DeviceDotted;
+using devicetest::kComputerAddress;
 // One second of the system's clock takes 100 ms: a search window 1 s, a targeted one 3 s, and
 // a second is still long enough that no progress step is missed on a loaded machine.
 inline constexpr int kClockRate = 10;
-
-// 10.213.0.<last>, host byte order.
-inline std::uint32_t DeviceAddress(int last) {
-  return (10u << 24) | (213u << 16) | static_cast<std::uint32_t>(last);
-}
-inline std::string DeviceDotted(int last) {
-  return "10.213.0." + std::to_string(last);
-}
 
 inline vq7310emu::MacAddress EmulatorMac(const Mac& mac) {
   vq7310emu::MacAddress result{};
@@ -87,7 +81,7 @@ inline std::string Fixture(const std::string& name) {
 // The devices, the channel, the journal and the table of one test: each test builds its
 // searches and runs from these values, and nothing of one test is left for the next. The tests
 // of the layers above may run the clock at a rate of their own.
-class DiscoveryTest : public ::testing::Test {
+class DiscoveryTest : public devicetest::DeviceFixture {
  protected:
   explicit DiscoveryTest(int clockRate = kClockRate) : clockRate_(clockRate) {}
 
@@ -103,7 +97,7 @@ class DiscoveryTest : public ::testing::Test {
   }
   void TearDown() override {
     Channel().Close();
-    emulator_.Stop();
+    DeviceFixture::TearDown();
     SetClockRate(1);
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     unsetenv(kUfwConfigurationVariable);
@@ -116,11 +110,7 @@ class DiscoveryTest : public ::testing::Test {
   // Starts the emulator with these devices and opens the channel on the computer's address;
   // the test fails when either cannot start.
   void StartDevices(std::initializer_list<vq7310emu::DeviceScenario> devices) {
-    for (const auto& device : devices) {
-      ASSERT_GE(emulator_.AddDevice(device), 0);
-    }
-    ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
-    ASSERT_EQ(Channel().Open(kComputerAddress), 0) << "the discovery channel cannot open";
+    DeviceFixture::StartDevices(devices, Channel());
   }
 
   // A search whose findings are listed into the table's first `capacity` rows and the list's
@@ -177,7 +167,6 @@ class DiscoveryTest : public ::testing::Test {
   SearchFindings findings_;
   // The device table of the list, row i of the list showing row i of the table.
   DeviceRecord table_[kMaxDevices];
-  vq7310emu::Emulator emulator_;
   double runSeconds_ = 0;
   SteadyClock::time_point start_;  // of the last search
 };
