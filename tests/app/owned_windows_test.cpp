@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-
 struct OwnedBoxCase {
   const char* name;
   bool windowShown;                       // the main window shows before the box opens
