@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // unknown and the six-digit forms ask for upgrade mode.
   const int picture = window.RowPicture(Control::DeviceList, 0);
   if (record.versionStatus < VersionUnknown || record.versionStatus > VersionDeviceOlder ||
-      picture < 0 || picture > 3 || (IsUnknownVersion(version) && record.versionStatus != VersionUnknown) ||
+      picture < 0 || picture > 3 ||
+      (IsUnknownVersion(version) && record.versionStatus != VersionUnknown) ||
       ((IsUnknownVersion(version) || version.sixDigit == 1) && record.needsUpgradeMode != 1) ||
       (!IsUnknownVersion(version) && version.sixDigit == 0 && record.needsUpgradeMode != 0 &&
        record.versionStatus != VersionUnknown)) {

@@ -9,7 +9,9 @@ thread_local WindowOps* t_threadOwner = nullptr;
 thread_local HeldMessageBoxes* t_held = nullptr;
 }  // namespace
 
-void SetMessageBoxOwner(WindowOps* owner) { g_messageBoxOwner.store(owner); }
+void SetMessageBoxOwner(WindowOps* owner) {
+  g_messageBoxOwner.store(owner);
+}
 
 WindowOps* MessageBoxOwner() {
   return t_threadOwner != nullptr ? t_threadOwner : g_messageBoxOwner.load();
@@ -19,7 +21,9 @@ ThreadMessageBoxOwner::ThreadMessageBoxOwner(WindowOps* owner) : previous_(t_thr
   t_threadOwner = owner;
 }
 
-ThreadMessageBoxOwner::~ThreadMessageBoxOwner() { t_threadOwner = previous_; }
+ThreadMessageBoxOwner::~ThreadMessageBoxOwner() {
+  t_threadOwner = previous_;
+}
 
 void HeldMessageBoxes::Add(const char* text) {
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -37,7 +41,9 @@ ThreadMessageBoxHold::ThreadMessageBoxHold(HeldMessageBoxes* held) : previous_(t
   t_held = held;
 }
 
-ThreadMessageBoxHold::~ThreadMessageBoxHold() { t_held = previous_; }
+ThreadMessageBoxHold::~ThreadMessageBoxHold() {
+  t_held = previous_;
+}
 
 MessageChoice ShowMessageBox(const char* text, MessageButtons buttons) {
   if (t_held != nullptr) {
