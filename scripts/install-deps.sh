@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev clang-format-14
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
   qt6-l10n-tools qt6-translations-l10n python3

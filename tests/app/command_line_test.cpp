@@ -72,8 +72,8 @@ TEST_P(CommandLineTest, TheProgramAnswersWithoutADisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kArgumentCases),
-                         [](const testing::TestParamInfo<ArgumentCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ArgumentCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 // What the program says before it has a window, in the language the environment asks for.
@@ -125,8 +125,8 @@ TEST_P(CommandLineLanguageTest, TheProgramSpeaksTheLanguageOfTheEnvironment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CommandLineLanguageTest, testing::ValuesIn(kLanguageCases),
-                         [](const testing::TestParamInfo<LanguageCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<LanguageCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace

@@ -132,8 +132,9 @@ TEST_F(HelpWindowTest, the_general_help_says_which_port_to_open_and_how) {
   OpenHelp(140);
   ASSERT_NE(g_helpWindow, nullptr);
   const std::string text = ShownText();
-  for (const char* said : {"UDP port 5200", "sudo firewall-cmd --add-port=5200/udp",
-                           "sudo ufw allow 5200/udp", "there is no need to switch the firewall off"}) {
+  for (const char* said :
+       {"UDP port 5200", "sudo firewall-cmd --add-port=5200/udp", "sudo ufw allow 5200/udp",
+        "there is no need to switch the firewall off"}) {
     EXPECT_NE(text.find(said), std::string::npos) << said;
   }
   EXPECT_EQ(text.find("Turn off your firewall"), std::string::npos);

@@ -105,8 +105,8 @@ TEST_P(NoDisplayTest, TheProgramSaysInOneLineWhatIsMissingAndEndsWithOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, NoDisplayTest, testing::ValuesIn(kNoDisplayCases),
-                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<NoDisplayCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-
 struct OwnedBoxCase {
   const char* name;
   bool windowShown;                       // the main window shows before the box opens

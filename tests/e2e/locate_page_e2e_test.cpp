@@ -76,8 +76,7 @@ void PrintTo(const ChoiceCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class DeviceChoiceTest : public LocatePageEndToEnd,
-                         public testing::WithParamInterface<ChoiceCase> {
+class DeviceChoiceTest : public LocatePageEndToEnd, public testing::WithParamInterface<ChoiceCase> {
  protected:
   void Choose(Way way, int row) {
     switch (way) {
@@ -133,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChoiceCase{"AClickOnTheCurrentRowAfterAnotherAddressWasTyped", Way::kClick, true},
         ChoiceCase{"SpaceOnTheCurrentRowAfterAnotherAddressWasTyped", Way::kSpaceKey, true},
-        ChoiceCase{"AnAccessibleSelectionOfARowWhenNoneIsChosen", Way::kAccessibleSelection,
-                   false},
+        ChoiceCase{"AnAccessibleSelectionOfARowWhenNoneIsChosen", Way::kAccessibleSelection, false},
         ChoiceCase{"AnAccessibleSelectionAfterAnotherAddressWasTyped", Way::kAccessibleSelection,
                    true}),
     [](const testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
@@ -189,13 +187,12 @@ TEST_P(ClickDuringSearchTest, AClickRightAfterStartSearchDoesNothing) {
   EXPECT_EQ(g_busy, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clicks, ClickDuringSearchTest,
-    testing::Values(ClickDuringSearchCase{"Back", Control::BackButton},
-                    ClickDuringSearchCase{"Upgrade", Control::NextButton}),
-    [](const testing::TestParamInfo<ClickDuringSearchCase>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Clicks, ClickDuringSearchTest,
+                         testing::Values(ClickDuringSearchCase{"Back", Control::BackButton},
+                                         ClickDuringSearchCase{"Upgrade", Control::NextButton}),
+                         [](const testing::TestParamInfo<ClickDuringSearchCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A device that answered the search but whose page could not be read has its row, which says
 // so; choosing it refuses the upgrade in its own words, with nothing sent to the device.

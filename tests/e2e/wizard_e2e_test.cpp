@@ -512,15 +512,12 @@ TEST_F(WizardEndToEnd, TwoDevicesWithOneMacAreMarkedAndNotedAndNeitherIsUpgraded
   EXPECT_TRUE(noted);
   EXPECT_EQ(window_->messages,
             std::vector<std::string>{std::string(kSameMacNoteText) + "\n\n" + mac +
-                                     " at 10.214.0.2 and at 10.214.0.7\n\n" +
-                                     kSameMacNoteEndText});
+                                     " at 10.214.0.2 and at 10.214.0.7\n\n" + kSameMacNoteEndText});
   ASSERT_EQ(Devices()->topLevelItemCount(), 2);
   EXPECT_EQ(RowAt(Devices(), 0),
-            (Row{"10.214.0.2", "MAC also at 10.214.0.7; firmware 0.3.18", 1,
-                 "Needs the upgrade"}));
+            (Row{"10.214.0.2", "MAC also at 10.214.0.7; firmware 0.3.18", 1, "Needs the upgrade"}));
   EXPECT_EQ(RowAt(Devices(), 1),
-            (Row{"10.214.0.7", "MAC also at 10.214.0.2; firmware 0.3.19", 2,
-                 "Up to date"}));
+            (Row{"10.214.0.7", "MAC also at 10.214.0.2; firmware 0.3.19", 2, "Up to date"}));
   Snap("same-mac-rows");
 
   for (int row = 0; row < 2; ++row) {
@@ -587,15 +584,16 @@ TEST_P(TypedAddressTest, TheDeviceIsCheckedThenUpgradedWithoutAnyDiscoveryQuery)
   EXPECT_EQ(emulator_.Resets(0), c.resets);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Typed, TypedAddressTest,
     testing::Values(TypedCase{"ASupportedDeviceIsUpgradedAfterTheInstallWait",
                               nullptr,
                               {Question(kUpgradeQuestion, "10.214.0.2")},
                               kUpgradeSucceededText,
-                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
-                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
-                               "GET /main.htm HTTP/1.1"},
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1",
+                               "POST /dummy.htm HTTP/1.1", "GET /dnldstat.htm HTTP/1.1",
+                               "POST /dummy.htm HTTP/1.1", "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
                     // An unknown version wants upgrade mode and the image for it, which is not
                     // carried: refused before the question, and nothing is sent.
@@ -609,16 +607,17 @@ INSTANTIATE_TEST_SUITE_P(
                               [](emu::DeviceScenario& d) { d.installFails = true; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kStillOldMessage},
                               kStillOldStatus,
-                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
-                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
-                               "GET /main.htm HTTP/1.1"},
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1",
+                               "POST /dummy.htm HTTP/1.1", "GET /dnldstat.htm HTTP/1.1",
+                               "POST /dummy.htm HTTP/1.1", "GET /main.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
                     TypedCase{"ADeviceWhosePagesStayDownIsNotCalledUpgraded",
                               [](emu::DeviceScenario& d) { d.pagesDownAfterResetMs = 400000; },
                               {Question(kUpgradeQuestion, "10.214.0.2"), kVersionUnreadMessage},
                               kVersionUnreadStatus,
-                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1",
-                               "GET /dnldstat.htm HTTP/1.1", "POST /dummy.htm HTTP/1.1"},
+                              {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1",
+                               "POST /dummy.htm HTTP/1.1", "GET /dnldstat.htm HTTP/1.1",
+                               "POST /dummy.htm HTTP/1.1"},
                               {"RESET=NORMAL"}},
                     TypedCase{"AnotherModelIsRefusedNamingIt",
                               [](emu::DeviceScenario& d) { d.model = "VQ7200"; },
@@ -654,6 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"GET /main.htm HTTP/1.1", "GET /main.htm HTTP/1.1"},
                               {}}),
     [](const testing::TestParamInfo<TypedCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 // The password-protected device of the inventory, with what the user types at each prompt.
 struct PasswordCase {
@@ -1013,7 +1013,8 @@ TEST_F(WizardEndToEnd, TheReadAgainAfterTheQuestionKeepsTheConnectingViewAndBack
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
   ASSERT_NO_FATAL_FAILURE(Search());
   ASSERT_NO_FATAL_FAILURE(PickRow(0));
-  // While the question stands open, every packet to the device starts to be lost (each is larger than what the queue lets pass).
+  // While the question stands open, every packet to the device starts to be lost (each is larger
+  // than what the queue lets pass).
   window_->onMessage = [](const char*) {
     (void)e2e::Run("tc qdisc add dev lo root tbf rate 1kbit burst 10 latency 1ms");
   };

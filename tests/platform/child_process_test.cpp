@@ -27,8 +27,8 @@ TEST(ChildProcess, ReportsThroughItsPipeAndIsReapedAsItEnded) {
     // The signals that ask for an end reach the parent; the child's run goes on.
     for (const int number : {SIGTERM, SIGHUP, SIGINT}) (void)::raise(number);
     // A copy of this process's memory, in a process group of its own.
-    const std::string line = std::to_string(here + 1) + " " +
-                             std::to_string(::getpgrp() == ::getpid() ? 1 : 0);
+    const std::string line =
+        std::to_string(here + 1) + " " + std::to_string(::getpgrp() == ::getpid() ? 1 : 0);
     (void)WritePipe(pipe.writeEnd, line.data(), static_cast<int>(line.size()));
   });
   ASSERT_GT(child, 0);
@@ -88,9 +88,7 @@ TEST(InterruptCounterTest, CountsEachInterruptAndWakesTheWait) {
   ignore.sa_handler = SIG_IGN;
   struct sigaction previous {};
   ::sigaction(SIGINT, &ignore, &previous);
-  {
-    InterruptCounter interrupts;
-  }
+  { InterruptCounter interrupts; }
   struct sigaction now {};
   ::sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);

@@ -194,7 +194,7 @@ std::vector<std::string> RecordingWindow::Log() const {
     if (call.op == "Show" || call.op == "Enable" || call.op == "Progress" ||
         call.op == "ListSetPicture" || call.op == "SetCheck" || call.op == "WaitCursor" ||
         call.op == "ListSetState" || call.op == "SetBold") {
-      line += " " + std::to_string(call.value);
+      line.append(" ").append(std::to_string(call.value));
     }
     if (!call.text.empty()) line += " " + call.text;
     lines.push_back(line);

@@ -1,2 +1,2 @@
-#include "wizard/navigation.h"
 #include <QtCore/QObject>
+#include "wizard/navigation.h"

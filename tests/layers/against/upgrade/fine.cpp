@@ -1,3 +1,3 @@
-#include "link/run_journal.h"
-#include "../link/run_journal.h"
 #include <string>
+#include "../link/run_journal.h"
+#include "link/run_journal.h"

@@ -1,2 +1,2 @@
-#include "../device_record.h"
 #include "../../app/main_window.h"
+#include "../device_record.h"
