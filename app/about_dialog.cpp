@@ -88,7 +88,9 @@ void CAboutDlg::RefreshTexts() {
   appVersionLine_->setText(QString::fromUtf8(g_appVersionText));
   titleLine_->setText(UiText(kAboutTitleText));
   // The format in the user's language, with room for a translation longer than the English.
-  char firmwareLine[sizeof g_carriedImage.versionText + 4 * sizeof kAboutFirmwareVersionFormat] = {};
+  constexpr std::size_t kLineCapacity =
+      sizeof g_carriedImage.versionText + 4 * sizeof kAboutFirmwareVersionFormat;
+  char firmwareLine[kLineCapacity] = {};
   std::snprintf(firmwareLine, sizeof firmwareLine, Translate(kAboutFirmwareVersionFormat),
                 g_carriedImage.versionText);
   firmwareVersionLine_->setText(QString::fromUtf8(firmwareLine));

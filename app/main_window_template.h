@@ -4,8 +4,8 @@
 // units too; the window converts them through its font.
 #pragma once
 
-#include "wizard/controls.h"
 #include "platform/translation.h"
+#include "wizard/controls.h"
 
 enum class ControlKind {
   kPushButton,

@@ -1,9 +1,9 @@
 // CPassword: the small modal prompt for a protected device's password. Its entry field shows
 // each character as a mask, takes as many characters as a password has (kPasswordMaxLength,
 // whatever their script) and scrolls as it fills, and every change of the field's text is
-// copied whole into the run's password as UTF-8, so the login sends what the field holds. Every prompt
-// opens empty, and the field is cleared when the prompt closes. The keyboard starts in the field,
-// and Enter there is OK, the default button.
+// copied whole into the run's password as UTF-8, so the login sends what the field holds. Every
+// prompt opens empty, and the field is cleared when the prompt closes. The keyboard starts in the
+// field, and Enter there is OK, the default button.
 #pragma once
 
 #include <QDialog>

@@ -12,9 +12,9 @@
 #include "app/single_instance.h"
 #include "app/tovian_dlg.h"
 #include "app/translations.h"
-#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/translation.h"
+#include "wizard/message_box.h"
 
 namespace {
 

@@ -521,7 +521,8 @@ bool CTovianDlg::OnInitDialog() {
                   static_cast<long>(parts[2]), static_cast<long>(parts[3]));
   }
   char imageLine[128] = {};
-  std::snprintf(imageLine, sizeof imageLine, Translate(kImageVersionFormat), g_carriedImage.versionText);
+  std::snprintf(imageLine, sizeof imageLine, Translate(kImageVersionFormat),
+                g_carriedImage.versionText);
   SetText(Control::ImageVersionLine, imageLine);
   return true;
 }
@@ -878,8 +879,8 @@ MessageChoice CTovianDlg::MessageBoxWithDetails(const char* text, MessageButtons
 MessageChoice CTovianDlg::PromptPassword(char* password, int capacity) {
   MessageChoice choice = MessageChoice::kCancel;
   OnGuiThread([&] {
-    choice = RunPasswordPrompt(this, password, capacity) ? MessageChoice::kOk
-                                                          : MessageChoice::kCancel;
+    choice =
+        RunPasswordPrompt(this, password, capacity) ? MessageChoice::kOk : MessageChoice::kCancel;
   });
   return choice;
 }

@@ -91,7 +91,6 @@ std::string_view FieldText(const char* field) {
   return std::string_view(field, strnlen(field, kRecordTextSize));
 }
 
-
 }  // namespace
 
 void ClearDeviceRecord(DeviceRecord* record) {

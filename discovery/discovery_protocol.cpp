@@ -121,9 +121,9 @@ void JournalProbe(RunJournal* journal, const DeviceRecord& candidate, ProbeOutco
   char address[kDottedAddressCapacity] = {};
   FormatDottedAddress(candidate.address, address, sizeof address);
   journal->Note("%s: %s", address,
-              outcome == ProbeOutcome::kPageNotRead
-                  ? "its status page could not be read"
-                  : "its status page is not that of a VQ7310 with the answer's MAC address");
+                outcome == ProbeOutcome::kPageNotRead
+                    ? "its status page could not be read"
+                    : "its status page is not that of a VQ7310 with the answer's MAC address");
 }
 
 // After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on

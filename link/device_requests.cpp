@@ -270,8 +270,8 @@ int ResetDevice(const DeviceLink& link, int mode, std::uint32_t addressNet) {
   }
   const int sent = HttpSend(connection, request, static_cast<std::int32_t>(std::strlen(request)));
   link.NoteRequest(addressNet, request,
-                 sent == 0 ? (std::string(form) + " sent").c_str()
-                           : (std::string(form) + " not sent").c_str());
+                   sent == 0 ? (std::string(form) + " sent").c_str()
+                             : (std::string(form) + " not sent").c_str());
   return sent;
 }
 
@@ -284,8 +284,8 @@ int CheckUploadStatus(const DeviceLink& link, std::uint32_t addressNet, bool* no
     return -1;
   }
   HttpResponseEnd end = HttpResponseEnd::kNotRead;
-  const int exchanged =
-      HttpExchange(link, addressNet, kUploadStatusRequest, response.data(), response.capacity(), &end);
+  const int exchanged = HttpExchange(link, addressNet, kUploadStatusRequest, response.data(),
+                                     response.capacity(), &end);
   if (exchanged != 0) {
     return -1;
   }

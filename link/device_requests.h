@@ -42,9 +42,10 @@ struct StatusPageReport {
 // All addresses: IPv4, network byte order. Each request leaves from link's adapter, goes into
 // its journal, and a failure the user must hear of goes to its sink. *report (when given) says
 // how the exchange ended and which model the page names.
-[[nodiscard]] int QueryDeviceStatus(const DeviceLink& link, std::uint32_t addressNet, char* versionText, int capacity,
-                                    unsigned char mac[6], int* passwordRequired,
-                                    int* addressIsDynamic, StatusPageReport* report = nullptr);
+[[nodiscard]] int QueryDeviceStatus(const DeviceLink& link, std::uint32_t addressNet,
+                                    char* versionText, int capacity, unsigned char mac[6],
+                                    int* passwordRequired, int* addressIsDynamic,
+                                    StatusPageReport* report = nullptr);
 // The login with the password given: NUL-terminated, at most kPasswordMaxBytes bytes read.
 [[nodiscard]] int SendDevicePassword(const DeviceLink& link, std::uint32_t addressNet,
                                      const char* password);
@@ -53,7 +54,8 @@ struct StatusPageReport {
 // true when the device could not be asked (no connection, a failed exchange, or an answer that
 // is not complete in the sense of IsCompleteResponse), false when a complete page was read that
 // does not report success (and false on success).
-[[nodiscard]] int CheckUploadStatus(const DeviceLink& link, std::uint32_t addressNet, bool* noAnswer = nullptr);
+[[nodiscard]] int CheckUploadStatus(const DeviceLink& link, std::uint32_t addressNet,
+                                    bool* noAnswer = nullptr);
 
 // The reading of a status page, on its own so that it can be tested and fuzzed without a
 // device: steps of QueryDeviceStatus after the exchange. `page` is NUL-terminated, `length`

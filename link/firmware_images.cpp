@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "link/link_texts.h"
-#include "link/text_field.h"
 #include "link/run_sink.h"
+#include "link/text_field.h"
 #include "platform/resources.h"
 
 CarriedImage g_carriedImage;
@@ -20,8 +20,8 @@ void ReadImageVersion(const FirmwareImage& image) {
   const int textRoom = headerLength > kImageVersionOffset ? headerLength - kImageVersionOffset : 0;
   CopyTextField(g_carriedImage.primaryVersion, sizeof g_carriedImage.primaryVersion,
                 reinterpret_cast<const char*>(header) + kImageVersionOffset, textRoom);
-  CopyTextField(g_carriedImage.versionText, sizeof g_carriedImage.versionText, g_carriedImage.primaryVersion,
-                sizeof g_carriedImage.primaryVersion);
+  CopyTextField(g_carriedImage.versionText, sizeof g_carriedImage.versionText,
+                g_carriedImage.primaryVersion, sizeof g_carriedImage.primaryVersion);
 }
 
 }  // namespace

@@ -96,9 +96,10 @@ int WaitForAcknowledgement(RunSink& sink, HttpConnection& connection, UploadRepo
   }
 }
 
-int SendUpload(const DeviceLink& link, RunSink& sink, std::uint32_t addressNet,
-               int alternateImage, UploadReport* report) {
-  const FirmwareImage& chosen = alternateImage != 0 ? g_carriedImage.alternate : g_carriedImage.primary;
+int SendUpload(const DeviceLink& link, RunSink& sink, std::uint32_t addressNet, int alternateImage,
+               UploadReport* report) {
+  const FirmwareImage& chosen =
+      alternateImage != 0 ? g_carriedImage.alternate : g_carriedImage.primary;
   const bool withFile = SlotHoldsImage(chosen);
 
   // The length is known before anything goes out, so the request is never buffered whole.

@@ -10,7 +10,6 @@
 #include "link/run_journal.h"
 #include "platform/clock.h"
 
-
 namespace {
 
 std::atomic<int> g_openConnections{0};
@@ -327,12 +326,14 @@ int HttpExchange(const DeviceLink& link, std::uint32_t addressNet, const char* r
   HttpConnection connection(link);
   if (HttpConnect(connection, addressNet) != 0) {
     ended = ConnectFailureEnd(connection.ConnectFailure());
-    link.NoteRequest(addressNet, request, ExchangeOutcome(response, capacity, ended, false).c_str());
+    link.NoteRequest(addressNet, request,
+                     ExchangeOutcome(response, capacity, ended, false).c_str());
     return -1;
   }
   const int result = HttpTransact(connection, request, response, capacity, &ended);
-  link.NoteRequest(addressNet, request,
-                   ExchangeOutcome(response, capacity, ended, connection.TimeLimitReached()).c_str());
+  link.NoteRequest(
+      addressNet, request,
+      ExchangeOutcome(response, capacity, ended, connection.TimeLimitReached()).c_str());
   return result;
 }
 

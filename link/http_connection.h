@@ -46,8 +46,7 @@ class HttpConnection {
   // The exchange's time limit, from the start of HttpConnect: kExchangeTimeLimitSeconds for a
   // page; an exchange that carries more (the upload) gives one of its own.
   // Its connect leaves from link's adapter, and a failed bind tells link's sink.
-  explicit HttpConnection(const DeviceLink& link,
-                          long timeLimitSeconds = kExchangeTimeLimitSeconds)
+  explicit HttpConnection(const DeviceLink& link, long timeLimitSeconds = kExchangeTimeLimitSeconds)
       : link_(link), timeLimitSeconds_(timeLimitSeconds) {}
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
@@ -156,13 +155,14 @@ class HttpCloseOnExit {
   std::uint32_t pauseMs_;
 };
 
-// One whole exchange on a connection of its own, from link's adapter and noted in its journal: connect, send the request, read the response
-// to its end into `response`, and close on every path. 0 when the response was read; -1
-// otherwise. *end (when given) says how the response ended, as HttpTransact reports it, or
-// why no connection was made (kConnectRefused, kConnectTimedOut, kConnectFailed). Safe to run
-// on several threads at once.
-[[nodiscard]] int HttpExchange(const DeviceLink& link, std::uint32_t addressNet, const char* request, char* response,
-                               int capacity, HttpResponseEnd* end = nullptr);
+// One whole exchange on a connection of its own, from link's adapter and noted in its journal:
+// connect, send the request, read the response to its end into `response`, and close on every path.
+// 0 when the response was read; -1 otherwise. *end (when given) says how the response ended, as
+// HttpTransact reports it, or why no connection was made (kConnectRefused, kConnectTimedOut,
+// kConnectFailed). Safe to run on several threads at once.
+[[nodiscard]] int HttpExchange(const DeviceLink& link, std::uint32_t addressNet,
+                               const char* request, char* response, int capacity,
+                               HttpResponseEnd* end = nullptr);
 
 // One zero-filled response buffer of kResponseBufferSize bytes, freed when it goes out of
 // scope. A buffer that held a secret (the login request) is wiped before it is freed.

@@ -49,8 +49,8 @@ struct PageReading {
 
 PageReading ReadPage(const DeviceLink& link, std::uint32_t address) {
   PageReading page;
-  page.result = QueryDeviceStatus(link, HostToNet32(address), page.version, sizeof page.version, page.mac,
-                                  &page.password, &page.dynamic, &page.report);
+  page.result = QueryDeviceStatus(link, HostToNet32(address), page.version, sizeof page.version,
+                                  page.mac, &page.password, &page.dynamic, &page.report);
   return page;
 }
 

@@ -114,5 +114,4 @@ struct ChainOutcome {
 // a protected device, step kLogin: the password (run.password when it holds one, else asked for
 // through the sink) and the login. The password is wiped before this returns, on every path.
 // `waiting` and `login` are the status line's texts while the page and the login are awaited.
-[[nodiscard]] ChainOutcome ConnectAndLogIn(UpgradeRun& run, const char* waiting,
-                                           const char* login);
+[[nodiscard]] ChainOutcome ConnectAndLogIn(UpgradeRun& run, const char* waiting, const char* login);

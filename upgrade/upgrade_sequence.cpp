@@ -71,8 +71,8 @@ UpgradeStep Unconfirmed(RunSink& sink, const char* status, const char* message) 
 // One reading of the device's status page at `address`, as the search's probe reads it: the
 // page must name the model and show the record's MAC address. True when it also showed a
 // firmware version; `reading` then holds it with the page's flags.
-bool ReadInstalledVersion(const DeviceLink& link, const DeviceRecord& record,
-                          std::uint32_t address, DeviceRecord* reading) {
+bool ReadInstalledVersion(const DeviceLink& link, const DeviceRecord& record, std::uint32_t address,
+                          DeviceRecord* reading) {
   *reading = record;
   reading->address = address;
   std::memset(reading->versionText, 0, sizeof reading->versionText);
@@ -331,13 +331,15 @@ void RunPassword::Set(const char* text) {
     return;
   }
   const void* end = std::memchr(text, '\0', kPasswordMaxBytes);
-  const std::size_t length =
-      end == nullptr ? kPasswordMaxBytes : static_cast<std::size_t>(static_cast<const char*>(end) - text);
+  const std::size_t length = end == nullptr
+                                 ? kPasswordMaxBytes
+                                 : static_cast<std::size_t>(static_cast<const char*>(end) - text);
   std::memcpy(bytes_, text, length);
 }
 
 bool UpgradeImageCarried(const DeviceRecord& record) {
-  return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_carriedImage.alternate : g_carriedImage.primary);
+  return SlotHoldsImage(record.needsUpgradeMode != 0 ? g_carriedImage.alternate
+                                                     : g_carriedImage.primary);
 }
 
 UpgradeStep RunUpgrade(UpgradeRun& of) {

@@ -6,9 +6,13 @@ namespace {
 std::atomic<WindowOps*> g_messageBoxOwner{nullptr};
 }  // namespace
 
-void SetMessageBoxOwner(WindowOps* owner) { g_messageBoxOwner.store(owner); }
+void SetMessageBoxOwner(WindowOps* owner) {
+  g_messageBoxOwner.store(owner);
+}
 
-WindowOps* MessageBoxOwner() { return g_messageBoxOwner.load(); }
+WindowOps* MessageBoxOwner() {
+  return g_messageBoxOwner.load();
+}
 
 MessageChoice ShowMessageBox(const char* text, MessageButtons buttons) {
   WindowOps* owner = MessageBoxOwner();

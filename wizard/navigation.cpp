@@ -7,10 +7,10 @@
 #include "discovery/device_search.h"
 #include "platform/thread.h"
 #include "wizard/adapter_page.h"
+#include "wizard/device_list.h"
 #include "wizard/page_table.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/upgrade_start.h"
-#include "wizard/device_list.h"
 #include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
 

@@ -3,9 +3,9 @@
 // page needs to hide another one first.
 #pragma once
 
+#include "upgrade/upgrade_texts.h"
 #include "wizard/controls.h"
 #include "wizard/window_ops.h"
-#include "upgrade/upgrade_texts.h"
 #include "wizard/wizard_texts.h"
 
 // The views of the window: the adapter page, the locate page, the upgrade page in its two

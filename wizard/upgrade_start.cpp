@@ -14,9 +14,9 @@
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
-#include "wizard/wizard_pages.h"
 #include "wizard/device_list.h"
 #include "wizard/window_sink.h"
+#include "wizard/wizard_pages.h"
 #include "wizard/wizard_workers.h"
 
 namespace {
@@ -160,8 +160,7 @@ int StartUpgrade(WindowOps& window, UpgradeTarget target) {
   auto work = std::make_unique<UpgradeWork>();
   work->window = &window;
   work->sink = std::make_unique<WindowSink>(window, &target.run->journal);
-  work->sink->ShowDeviceIn(target.row >= 0 ? &g_devices[target.row] : &g_manualDevice,
-                           target.row);
+  work->sink->ShowDeviceIn(target.row >= 0 ? &g_devices[target.row] : &g_manualDevice, target.row);
   work->run = std::move(target.run);
   work->run->sink = work->sink.get();
   g_upgradeRunning = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 const char* ControlName(Control control) {
+  // clang-format off
   switch (control) {
     case Control::SearchButton: return "SearchButton";
     case Control::NextButton: return "NextButton";
@@ -28,10 +29,13 @@ const char* ControlName(Control control) {
     case Control::AutoSearchOption: return "AutoSearchOption";
     case Control::ManualAddressOption: return "ManualAddressOption";
   }
+  // clang-format on
   return "?";
 }
 
-void RecordingWindow::Record(WindowCall call) { calls_.push_back(std::move(call)); }
+void RecordingWindow::Record(WindowCall call) {
+  calls_.push_back(std::move(call));
+}
 
 void RecordingWindow::SetText(Control control, const char* text) {
   std::lock_guard lock(mutex_);
