@@ -1,6 +1,11 @@
 #include "ctl/device_runs.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -8,16 +13,15 @@
 #include "ctl/ctl_texts.h"
 #include "ctl/password_source.h"
 #include "ctl/report.h"
-#include "ctl/tool_window.h"
 #include "discovery/discovery_protocol.h"
 #include "link/run_journal.h"
 #include "platform/child_process.h"
-#include "wizard/message_box.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
 #include "platform/open_files.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
 #include "platform/standard_streams.h"
-#include "upgrade/password_login.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -26,24 +30,66 @@ namespace {
 
 using nlohmann::json;
 
-// ---- The child's side: one device's run, its events written as JSON lines.
+// ---- A run's side: one device's run, its events written as JSON lines.
 
-int g_eventsOut = -1;
-// Whether the run read the device's page after the upgrade: until then its record holds the
-// version from before, which the device may no longer run.
-bool g_readAfterUpgrade = false;
+// What one device's run tells, written into its events pipe as JSON lines: the step, the
+// status line, the bar, the messages, and the power-cycle question, whose answer comes back
+// on the answers pipe.
+class RunEvents final : public UpgradeSink {
+ public:
+  RunEvents(int events, int answers, bool holdsPassword, const std::atomic<bool>* abandoned)
+      : events_(events), answers_(answers), holdsPassword_(holdsPassword), abandoned_(abandoned) {}
 
-void WriteEvent(const json& event) {
-  const std::string line = event.dump() + "\n";
-  // When the parent has gone the run goes on all the same: stopping it halfway could leave the
-  // device unusable.
-  (void)WritePipe(g_eventsOut, line.data(), static_cast<int>(line.size()));
-}
+  void Status(const char* text) override { Write({{"e", "status"}, {"v", text}}); }
+  void Progress(int position) override { Write({{"e", "progress"}, {"v", position}}); }
+  void Step(UpgradeStep step) override {
+    // A run given no password tries no login: it says so instead (RequestPassword).
+    if (step == UpgradeStep::kLogin && !holdsPassword_) return;
+    Write({{"e", "step"}, {"v", UpgradeStepName(step)}});
+  }
+  MessageChoice Ask(const char* text, MessageButtons buttons) override {
+    // The one message that waits for a person: the device must be power-cycled by hand.
+    if (std::strcmp(text, kNormalRebootFailedMessage) == 0) {
+      return AwaitPowerCycle() ? MessageChoice::kOk : MessageChoice::kCancel;
+    }
+    Write({{"e", "message"}, {"v", text}});
+    // A question is answered Cancel: vq7310ctl asks its own, once for the whole run.
+    return buttons == MessageButtons::kOk ? MessageChoice::kOk : MessageChoice::kCancel;
+  }
+  // Asked only when the run holds no password: nothing is sent to the device then.
+  MessageChoice RequestPassword(char*, int) override {
+    Message(kNoPasswordGivenText);
+    return MessageChoice::kCancel;
+  }
 
-void StepObserved(UpgradeStep step) {
-  if (step == UpgradeStep::kRefresh) g_readAfterUpgrade = true;
-  WriteEvent({{"e", "step"}, {"v", UpgradeStepName(step)}});
-}
+  void Write(const json& event) {
+    // A run ended by the second interrupt goes no further: it is held here until the process
+    // ends, which is at once.
+    while (abandoned_ != nullptr && abandoned_->load()) Sleep(kHeldRunPauseMs);
+    const std::string line = event.dump() + "\n";
+    // When the reader has gone the run goes on all the same: stopping it halfway could leave
+    // the device unusable.
+    (void)WritePipe(events_, line.data(), static_cast<int>(line.size()));
+  }
+
+ private:
+  static constexpr std::uint32_t kHeldRunPauseMs = 60000;
+
+  // The person is asked to power-cycle the device; true once it has been, false when nobody
+  // can (no terminal, or the reader has gone).
+  bool AwaitPowerCycle() {
+    Write({{"e", "power_cycle"}});
+    char answer = 0;
+    if (ReadPipe(answers_, &answer, 1) == 1 && answer == 'y') return true;
+    Write({{"e", "message"}, {"v", kPowerCycleNeededText}});
+    return false;
+  }
+
+  int events_;
+  int answers_;
+  bool holdsPassword_;
+  const std::atomic<bool>* abandoned_;
+};
 
 const char* EndName(UpgradeStep step) {
   switch (step) {
@@ -56,88 +102,102 @@ const char* EndName(UpgradeStep step) {
   }
 }
 
-// The parent asks the person to power-cycle the device; true once it has been, false when
-// nobody can (no terminal, or the parent has gone).
-bool AwaitPowerCycle(ToolWindow& window, int answers) {
-  WriteEvent({{"e", "power_cycle"}});
-  char answer = 0;
-  if (ReadPipe(answers, &answer, 1) == 1 && answer == 'y') return true;
-  window.onMessage(kPowerCycleNeededText);
-  return false;
+// Everything of one device's run: its ends of the pipes and of the relay (which its channel
+// holds), its UpgradeRun, and its sink. Made here before the run starts, with its own copy of
+// the password; the run's thread owns it from then on.
+struct DeviceRun {
+  DeviceRun(const DeviceJob& job, std::uint32_t adapter, SocketHandle relay, int eventsEnd,
+            int answersEnd, const Password* password, const std::atomic<bool>* abandoned)
+      : events(eventsEnd),
+        answers(answersEnd),
+        sink(eventsEnd, answersEnd, HoldsPassword(job, password), abandoned) {
+    channel.Adopt(relay, adapter);
+    run.device = job.record;
+    run.listed = job.listed;
+    run.address = job.address;
+    run.channel = &channel;
+    run.sink = &sink;
+    if (HoldsPassword(job, password)) run.password.Set(password->Text());
+  }
+  DeviceRun(const DeviceRun&) = delete;
+  DeviceRun& operator=(const DeviceRun&) = delete;
+  ~DeviceRun() {
+    ClosePipeEnd(answers);
+    // The last: its end tells the reader that the run has ended.
+    ClosePipeEnd(events);
+  }
+
+  static bool HoldsPassword(const DeviceJob& job, const Password* password) {
+    return password != nullptr && !password->Empty() && job.record.passwordRequired != 0;
+  }
+
+  int events;
+  int answers;
+  DiscoveryChannel channel;
+  RunEvents sink;
+  UpgradeRun run;
+};
+
+// Before the password or the firmware goes to the address, the device there must be the one its
+// check read, listed or typed: with fewer runs at once than devices, that check may be minutes
+// old. Then the upgrade; the end event says how it ended, where the device is now, and another
+// address its MAC address answered from (the record holds them once the run has found it again).
+void RunDevice(DeviceRun& device) {
+  UpgradeRun& run = device.run;
+  RunEvents& sink = device.sink;
+  const auto end = [&](const char* outcome, const std::string& version, bool after) {
+    json event = {{"e", "end"}, {"outcome", outcome}, {"version", version}};
+    if (after) {
+      event["address"] = run.device.address;
+      event["twin"] = run.device.twinAddress;
+    }
+    sink.Write(event);
+  };
+  run.journal.Start("Upgrade of a VQ7310");
+  JournalDevice(run);
+  const ChainOutcome chain = ConnectAndLogIn(run, kConnectingStatusText, nullptr);
+  switch (chain.end) {
+    case ChainEnd::kGoOn:
+      break;
+    case ChainEnd::kRefused:
+      sink.Write({{"e", "reason"}, {"v", RefusalReasonName(chain.refusal.reason)}});
+      return end("refused", {}, false);
+    case ChainEnd::kCancelled:
+    case ChainEnd::kFailed:
+      return end("failed", {}, false);
+  }
+  const UpgradeStep ended = RunUpgrade(run);
+  end(EndName(ended), run.readAfterUpgrade ? VersionShown(run.device) : std::string(), true);
 }
 
-// Returns only to end the child.
-void RunChild(const DeviceJob& job, SocketHandle relay, int events, int answers,
-              Password* password) {
-  g_eventsOut = events;
-  g_discoverySocket = relay;
-
-  // The prompt takes the password; this process's copy of the parent's goes at once.
-  ToolWindow window;
-  const bool passwordGiven = password != nullptr && !password->Empty();
-  if (passwordGiven && job.record.passwordRequired != 0) {
-    window.HoldPassword(password->Text());
-  }
-  if (password != nullptr) password->Wipe();
-  window.onStatus = [](const std::string& text) { WriteEvent({{"e", "status"}, {"v", text}}); };
-  window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
-  window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
-  window.onPowerCycle = [&window, answers] { return AwaitPowerCycle(window, answers); };
-  SetMessageBoxOwner(&window);
-  // Where the device is now, and another address its MAC address answered from: the record
-  // holds them once the run has found it again.
-  const auto end = [&](const char* outcome, const std::string& version,
-                       const DeviceRecord* after = nullptr) {
-    json event = {{"e", "end"}, {"outcome", outcome}, {"version", version}};
-    if (after != nullptr) {
-      event["address"] = after->address;
-      event["twin"] = after->twinAddress;
-    }
-    WriteEvent(event);
-    SetMessageBoxOwner(nullptr);
-  };
-
-  JournalStart("Upgrade of a VQ7310");
-  DeviceRecord* record = nullptr;
-  if (job.listed) {
-    std::memset(g_devices, 0, sizeof g_devices);
-    g_devices[0] = job.record;
-    g_deviceCount = 1;
-    record = &g_devices[0];
-  } else {
-    g_manualDevice = job.record;
-    record = &g_manualDevice;
-  }
-  JournalDevice(job.listed ? "listed" : "typed", job.address, *record);
-
-  WriteEvent({{"e", "step"}, {"v", "Connect"}});
-  window.SetText(Control::StatusLine, kConnectingStatusText);
-  // Before the password or the firmware goes to the address, the device there must be the one
-  // its check read, listed or typed: with fewer runs at once than devices, that check may be
-  // minutes old.
-  if (const CheckRefusal refusal = OtherDeviceRefusal(job.address, *record)) {
-    window.MessageBox(refusal.message.c_str(), MessageButtons::kOk);
-    WriteEvent({{"e", "reason"}, {"v", RefusalReasonName(refusal.reason)}});
-    return end("refused", {});
-  }
-  if (record->passwordRequired != 0) {
-    if (!passwordGiven) {
-      window.MessageBox(kNoPasswordGivenText, MessageButtons::kOk);
-      return end("failed", {});
-    }
-    WriteEvent({{"e", "step"}, {"v", "Login"}});
-    if (ConnectToDevice(HostToNet32(job.address)) != 0) {
-      return end("failed", {});
-    }
-  }
-
-  SetUpgradeTarget(job.address, record);
-  g_upgradeStepObserver = StepObserved;
-  const UpgradeStep ended = RunUpgrade(window);
-  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string(), record);
+void RunDeviceOnItsThread(void* parameter) {
+  std::unique_ptr<DeviceRun> device(static_cast<DeviceRun*>(parameter));
+  RunDevice(*device);
 }
 
 // ---- The parent's side.
+
+// Measuring aid while both designs exist: VQ7310CTL_RUNS=threads runs each device on a thread.
+bool InThreads() {
+  static const bool threads = [] {
+    const char* value = std::getenv("VQ7310CTL_RUNS");
+    return value != nullptr && std::strcmp(value, "threads") == 0;
+  }();
+  return threads;
+}
+
+// A run's thread takes none of the interrupts: they are counted by the waiting loop, and one
+// handled on a run's thread would break that thread's waits short.
+int StartRunThread(DeviceRun* device) {
+  sigset_t counted;
+  sigset_t previous;
+  sigemptyset(&counted);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&counted, number);
+  pthread_sigmask(SIG_BLOCK, &counted, &previous);
+  const int started = StartWorkerThread(&RunDeviceOnItsThread, device);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return started;
+}
 
 JobOutcome OutcomeFromName(const std::string& name) {
   if (name == "succeeded") return JobOutcome::kSucceeded;
@@ -161,20 +221,23 @@ int RunsTheDescriptorsAllow() {
   const int limit = RaiseOpenFileLimit();
   const int open = OpenFileCount();
   if (limit < 0 || open < 0) return kMostParallelRuns;
+  const int perRun = InThreads() ? kDescriptorsPerThreadRun : kDescriptorsPerRun;
   const int room = limit - open - kSpareDescriptors - kDescriptorsWhileStarting;
-  return std::clamp(room / kDescriptorsPerRun, 1, kMostParallelRuns);
+  return std::clamp(room / perRun, 1, kMostParallelRuns);
 }
 
 class Runner {
  public:
   Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
       : jobs_(jobs),
+        channel_(*settings.channel),
         settings_(settings),
         parallel_(std::max(1, settings.parallel)),
         listener_(listener),
         askOn_(settings.askOn) {}
 
-  void Run() {
+  // False when the second interrupt left runs behind.
+  bool Run() {
     // The computer must not suspend while any device is in the middle of its upgrade.
     SleepInhibitorGuard stayAwake;
     const int wanted = std::min(parallel_, static_cast<int>(jobs_.size()));
@@ -206,6 +269,7 @@ class Runner {
       jobs_[next].outcome = JobOutcome::kNotStarted;
       listener_.Finished(jobs_[next]);
     }
+    return !abandoned_;
   }
 
  private:
@@ -223,12 +287,12 @@ class Runner {
     listener_.Note(note);
   }
 
-  // False when the child could not be started; nothing was sent to its device then.
+  // False when the run could not be started; nothing was sent to its device then.
   bool Start(DeviceJob& job) {
     PipeEnds events;
     PipeEnds answers;
     SocketHandle parentEnd = kInvalidSocket;
-    SocketHandle childEnd = kInvalidSocket;
+    SocketHandle runEnd = kInvalidSocket;
     if (CreatePipe(&events) != 0) {
       return false;
     }
@@ -237,34 +301,46 @@ class Runner {
       ClosePipeEnd(events.writeEnd);
       return false;
     }
-    if (SocketCreateLocalPair(&parentEnd, &childEnd) != 0) {
+    if (SocketCreateLocalPair(&parentEnd, &runEnd) != 0) {
       for (int end : {events.readEnd, events.writeEnd, answers.readEnd, answers.writeEnd}) {
         ClosePipeEnd(end);
       }
       return false;
     }
-    // The child keeps only its own ends: the real discovery socket and every other run's ends
-    // stay here.
-    std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd, g_discoverySocket,
-                                     interrupts_.Handle()};
-    for (const DeviceJob& other : jobs_) {
-      notTheChilds.push_back(other.events);
-      notTheChilds.push_back(other.relay);
-      notTheChilds.push_back(other.answers);
+    // The run's own copy of the password is taken here, before the run starts.
+    auto device = std::make_unique<DeviceRun>(job, channel_.LocalAddress(), runEnd,
+                                              events.writeEnd, answers.readEnd,
+                                              settings_.password,
+                                              InThreads() ? &abandoned_ : nullptr);
+    int started = -1;
+    if (InThreads()) {
+      started = StartRunThread(device.get());
+      if (started == 0) (void)device.release();
+    } else {
+      // The child keeps only its own ends: the real discovery socket and every other run's
+      // ends stay here.
+      std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd,
+                                       channel_.Socket(), interrupts_.Handle()};
+      for (const DeviceJob& other : jobs_) {
+        notTheChilds.push_back(other.events);
+        notTheChilds.push_back(other.relay);
+        notTheChilds.push_back(other.answers);
+      }
+      started = StartChildProcess(notTheChilds, [&] {
+        // This process's copy of the password given goes at once: the run holds its own.
+        if (settings_.password != nullptr) settings_.password->Wipe();
+        RunDevice(*device);
+      });
+      job.pid = started;
     }
-    const int child = StartChildProcess(notTheChilds, [&] {
-      RunChild(job, childEnd, events.writeEnd, answers.readEnd, settings_.password);
-    });
-    ClosePipeEnd(events.writeEnd);
-    ClosePipeEnd(answers.readEnd);
-    SocketClose(childEnd);
-    if (child < 0) {
+    // The run's ends and its copy of the password, when they stayed here.
+    device.reset();
+    if (started < 0) {
       ClosePipeEnd(events.readEnd);
       ClosePipeEnd(answers.writeEnd);
       SocketClose(parentEnd);
       return false;
     }
-    job.pid = child;
     job.events = events.readEnd;
     job.relay = parentEnd;
     job.answers = answers.writeEnd;
@@ -282,7 +358,7 @@ class Runner {
   }
 
   void Wait() {
-    std::vector<int> handles = {interrupts_.Handle(), g_discoverySocket,
+    std::vector<int> handles = {interrupts_.Handle(), channel_.Socket(),
                                 asking_ != nullptr ? askOn_ : -1};
     std::vector<DeviceJob*> owners = {nullptr, nullptr, nullptr};
     for (DeviceJob& job : jobs_) {
@@ -317,8 +393,12 @@ class Runner {
         stopping_ = true;
         listener_.Note(kFirstInterruptText);
       } else if (interruptsSeen_ == 2) {
-        for (DeviceJob& job : jobs_) KillChildProcess(job.pid);
         killed_ = true;
+        if (InThreads()) {
+          AbandonRuns();
+        } else {
+          for (DeviceJob& job : jobs_) KillChildProcess(job.pid);
+        }
         listener_.Note(kSecondInterruptText);
       }
     }
@@ -328,7 +408,7 @@ class Runner {
   void PassAnswersOn() {
     unsigned char datagram[kDiscoveryBufferSize];
     for (int i = 0; i < 4096; ++i) {
-      const int received = SocketRecvFrom(g_discoverySocket, datagram, sizeof datagram);
+      const int received = SocketRecvFrom(channel_.Socket(), datagram, sizeof datagram);
       if (received < 0) {
         if (SocketLastFailure() == SocketFailure::kWouldBlock) return;
         continue;
@@ -399,7 +479,7 @@ class Runner {
   void SendQueryFor(DeviceJob& job) {
     unsigned char datagram[kDiscoveryBufferSize];
     while (SocketRecvFrom(job.relay, datagram, sizeof datagram) >= 0) {
-      SendDiscoveryQuery();
+      channel_.SendQuery();
     }
   }
 
@@ -450,9 +530,28 @@ class Runner {
     }
   }
 
+  // The runs under way end here at once: each that has not told its outcome is interrupted.
+  // Their threads are held at their next event until the process ends, which it does as soon
+  // as the outcomes are written; their ends stay open until then.
+  void AbandonRuns() {
+    abandoned_ = true;
+    if (asking_ != nullptr) listener_.Answered(*asking_);
+    asking_ = nullptr;
+    questions_.clear();
+    for (DeviceJob& job : jobs_) {
+      if (job.events < 0) continue;
+      job.events = -1;
+      job.relay = -1;
+      job.answers = -1;
+      --running_;
+      if (job.outcome == JobOutcome::kRunning) job.outcome = JobOutcome::kInterrupted;
+      listener_.Finished(job);
+    }
+  }
+
   void Reap(DeviceJob& job) {
     std::string how;
-    (void)ReapChildProcess(job.pid, &how);
+    if (!InThreads()) (void)ReapChildProcess(job.pid, &how);
     ForgetQuestion(job);
     CloseParentSide(job);
     job.pid = -1;
@@ -474,6 +573,7 @@ class Runner {
   }
 
   std::vector<DeviceJob>& jobs_;
+  const DiscoveryChannel& channel_;
   const JobSettings& settings_;
   int parallel_;
   JobListener& listener_;
@@ -482,6 +582,7 @@ class Runner {
   int interruptsSeen_ = 0;
   bool stopping_ = false;
   bool killed_ = false;
+  std::atomic<bool> abandoned_{false};
   bool toldLowered_ = false;
   int askOn_;
   DeviceJob* asking_ = nullptr;
@@ -528,7 +629,7 @@ const LeftOutInfo& LeftOutRow(LeftOut reason) {
   return kNotLeftOut;
 }
 
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+bool RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
                    JobListener& listener) {
-  Runner(jobs, settings, listener).Run();
+  return Runner(jobs, settings, listener).Run();
 }

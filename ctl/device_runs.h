@@ -88,9 +88,13 @@ class JobListener {
   virtual void Answered(const DeviceJob& job) = 0;
 };
 
+class DiscoveryChannel;
 class Password;
 
 struct JobSettings {
+  // The discovery channel on the chosen adapter, which the runs' targeted searches go through;
+  // its socket may be closed (then they hear nothing).
+  const DiscoveryChannel* channel = nullptr;
   int parallel = 8;
   // The password for every device that asks for one; null: such a device fails. It is wiped
   // once the last child has been started.
@@ -104,14 +108,17 @@ struct JobSettings {
 inline constexpr int kMostParallelRuns = 256;
 // Descriptors this process holds for each running child, and how many more while one starts.
 inline constexpr int kDescriptorsPerRun = 3;
+// With the run on a thread of this process: its own three ends too, and its one connection.
+inline constexpr int kDescriptorsPerThreadRun = 7;
 inline constexpr int kDescriptorsWhileStarting = 3;
 // Kept free for everything else this process opens during the runs.
 inline constexpr int kSpareDescriptors = 8;
 
-// Runs every job and returns when all have finished. The discovery socket must be open (the
-// children's targeted searches go through it). No more runs go on at once than the limit of
+// Runs every job and returns when all have finished. No more runs go on at once than the limit of
 // open files allows (raised first as far as it goes); the others wait their turn. The first
 // interrupt (SIGINT, SIGTERM or SIGHUP) stops starting new devices and lets the running ones
-// finish; a second of any of them ends the running ones at once.
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+// finish; a second of any of them ends the running ones at once. False when that left runs
+// behind, which only the end of the process stops: it must end as soon as it has written the
+// outcomes, without running its destructors (std::_Exit).
+[[nodiscard]] bool RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
                    JobListener& listener);
