@@ -93,10 +93,17 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// The devices follow the computer's address, past 10.215.0.255 when there are more than 253.
+// The devices follow the computer's address in the order the emulator numbers consecutive
+// devices: 10.215.0.2 to 10.215.0.254, then on at 10.215.1.1 (never an address ending in 0 or
+// 255).
 std::string DeviceAddress(int index) {
-  const int host = 2 + index;
-  return "10.215." + std::to_string(host / 256) + "." + std::to_string(host % 256);
+  int net = 0;
+  int host = 2 + index;
+  if (host > 254) {
+    net = 1 + (host - 255) / 254;
+    host = 1 + (host - 255) % 254;
+  }
+  return "10.215." + std::to_string(net) + "." + std::to_string(host);
 }
 
 // Only in a fresh namespace, which holds nothing but loopback: the network set up below must
