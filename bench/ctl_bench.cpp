@@ -13,11 +13,11 @@
 // Both sides are the same command, `vq7310ctl upgrade --all --yes --jobs N --json` with N the
 // number of devices: its search, then each device's run. Only the network differs: N devices, or
 // one. The goal is that N devices take at most 1.5 times as long as one, which they can only when
-// their runs go on side by side. Each side is timed here around the whole process, from its start to
-// its end, and checked: exit status 0 and its summary line counting every device succeeded.
-// From wait4, the CPU time (user and system) of the program and its children, and the largest
-// resident set of any one of them; sampled meanwhile, the sum of their proportional set sizes
-// (what the run holds in memory together, each shared page counted once).
+// their runs go on side by side. Each side is timed here around the whole process, from its start
+// to its end, and checked: exit status 0 and its summary line counting every device succeeded. From
+// wait4, the CPU time (user and system) of the program and its children, and the largest resident
+// set of any one of them; sampled meanwhile, the sum of their proportional set sizes (what the run
+// holds in memory together, each shared page counted once).
 //
 // First, for comparison and as a warm-up, the same command with --jobs 1 over 3 devices, the
 // runs one after another. Then rounds of the two sides, which alternate going first, while the
@@ -380,9 +380,8 @@ int main(int argc, char** argv) {
         "round %d (%s first): %d devices %.2f s, one device %.2f s, ratio %.2f; CPU %.0f ms / "
         "%.0f ms; largest process %.1f / %.1f MiB; together %.1f / %.1f MiB\n",
         round, manyFirst ? "many devices" : "one device", manyDevices, manyRun.wallSeconds,
-        oneRun.wallSeconds,
-        ratio, 1000 * manyRun.cpuSeconds, 1000 * oneRun.cpuSeconds, manyRun.largestMiB,
-        oneRun.largestMiB, manyRun.sumMiB, oneRun.sumMiB);
+        oneRun.wallSeconds, ratio, 1000 * manyRun.cpuSeconds, 1000 * oneRun.cpuSeconds,
+        manyRun.largestMiB, oneRun.largestMiB, manyRun.sumMiB, oneRun.sumMiB);
     std::fflush(stdout);
     ratios.push_back(ratio);
     many.push_back(manyRun.wallSeconds);
@@ -397,8 +396,8 @@ int main(int argc, char** argv) {
 
   using bench::Median;
   std::printf("\nmedians over %zu rounds:\n", ratios.size());
-  std::printf("  wall time: %d devices %.2f s (%.2f s a device), one device %.2f s\n",
-              manyDevices, Median(many), Median(many) / manyDevices, Median(ones));
+  std::printf("  wall time: %d devices %.2f s (%.2f s a device), one device %.2f s\n", manyDevices,
+              Median(many), Median(many) / manyDevices, Median(ones));
   std::printf("  one after another (--jobs 1): %.2f s a device\n",
               sequential.wallSeconds / kSequentialDevices);
   // Beyond the first device, whose run carries the search: what each further one adds.
@@ -408,7 +407,8 @@ int main(int argc, char** argv) {
   std::printf(
       "  CPU time (user+sys, with the children): %d devices %.0f ms (%.1f ms a device), "
       "one device %.0f ms\n",
-      manyDevices, 1000 * Median(manyCpu), 1000 * Median(manyCpu) / manyDevices, 1000 * Median(oneCpu));
+      manyDevices, 1000 * Median(manyCpu), 1000 * Median(manyCpu) / manyDevices,
+      1000 * Median(oneCpu));
   std::printf(
       "  peak memory, largest process (max RSS): %d devices %.1f MiB, one device %.1f "
       "MiB\n",
@@ -418,10 +418,11 @@ int main(int argc, char** argv) {
       "MiB\n",
       manyDevices, Median(manySum), Median(oneSum));
   const double ratio = Median(ratios);
-  std::printf("median ratio (%d devices/one device): %.2f (goal at most %.1f: %s)\n",
-              manyDevices, ratio, kRatioGoal, Verdict(ratio <= kRatioGoal));
-  std::printf("figures at %d devices: wall ratio %.2f, CPU %.2f s, memory %.1f MiB (PSS of all "
-              "processes together)\n",
-              manyDevices, ratio, Median(manyCpu), Median(manySum));
+  std::printf("median ratio (%d devices/one device): %.2f (goal at most %.1f: %s)\n", manyDevices,
+              ratio, kRatioGoal, Verdict(ratio <= kRatioGoal));
+  std::printf(
+      "figures at %d devices: wall ratio %.2f, CPU %.2f s, memory %.1f MiB (PSS of all "
+      "processes together)\n",
+      manyDevices, ratio, Median(manyCpu), Median(manySum));
   return 0;
 }

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "ctl/ctl_texts.h"
@@ -17,11 +16,11 @@
 #include "link/run_journal.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
-#include "platform/thread.h"
 #include "platform/open_files.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
 #include "platform/standard_streams.h"
+#include "platform/thread.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -177,15 +176,6 @@ void RunDeviceOnItsThread(void* parameter) {
 
 // ---- The parent's side.
 
-// Measuring aid while both designs exist: VQ7310CTL_RUNS=threads runs each device on a thread.
-bool InThreads() {
-  static const bool threads = [] {
-    const char* value = std::getenv("VQ7310CTL_RUNS");
-    return value != nullptr && std::strcmp(value, "threads") == 0;
-  }();
-  return threads;
-}
-
 // A run's thread takes none of the interrupts: they are counted by the waiting loop, and one
 // handled on a run's thread would break that thread's waits short.
 int StartRunThread(DeviceRun* device) {
@@ -221,9 +211,8 @@ int RunsTheDescriptorsAllow() {
   const int limit = RaiseOpenFileLimit();
   const int open = OpenFileCount();
   if (limit < 0 || open < 0) return kMostParallelRuns;
-  const int perRun = InThreads() ? kDescriptorsPerThreadRun : kDescriptorsPerRun;
   const int room = limit - open - kSpareDescriptors - kDescriptorsWhileStarting;
-  return std::clamp(room / perRun, 1, kMostParallelRuns);
+  return std::clamp(room / kDescriptorsPerRun, 1, kMostParallelRuns);
 }
 
 class Runner {
@@ -259,7 +248,8 @@ class Runner {
         ++next;
       }
       if (stopping_ || next >= jobs_.size()) {
-        // No child will be forked any more: the password is not needed here now.
+        // No run will start any more, and each has taken its own copy: the password is not
+        // needed here now.
         WipePassword();
       }
       if (running_ == 0) break;
@@ -307,35 +297,13 @@ class Runner {
       }
       return false;
     }
-    // The run's own copy of the password is taken here, before the run starts.
-    auto device = std::make_unique<DeviceRun>(job, channel_.LocalAddress(), runEnd,
-                                              events.writeEnd, answers.readEnd,
-                                              settings_.password,
-                                              InThreads() ? &abandoned_ : nullptr);
-    int started = -1;
-    if (InThreads()) {
-      started = StartRunThread(device.get());
-      if (started == 0) (void)device.release();
-    } else {
-      // The child keeps only its own ends: the real discovery socket and every other run's
-      // ends stay here.
-      std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd,
-                                       channel_.Socket(), interrupts_.Handle()};
-      for (const DeviceJob& other : jobs_) {
-        notTheChilds.push_back(other.events);
-        notTheChilds.push_back(other.relay);
-        notTheChilds.push_back(other.answers);
-      }
-      started = StartChildProcess(notTheChilds, [&] {
-        // This process's copy of the password given goes at once: the run holds its own.
-        if (settings_.password != nullptr) settings_.password->Wipe();
-        RunDevice(*device);
-      });
-      job.pid = started;
-    }
-    // The run's ends and its copy of the password, when they stayed here.
-    device.reset();
-    if (started < 0) {
+    // The run's own copy of the password is taken here, before the run starts; once started,
+    // its thread owns it.
+    auto* device = new DeviceRun(job, channel_.LocalAddress(), runEnd, events.writeEnd,
+                                 answers.readEnd, settings_.password, &abandoned_);
+    if (StartRunThread(device) != 0) {
+      // Its ends are closed and its copy of the password wiped with it.
+      delete device;
       ClosePipeEnd(events.readEnd);
       ClosePipeEnd(answers.writeEnd);
       SocketClose(parentEnd);
@@ -352,8 +320,8 @@ class Runner {
 
   void StartFailed(DeviceJob& job) {
     job.outcome = JobOutcome::kFailed;
-    job.messages.emplace_back(kChildStartFailedText);
-    listener_.Said(job, kChildStartFailedText);
+    job.messages.emplace_back(kRunStartFailedText);
+    listener_.Said(job, kRunStartFailedText);
     listener_.Finished(job);
   }
 
@@ -393,13 +361,8 @@ class Runner {
         stopping_ = true;
         listener_.Note(kFirstInterruptText);
       } else if (interruptsSeen_ == 2) {
-        killed_ = true;
-        if (InThreads()) {
-          AbandonRuns();
-        } else {
-          for (DeviceJob& job : jobs_) KillChildProcess(job.pid);
-        }
         listener_.Note(kSecondInterruptText);
+        AbandonRuns();
       }
     }
   }
@@ -496,8 +459,7 @@ class Runner {
       }
       return;
     }
-    // The child has closed its end: it has ended.
-    Reap(job);
+    Ended(job);
   }
 
   void TakeEvent(DeviceJob& job, const std::string& line) {
@@ -549,25 +511,16 @@ class Runner {
     }
   }
 
-  void Reap(DeviceJob& job) {
-    std::string how;
-    if (!InThreads()) (void)ReapChildProcess(job.pid, &how);
+  // The run's thread has closed its events end: the run has ended.
+  void Ended(DeviceJob& job) {
     ForgetQuestion(job);
     CloseParentSide(job);
-    job.pid = -1;
     --running_;
     // Until the run reports its end its outcome stays kRunning.
     if (job.outcome == JobOutcome::kRunning) {
-      if (killed_) {
-        job.outcome = JobOutcome::kInterrupted;
-      } else {
-        char message[512] = {};
-        std::snprintf(message, sizeof message, kRunEndedUnexpectedlyFormat,
-                      how.empty() ? "no outcome reported" : how.c_str());
-        job.outcome = JobOutcome::kFailed;
-        job.messages.emplace_back(message);
-        listener_.Said(job, message);
-      }
+      job.outcome = JobOutcome::kFailed;
+      job.messages.emplace_back(kRunEndedUnexpectedlyText);
+      listener_.Said(job, kRunEndedUnexpectedlyText);
     }
     listener_.Finished(job);
   }
@@ -581,7 +534,6 @@ class Runner {
   int running_ = 0;
   int interruptsSeen_ = 0;
   bool stopping_ = false;
-  bool killed_ = false;
   std::atomic<bool> abandoned_{false};
   bool toldLowered_ = false;
   int askOn_;

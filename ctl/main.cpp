@@ -4,8 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -20,8 +20,8 @@
 #include "discovery/device_record.h"
 #include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
-#include "link/firmware_images.h"
 #include "link/device_link.h"
+#include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "link/run_journal.h"
 #include "link/run_sink.h"
@@ -254,9 +254,9 @@ int Search(const Options& options, Tool& tool, SearchFindings* found) {
     SayToUser(text);
   };
   // Every device found is listed.
-  const int listed =
-      RunSearch(tool.channel, tool.journal, sink, found) != 0 ? -1
-                                                              : static_cast<int>(found->devices.size());
+  const int listed = RunSearch(tool.channel, tool.journal, sink, found) != 0
+                         ? -1
+                         : static_cast<int>(found->devices.size());
   TellSearchOutcome(tool.journal, sink, *found, listed, false, kOtherAdapterSearchedText);
   sink.onProgress = nullptr;
   sink.onMessage = SayToUser;
