@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "ctl/ctl_texts.h"
 #include "ctl/password_source.h"
@@ -29,15 +34,91 @@ namespace {
 
 using nlohmann::json;
 
-// ---- A run's side: one device's run, its events written as JSON lines.
+// ---- What the runs' threads and this thread share.
 
-// What one device's run tells, written into its events pipe as JSON lines: the step, the
-// status line, the bar, the messages, and the power-cycle question, whose answer comes back
-// on the answers pipe.
+// The runs' events, in the order they were told, and the answers to their questions, between
+// the runs' threads and the thread that watches them. Every run's thread holds it as well, so
+// it lasts as long as the last of them (after the second interrupt, until the process ends).
+// Safe to call from any thread.
+class RunBoard {
+ public:
+  RunBoard() = default;
+  RunBoard(const RunBoard&) = delete;
+  RunBoard& operator=(const RunBoard&) = delete;
+  ~RunBoard() {
+    ClosePipeEnd(wake_.readEnd);
+    ClosePipeEnd(wake_.writeEnd);
+  }
+
+  // 0 when the handle that wakes the watching thread is open; -1 when it cannot be.
+  [[nodiscard]] int Open() { return CreatePipe(&wake_); }
+  // Readable while events wait (for WaitForReadable).
+  [[nodiscard]] int WakeHandle() const { return wake_.readEnd; }
+
+  // One event of run `job` (its index among the jobs). A run ended by the second interrupt goes
+  // no further: it is held here until the process ends, which is at once.
+  void Post(std::size_t job, json event) {
+    while (abandoned_.load()) Sleep(kHeldRunPauseMs);
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.emplace_back(job, std::move(event));
+      // One byte in the pipe at a time: it stands for every event posted until it is read.
+      wake = !wakePending_;
+      wakePending_ = true;
+    }
+    if (wake) {
+      const char byte = 1;
+      (void)WritePipe(wake_.writeEnd, &byte, 1);
+    }
+  }
+  // Every event posted so far, in order; once WakeHandle is readable.
+  std::deque<std::pair<std::size_t, json>> Take() {
+    char byte = 0;
+    (void)ReadPipe(wake_.readEnd, &byte, 1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakePending_ = false;
+    return std::exchange(events_, {});
+  }
+
+  // The answer to run `job`'s question: true once the person has done what it asked.
+  bool AwaitAnswer(std::size_t job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    answered_.wait(lock, [&] { return answers_.count(job) != 0; });
+    const bool done = answers_[job];
+    answers_.erase(job);
+    return done;
+  }
+  void Answer(std::size_t job, bool done) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      answers_[job] = done;
+    }
+    answered_.notify_all();
+  }
+
+  void Abandon() { abandoned_ = true; }
+
+ private:
+  static constexpr std::uint32_t kHeldRunPauseMs = 60000;
+
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::deque<std::pair<std::size_t, json>> events_;
+  std::map<std::size_t, bool> answers_;
+  bool wakePending_ = false;
+  std::atomic<bool> abandoned_{false};
+  PipeEnds wake_;
+};
+
+// ---- A run's side: one device's run, its events posted to the board.
+
+// What one device's run tells, posted to the board as events: the step, the status line, the
+// bar, the messages, and the power-cycle question, whose answer comes back there.
 class RunEvents final : public UpgradeSink {
  public:
-  RunEvents(int events, int answers, bool holdsPassword, const std::atomic<bool>* abandoned)
-      : events_(events), answers_(answers), holdsPassword_(holdsPassword), abandoned_(abandoned) {}
+  RunEvents(std::shared_ptr<RunBoard> board, std::size_t job, bool holdsPassword)
+      : board_(std::move(board)), job_(job), holdsPassword_(holdsPassword) {}
 
   void Status(const char* text) override { Write({{"e", "status"}, {"v", text}}); }
   void Progress(int position) override { Write({{"e", "progress"}, {"v", position}}); }
@@ -61,33 +142,21 @@ class RunEvents final : public UpgradeSink {
     return MessageChoice::kCancel;
   }
 
-  void Write(const json& event) {
-    // A run ended by the second interrupt goes no further: it is held here until the process
-    // ends, which is at once.
-    while (abandoned_ != nullptr && abandoned_->load()) Sleep(kHeldRunPauseMs);
-    const std::string line = event.dump() + "\n";
-    // When the reader has gone the run goes on all the same: stopping it halfway could leave
-    // the device unusable.
-    (void)WritePipe(events_, line.data(), static_cast<int>(line.size()));
-  }
+  void Write(json event) { board_->Post(job_, std::move(event)); }
 
  private:
-  static constexpr std::uint32_t kHeldRunPauseMs = 60000;
-
   // The person is asked to power-cycle the device; true once it has been, false when nobody
-  // can (no terminal, or the reader has gone).
+  // can (no terminal).
   bool AwaitPowerCycle() {
     Write({{"e", "power_cycle"}});
-    char answer = 0;
-    if (ReadPipe(answers_, &answer, 1) == 1 && answer == 'y') return true;
+    if (board_->AwaitAnswer(job_)) return true;
     Write({{"e", "message"}, {"v", kPowerCycleNeededText}});
     return false;
   }
 
-  int events_;
-  int answers_;
+  std::shared_ptr<RunBoard> board_;
+  std::size_t job_;
   bool holdsPassword_;
-  const std::atomic<bool>* abandoned_;
 };
 
 const char* EndName(UpgradeStep step) {
@@ -101,15 +170,15 @@ const char* EndName(UpgradeStep step) {
   }
 }
 
-// Everything of one device's run: its ends of the pipes and of the relay (which its channel
-// holds), its UpgradeRun, and its sink. Made here before the run starts, with its own copy of
-// the password; the run's thread owns it from then on.
+// Everything of one device's run: its channel (on its end of the relay), its UpgradeRun, and
+// its sink. Made by the watching thread before the run starts, with its own copy of the
+// password; the run's thread owns it from then on.
 struct DeviceRun {
-  DeviceRun(const DeviceJob& job, std::uint32_t adapter, SocketHandle relay, int eventsEnd,
-            int answersEnd, const Password* password, const std::atomic<bool>* abandoned)
-      : events(eventsEnd),
-        answers(answersEnd),
-        sink(eventsEnd, answersEnd, HoldsPassword(job, password), abandoned) {
+  DeviceRun(const DeviceJob& job, std::size_t jobIndex, std::uint32_t adapter, SocketHandle relay,
+            std::shared_ptr<RunBoard> runBoard, const Password* password)
+      : board(runBoard),
+        index(jobIndex),
+        sink(std::move(runBoard), jobIndex, HoldsPassword(job, password)) {
     channel.Adopt(relay, adapter);
     run.device = job.record;
     run.listed = job.listed;
@@ -120,18 +189,13 @@ struct DeviceRun {
   }
   DeviceRun(const DeviceRun&) = delete;
   DeviceRun& operator=(const DeviceRun&) = delete;
-  ~DeviceRun() {
-    ClosePipeEnd(answers);
-    // The last: its end tells the reader that the run has ended.
-    ClosePipeEnd(events);
-  }
 
   static bool HoldsPassword(const DeviceJob& job, const Password* password) {
     return password != nullptr && !password->Empty() && job.record.passwordRequired != 0;
   }
 
-  int events;
-  int answers;
+  std::shared_ptr<RunBoard> board;
+  std::size_t index;  // among the jobs
   DiscoveryChannel channel;
   RunEvents sink;
   UpgradeRun run;
@@ -169,9 +233,15 @@ void RunDevice(DeviceRun& device) {
   end(EndName(ended), run.readAfterUpgrade ? VersionShown(run.device) : std::string(), true);
 }
 
+// The run, then its state goes (its channel's end of the relay closed, its password wiped),
+// and last the board hears that it has gone.
 void RunDeviceOnItsThread(void* parameter) {
-  std::unique_ptr<DeviceRun> device(static_cast<DeviceRun*>(parameter));
+  auto* device = static_cast<DeviceRun*>(parameter);
   RunDevice(*device);
+  const std::shared_ptr<RunBoard> board = device->board;
+  const std::size_t index = device->index;
+  delete device;
+  board->Post(index, {{"e", "gone"}});
 }
 
 // ---- The parent's side.
@@ -196,13 +266,9 @@ JobOutcome OutcomeFromName(const std::string& name) {
   return JobOutcome::kFailed;
 }
 
-void CloseParentSide(DeviceJob& job) {
-  ClosePipeEnd(job.events);
+void CloseRelay(DeviceJob& job) {
   SocketClose(job.relay);
-  ClosePipeEnd(job.answers);
-  job.events = -1;
   job.relay = -1;
-  job.answers = -1;
 }
 
 // The runs that fit under the limit of open files beside what this process holds already; at
@@ -223,7 +289,8 @@ class Runner {
         settings_(settings),
         parallel_(std::max(1, settings.parallel)),
         listener_(listener),
-        askOn_(settings.askOn) {}
+        askOn_(settings.askOn),
+        board_(std::make_shared<RunBoard>()) {}
 
   // False when the second interrupt left runs behind.
   bool Run() {
@@ -234,6 +301,10 @@ class Runner {
       LowerParallel(allowed, wanted);
     }
     std::size_t next = 0;
+    if (board_->Open() != 0) {
+      // Without it no run could tell anything: none is started.
+      for (; next < jobs_.size(); ++next) StartFailed(jobs_[next]);
+    }
     for (;;) {
       while (!stopping_ && running_ < parallel_ && next < jobs_.size()) {
         if (!Start(jobs_[next])) {
@@ -279,39 +350,22 @@ class Runner {
 
   // False when the run could not be started; nothing was sent to its device then.
   bool Start(DeviceJob& job) {
-    PipeEnds events;
-    PipeEnds answers;
     SocketHandle parentEnd = kInvalidSocket;
     SocketHandle runEnd = kInvalidSocket;
-    if (CreatePipe(&events) != 0) {
-      return false;
-    }
-    if (CreatePipe(&answers) != 0) {
-      ClosePipeEnd(events.readEnd);
-      ClosePipeEnd(events.writeEnd);
-      return false;
-    }
     if (SocketCreateLocalPair(&parentEnd, &runEnd) != 0) {
-      for (int end : {events.readEnd, events.writeEnd, answers.readEnd, answers.writeEnd}) {
-        ClosePipeEnd(end);
-      }
       return false;
     }
     // The run's own copy of the password is taken here, before the run starts; once started,
     // its thread owns it.
-    auto* device = new DeviceRun(job, channel_.LocalAddress(), runEnd, events.writeEnd,
-                                 answers.readEnd, settings_.password, &abandoned_);
+    auto* device = new DeviceRun(job, IndexOf(job), channel_.LocalAddress(), runEnd, board_,
+                                 settings_.password);
     if (StartRunThread(device) != 0) {
-      // Its ends are closed and its copy of the password wiped with it.
+      // Its end of the relay is closed and its copy of the password wiped with it.
       delete device;
-      ClosePipeEnd(events.readEnd);
-      ClosePipeEnd(answers.writeEnd);
       SocketClose(parentEnd);
       return false;
     }
-    job.events = events.readEnd;
     job.relay = parentEnd;
-    job.answers = answers.writeEnd;
     job.outcome = JobOutcome::kRunning;
     ++running_;
     listener_.Changed(job);
@@ -327,12 +381,11 @@ class Runner {
 
   void Wait() {
     std::vector<int> handles = {interrupts_.Handle(), channel_.Socket(),
-                                asking_ != nullptr ? askOn_ : -1};
-    std::vector<DeviceJob*> owners = {nullptr, nullptr, nullptr};
+                                asking_ != nullptr ? askOn_ : -1, board_->WakeHandle()};
+    constexpr std::size_t kFirstRelay = 4;
+    std::vector<DeviceJob*> owners;
     for (DeviceJob& job : jobs_) {
-      if (job.events < 0) continue;
-      handles.push_back(job.events);
-      owners.push_back(&job);
+      if (job.relay < 0) continue;
       handles.push_back(job.relay);
       owners.push_back(&job);
     }
@@ -341,16 +394,14 @@ class Runner {
       return;
     }
     if (ready[0]) TakeInterrupts();
+    if (abandoned_) return;
     if (ready[1]) PassAnswersOn();
     if (ready[2]) ReadPersonsAnswer();
-    for (std::size_t i = 3; i < handles.size(); ++i) {
-      if (!ready[i]) continue;
-      DeviceJob& job = *owners[i];
-      if (handles[i] == job.relay) {
-        SendQueryFor(job);
-      } else if (handles[i] == job.events) {
-        ReadEvents(job);
-      }
+    for (std::size_t i = kFirstRelay; i < handles.size(); ++i) {
+      if (ready[i]) SendQueryFor(*owners[i - kFirstRelay]);
+    }
+    if (ready[3]) {
+      for (auto& [job, event] : board_->Take()) TakeEvent(jobs_[job], event);
     }
   }
 
@@ -406,9 +457,10 @@ class Runner {
     listener_.Asked(*asking_, question);
   }
 
-  void Answer(DeviceJob& job, bool done) {
-    const char answer = done ? 'y' : 'n';
-    (void)WritePipe(job.answers, &answer, 1);
+  void Answer(DeviceJob& job, bool done) { board_->Answer(IndexOf(job), done); }
+
+  std::size_t IndexOf(const DeviceJob& job) const {
+    return static_cast<std::size_t>(&job - jobs_.data());
   }
 
   // A line ends the open question; the terminal's end answers every question no.
@@ -446,25 +498,9 @@ class Runner {
     }
   }
 
-  void ReadEvents(DeviceJob& job) {
-    char buffer[4096];
-    const int n = ReadPipe(job.events, buffer, sizeof buffer);
-    if (n > 0) {
-      job.pending.append(buffer, static_cast<std::size_t>(n));
-      std::size_t newline = 0;
-      while ((newline = job.pending.find('\n')) != std::string::npos) {
-        const std::string line = job.pending.substr(0, newline);
-        job.pending.erase(0, newline + 1);
-        TakeEvent(job, line);
-      }
-      return;
-    }
-    Ended(job);
-  }
-
-  void TakeEvent(DeviceJob& job, const std::string& line) {
-    const json event = json::parse(line, nullptr, false);
-    if (!event.is_object() || !event.contains("e")) return;
+  void TakeEvent(DeviceJob& job, const json& event) {
+    // An event of a run reported already (interrupted) changes nothing.
+    if (job.relay < 0) return;
     const std::string kind = event.value("e", "");
     if (kind == "step") {
       job.step = event.value("v", "");
@@ -482,6 +518,8 @@ class Runner {
       Ask(job);
     } else if (kind == "reason") {
       job.reason = event.value("v", "");
+    } else if (kind == "gone") {
+      Ended(job);
     } else if (kind == "end") {
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");
@@ -497,24 +535,23 @@ class Runner {
   // as the outcomes are written; their ends stay open until then.
   void AbandonRuns() {
     abandoned_ = true;
+    board_->Abandon();
     if (asking_ != nullptr) listener_.Answered(*asking_);
     asking_ = nullptr;
     questions_.clear();
     for (DeviceJob& job : jobs_) {
-      if (job.events < 0) continue;
-      job.events = -1;
+      if (job.relay < 0) continue;
       job.relay = -1;
-      job.answers = -1;
       --running_;
       if (job.outcome == JobOutcome::kRunning) job.outcome = JobOutcome::kInterrupted;
       listener_.Finished(job);
     }
   }
 
-  // The run's thread has closed its events end: the run has ended.
+  // The run's thread has let go of its state: the run has ended.
   void Ended(DeviceJob& job) {
     ForgetQuestion(job);
-    CloseParentSide(job);
+    CloseRelay(job);
     --running_;
     // Until the run reports its end its outcome stays kRunning.
     if (job.outcome == JobOutcome::kRunning) {
@@ -534,11 +571,12 @@ class Runner {
   int running_ = 0;
   int interruptsSeen_ = 0;
   bool stopping_ = false;
-  std::atomic<bool> abandoned_{false};
+  bool abandoned_ = false;
   bool toldLowered_ = false;
   int askOn_;
   DeviceJob* asking_ = nullptr;
   std::vector<DeviceJob*> questions_;  // waiting behind the open one
+  std::shared_ptr<RunBoard> board_;
 };
 
 }  // namespace

@@ -7,10 +7,10 @@
 // keeps only what the person sees: each run's DeviceJob, the questions to the terminal, the
 // interrupts.
 //
-// A run tells what it does as JSON lines on a pipe of its own, which this thread reads beside
-// the interrupts, the terminal and the discovery socket; it waits for the answer to its one
-// question (power-cycle the device) on a second pipe. The devices' discovery answers all come
-// to one UDP port, which only one socket can hold: the process's channel on the chosen adapter
+// A run tells what it does as events on a board shared by the runs' threads and this one, which
+// wakes this thread beside the interrupts, the terminal and the discovery socket; it waits there
+// for the answer to its one question (power-cycle the device). The devices' discovery answers all
+// come to one UDP port, which only one socket can hold: the process's channel on the chosen adapter
 // holds it. A run's channel holds one end of a local pair whose other end stays with this
 // thread; a query the run sends on it is sent on the real socket (the same query the wizard
 // sends), and every answer that comes in is passed to the runs whose device's MAC address it
@@ -21,7 +21,7 @@
 // way (the runs mostly wait on their devices) and about the same CPU time (less at 64 devices,
 // a little more at 256), but the runs in threads hold a quarter of the memory at 64 devices and
 // a sixth at 256 (a child's pages that come to differ from this process's are its own), with no
-// fork, no reaping and no list of descriptors to close in each child.
+// fork, no reaping, no list of descriptors to close in each child, and no pipes of a run's own.
 #pragma once
 
 #include <cstdint>
@@ -80,11 +80,8 @@ struct DeviceJob {
   std::uint32_t sameMacAt = 0;     // another address its MAC address answered from, in the
                                    // search or after the restart; else 0
 
-  // This thread's ends of the run's pipes and relay while it runs; -1 when none.
-  int events = -1;
+  // This thread's end of the run's relay while it runs; -1 when none.
   int relay = -1;
-  int answers = -1;     // the person's answers to the run's questions go here
-  std::string pending;  // a partial event line
 };
 
 // What a run of many devices tells as it goes; every call comes from the caller's thread.
@@ -119,9 +116,9 @@ struct JobSettings {
 
 // The most runs at once that --jobs takes.
 inline constexpr int kMostParallelRuns = 256;
-// Descriptors this process holds for each running run (the three ends here, the run's own
-// three, and its one connection to the device at a time), and how many more while one starts.
-inline constexpr int kDescriptorsPerRun = 7;
+// Descriptors this process holds for each running run (the two ends of its relay, and its one
+// connection to the device at a time), and how many more while one starts.
+inline constexpr int kDescriptorsPerRun = 3;
 inline constexpr int kDescriptorsWhileStarting = 3;
 // Kept free for everything else this process opens during the runs.
 inline constexpr int kSpareDescriptors = 8;
