@@ -244,7 +244,7 @@ void RunDeviceOnItsThread(void* parameter) {
   board->Post(index, {{"e", "gone"}});
 }
 
-// ---- The parent's side.
+// ---- The watching thread's side.
 
 // A run's thread takes none of the interrupts: they are counted by the waiting loop, and one
 // handled on a run's thread would break that thread's waits short.
@@ -350,9 +350,9 @@ class Runner {
 
   // False when the run could not be started; nothing was sent to its device then.
   bool Start(DeviceJob& job) {
-    SocketHandle parentEnd = kInvalidSocket;
+    SocketHandle ownEnd = kInvalidSocket;
     SocketHandle runEnd = kInvalidSocket;
-    if (SocketCreateLocalPair(&parentEnd, &runEnd) != 0) {
+    if (SocketCreateLocalPair(&ownEnd, &runEnd) != 0) {
       return false;
     }
     // The run's own copy of the password is taken here, before the run starts; once started,
@@ -362,10 +362,10 @@ class Runner {
     if (StartRunThread(device) != 0) {
       // Its end of the relay is closed and its copy of the password wiped with it.
       delete device;
-      SocketClose(parentEnd);
+      SocketClose(ownEnd);
       return false;
     }
-    job.relay = parentEnd;
+    job.relay = ownEnd;
     job.outcome = JobOutcome::kRunning;
     ++running_;
     listener_.Changed(job);

@@ -18,10 +18,11 @@
 // answers as the wizard would.
 //
 // Threads rather than a child process per run: the ctl bench shows the same wall time either
-// way (the runs mostly wait on their devices) and about the same CPU time (less at 64 devices,
-// a little more at 256), but the runs in threads hold a quarter of the memory at 64 devices and
-// a sixth at 256 (a child's pages that come to differ from this process's are its own), with no
-// fork, no reaping, no list of descriptors to close in each child, and no pipes of a run's own.
+// way (the runs mostly wait on their devices) and about the same CPU time (a little more at 64
+// devices, less at 256), but the runs in threads hold less than half the memory at 64 devices
+// and a third at 256 (a child's pages that come to differ from this process's are its own),
+// with no fork, no reaping and no list of descriptors to close in each child. A run holds no
+// pipes of its own: three descriptors a run, as a child per run needed here.
 #pragma once
 
 #include <cstdint>
