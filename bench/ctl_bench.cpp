@@ -1,28 +1,30 @@
-// vq7310ctl upgrading 64 emulated devices at once, against the same command upgrading one
-// device alone.
+// vq7310ctl upgrading many emulated devices at once (64, or the number given as the one
+// argument, at most 256), against the same command upgrading one device alone.
 //
 // Runs inside a private network namespace (scripts/run-bench.sh starts it with
 // tests/run_in_netns.sh) and refuses to run where the network holds more than loopback. In it,
-// a veth pair: vqb0 carries the computer (10.215.0.1) and every device address, vqb1 has no
+// a veth pair: vqb0 carries the computer (10.215.0.1/16) and every device address, vqb1 has no
 // address, so vqb0 is the one adapter the program lists; the queries leave from 10.215.0.1 and
 // loop back to the emulator's sockets joined on vqb0. The devices are played by the
 // vq7310-emulator program, a process of its own started afresh for every run (an upgraded device
 // keeps its new version), so that a device always needs the upgrade and the emulator's work is
 // never counted as the program's.
 //
-// Both sides are the same command, `vq7310ctl upgrade --all --yes --jobs 64 --json`: its search,
-// then each device's run in a child process. Only the network differs: 64 devices, or one. The
-// goal is that 64 devices take at most 1.5 times as long as one, which they can only when their
-// runs go on side by side. Each side is timed here around the whole process, from its start to
-// its end, and checked: exit status 0 and its summary line counting every device succeeded.
-// From wait4, the CPU time (user and system) of the program and its children, and the largest
-// resident set of any one of them; sampled meanwhile, the sum of their proportional set sizes
-// (what the run holds in memory together, each shared page counted once).
+// Both sides are the same command, `vq7310ctl upgrade --all --yes --jobs N --json` with N the
+// number of devices: its search, then each device's run. Only the network differs: N devices, or
+// one. The goal is that N devices take at most 1.5 times as long as one, which they can only when
+// their runs go on side by side. Each side is timed here around the whole process, from its start
+// to its end, and checked: exit status 0 and its summary line counting every device succeeded. From
+// wait4, the CPU time (user and system) of the program and its children, and the largest resident
+// set of any one of them; sampled meanwhile, the sum of their proportional set sizes (what the run
+// holds in memory together, each shared page counted once).
 //
 // First, for comparison and as a warm-up, the same command with --jobs 1 over 3 devices, the
 // runs one after another. Then rounds of the two sides, which alternate going first, while the
 // time budget lasts (at least 3 rounds); the ratio is taken round by round and its median is the
-// last line printed.
+// second to last line printed. The last gives the figures the design of the runs is judged by at
+// that number of devices: that ratio, the CPU time of all the processes of the run together, and
+// their memory together (the peak of the summed PSS), each the median of the rounds.
 #include <fcntl.h>
 #include <net/if.h>
 #include <signal.h>
@@ -55,8 +57,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using nlohmann::json;
 
-constexpr int kManyDevices = 64;
-constexpr int kJobs = 64;
+constexpr int kDefaultManyDevices = 64;
+// As many as --jobs takes.
+constexpr int kMostManyDevices = 256;
 constexpr int kSequentialDevices = 3;
 constexpr int kMinRounds = 3;
 constexpr int kMaxRounds = 9;
@@ -90,8 +93,17 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// The devices follow the computer's address in the order the emulator numbers consecutive
+// devices: 10.215.0.2 to 10.215.0.254, then on at 10.215.1.1 (never an address ending in 0 or
+// 255).
 std::string DeviceAddress(int index) {
-  return "10.215.0." + std::to_string(2 + index);
+  int net = 0;
+  int host = 2 + index;
+  if (host > 254) {
+    net = 1 + (host - 255) / 254;
+    host = 1 + (host - 255) % 254;
+  }
+  return "10.215." + std::to_string(net) + "." + std::to_string(host);
 }
 
 // Only in a fresh namespace, which holds nothing but loopback: the network set up below must
@@ -119,12 +131,12 @@ bool LinkRunning(const char* interface) {
 }
 
 // The veth pair with the computer and every device on vqb0, back once its link is running.
-bool MakeNetwork() {
+bool MakeNetwork(int devices) {
   std::string commands = "link add vqb1 type veth peer name " + std::string(kAdapter) +
                          "\nlink set vqb1 up\nlink set " + kAdapter + " up\n";
-  commands += "addr add " + std::string(kComputer) + "/24 dev " + kAdapter + "\n";
-  for (int i = 0; i < kManyDevices; ++i) {
-    commands += "addr add " + DeviceAddress(i) + "/24 dev " + kAdapter + "\n";
+  commands += "addr add " + std::string(kComputer) + "/16 dev " + kAdapter + "\n";
+  for (int i = 0; i < devices; ++i) {
+    commands += "addr add " + DeviceAddress(i) + "/16 dev " + kAdapter + "\n";
   }
   FILE* batch = popen("ip -batch -", "w");
   if (batch == nullptr) return false;
@@ -311,14 +323,21 @@ const char* Verdict(bool met) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int manyDevices = argc > 1 ? std::atoi(argv[1]) : kDefaultManyDevices;
+  if (argc > 2 || manyDevices < 2 || manyDevices > kMostManyDevices) {
+    std::fprintf(stderr, "usage: vq7310-ctl-bench [DEVICES], 2 to %d devices (%d without)\n",
+                 kMostManyDevices, kDefaultManyDevices);
+    return 2;
+  }
+  const int jobs = manyDevices;
   if (!InFreshNetwork()) {
     std::fprintf(stderr,
                  "this benchmark sets up a network of its own, only in a fresh network namespace: "
                  "run it in scripts/run-bench.sh\n");
     return 2;
   }
-  if (!MakeNetwork()) {
+  if (!MakeNetwork(manyDevices)) {
     std::fprintf(stderr, "the veth pair cannot be set up (run this in scripts/run-bench.sh)\n");
     return 1;
   }
@@ -345,23 +364,24 @@ int main() {
       break;
     }
     const bool manyFirst = round % 2 == 1;
-    CtlRun first = RunCtl(manyFirst ? kManyDevices : 1, kJobs);
-    CtlRun second = first.ok ? RunCtl(manyFirst ? 1 : kManyDevices, kJobs) : CtlRun{};
+    CtlRun first = RunCtl(manyFirst ? manyDevices : 1, jobs);
+    CtlRun second = first.ok ? RunCtl(manyFirst ? 1 : manyDevices, jobs) : CtlRun{};
     const CtlRun& manyRun = manyFirst ? first : second;
     const CtlRun& oneRun = manyFirst ? second : first;
     if (!first.ok || !second.ok) {
       const bool manyFailed = !first.ok ? manyFirst : !manyFirst;
-      std::fprintf(stderr, "round %d, %s: %s\n", round, manyFailed ? "64 devices" : "one device",
+      std::fprintf(stderr, "round %d, %s: %s\n", round,
+                   manyFailed ? "the many devices" : "one device",
                    (!first.ok ? first : second).fault.c_str());
       return 1;
     }
     const double ratio = manyRun.wallSeconds / oneRun.wallSeconds;
     std::printf(
-        "round %d (%s first): 64 devices %.2f s, one device %.2f s, ratio %.2f; CPU %.0f ms / "
+        "round %d (%s first): %d devices %.2f s, one device %.2f s, ratio %.2f; CPU %.0f ms / "
         "%.0f ms; largest process %.1f / %.1f MiB; together %.1f / %.1f MiB\n",
-        round, manyFirst ? "64 devices" : "one device", manyRun.wallSeconds, oneRun.wallSeconds,
-        ratio, 1000 * manyRun.cpuSeconds, 1000 * oneRun.cpuSeconds, manyRun.largestMiB,
-        oneRun.largestMiB, manyRun.sumMiB, oneRun.sumMiB);
+        round, manyFirst ? "many devices" : "one device", manyDevices, manyRun.wallSeconds,
+        oneRun.wallSeconds, ratio, 1000 * manyRun.cpuSeconds, 1000 * oneRun.cpuSeconds,
+        manyRun.largestMiB, oneRun.largestMiB, manyRun.sumMiB, oneRun.sumMiB);
     std::fflush(stdout);
     ratios.push_back(ratio);
     many.push_back(manyRun.wallSeconds);
@@ -376,28 +396,33 @@ int main() {
 
   using bench::Median;
   std::printf("\nmedians over %zu rounds:\n", ratios.size());
-  std::printf("  wall time: 64 devices %.2f s (%.2f s a device), one device %.2f s\n", Median(many),
-              Median(many) / kManyDevices, Median(ones));
+  std::printf("  wall time: %d devices %.2f s (%.2f s a device), one device %.2f s\n", manyDevices,
+              Median(many), Median(many) / manyDevices, Median(ones));
   std::printf("  one after another (--jobs 1): %.2f s a device\n",
               sequential.wallSeconds / kSequentialDevices);
   // Beyond the first device, whose run carries the search: what each further one adds.
   std::printf("  each device beyond the first adds: one after another %.2f s, at once %.1f ms\n",
               (sequential.wallSeconds - Median(ones)) / (kSequentialDevices - 1),
-              1000 * (Median(many) - Median(ones)) / (kManyDevices - 1));
+              1000 * (Median(many) - Median(ones)) / (manyDevices - 1));
   std::printf(
-      "  CPU time (user+sys, with the children): 64 devices %.0f ms (%.1f ms a device), "
+      "  CPU time (user+sys, with the children): %d devices %.0f ms (%.1f ms a device), "
       "one device %.0f ms\n",
-      1000 * Median(manyCpu), 1000 * Median(manyCpu) / kManyDevices, 1000 * Median(oneCpu));
+      manyDevices, 1000 * Median(manyCpu), 1000 * Median(manyCpu) / manyDevices,
+      1000 * Median(oneCpu));
   std::printf(
-      "  peak memory, largest process (max RSS): 64 devices %.1f MiB, one device %.1f "
+      "  peak memory, largest process (max RSS): %d devices %.1f MiB, one device %.1f "
       "MiB\n",
-      Median(manyLargest), Median(oneLargest));
+      manyDevices, Median(manyLargest), Median(oneLargest));
   std::printf(
-      "  peak memory, all processes together (PSS): 64 devices %.1f MiB, one device %.1f "
+      "  peak memory, all processes together (PSS): %d devices %.1f MiB, one device %.1f "
       "MiB\n",
-      Median(manySum), Median(oneSum));
+      manyDevices, Median(manySum), Median(oneSum));
   const double ratio = Median(ratios);
-  std::printf("median ratio (64 devices/one device): %.2f (goal at most %.1f: %s)\n", ratio,
-              kRatioGoal, Verdict(ratio <= kRatioGoal));
+  std::printf("median ratio (%d devices/one device): %.2f (goal at most %.1f: %s)\n", manyDevices,
+              ratio, kRatioGoal, Verdict(ratio <= kRatioGoal));
+  std::printf(
+      "figures at %d devices: wall ratio %.2f, CPU %.2f s, memory %.1f MiB (PSS of all "
+      "processes together)\n",
+      manyDevices, ratio, Median(manyCpu), Median(manySum));
   return 0;
 }

@@ -13,10 +13,10 @@ inline constexpr char kSecondInterruptText[] =
     "Interrupted again: the upgrades under way were ended at once. A device that was being "
     "upgraded may be unusable now; do not switch it off, and search for it again in a few "
     "minutes.";
-inline constexpr char kRunEndedUnexpectedlyFormat[] =
-    "The run for this device ended without an outcome (%s). Search for it again in a few "
+inline constexpr char kRunEndedUnexpectedlyText[] =
+    "The run for this device ended without an outcome. Search for it again in a few "
     "minutes before trying again.";
-inline constexpr char kChildStartFailedText[] =
+inline constexpr char kRunStartFailedText[] =
     "The run for this device could not be started; nothing was sent to it.";
 inline constexpr char kDiscoverySocketBusyText[] =
     "Cannot open the discovery socket (UDP port 5200 on the chosen adapter). Another program, "

@@ -1,23 +1,31 @@
 #include "ctl/device_runs.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "ctl/ctl_texts.h"
 #include "ctl/password_source.h"
 #include "ctl/report.h"
-#include "ctl/tool_window.h"
 #include "discovery/discovery_protocol.h"
 #include "link/run_journal.h"
 #include "platform/child_process.h"
-#include "wizard/message_box.h"
+#include "platform/clock.h"
 #include "platform/open_files.h"
 #include "platform/sleep_inhibitor.h"
 #include "platform/socket.h"
 #include "platform/standard_streams.h"
-#include "upgrade/password_login.h"
+#include "platform/thread.h"
 #include "upgrade/preflight.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
@@ -26,24 +34,130 @@ namespace {
 
 using nlohmann::json;
 
-// ---- The child's side: one device's run, its events written as JSON lines.
+// ---- What the runs' threads and this thread share.
 
-int g_eventsOut = -1;
-// Whether the run read the device's page after the upgrade: until then its record holds the
-// version from before, which the device may no longer run.
-bool g_readAfterUpgrade = false;
+// The runs' events, in the order they were told, and the answers to their questions, between
+// the runs' threads and the thread that watches them. Every run's thread holds it as well, so
+// it lasts as long as the last of them (after the second interrupt, until the process ends).
+// Safe to call from any thread.
+class RunBoard {
+ public:
+  RunBoard() = default;
+  RunBoard(const RunBoard&) = delete;
+  RunBoard& operator=(const RunBoard&) = delete;
+  ~RunBoard() {
+    ClosePipeEnd(wake_.readEnd);
+    ClosePipeEnd(wake_.writeEnd);
+  }
 
-void WriteEvent(const json& event) {
-  const std::string line = event.dump() + "\n";
-  // When the parent has gone the run goes on all the same: stopping it halfway could leave the
-  // device unusable.
-  (void)WritePipe(g_eventsOut, line.data(), static_cast<int>(line.size()));
-}
+  // 0 when the handle that wakes the watching thread is open; -1 when it cannot be.
+  [[nodiscard]] int Open() { return CreatePipe(&wake_); }
+  // Readable while events wait (for WaitForReadable).
+  [[nodiscard]] int WakeHandle() const { return wake_.readEnd; }
 
-void StepObserved(UpgradeStep step) {
-  if (step == UpgradeStep::kRefresh) g_readAfterUpgrade = true;
-  WriteEvent({{"e", "step"}, {"v", UpgradeStepName(step)}});
-}
+  // One event of run `job` (its index among the jobs). A run ended by the second interrupt goes
+  // no further: it is held here until the process ends, which is at once.
+  void Post(std::size_t job, json event) {
+    while (abandoned_.load()) Sleep(kHeldRunPauseMs);
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      events_.emplace_back(job, std::move(event));
+      // One byte in the pipe at a time: it stands for every event posted until it is read.
+      wake = !wakePending_;
+      wakePending_ = true;
+    }
+    if (wake) {
+      const char byte = 1;
+      (void)WritePipe(wake_.writeEnd, &byte, 1);
+    }
+  }
+  // Every event posted so far, in order; once WakeHandle is readable.
+  std::deque<std::pair<std::size_t, json>> Take() {
+    char byte = 0;
+    (void)ReadPipe(wake_.readEnd, &byte, 1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    wakePending_ = false;
+    return std::exchange(events_, {});
+  }
+
+  // The answer to run `job`'s question: true once the person has done what it asked.
+  bool AwaitAnswer(std::size_t job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    answered_.wait(lock, [&] { return answers_.count(job) != 0; });
+    const bool done = answers_[job];
+    answers_.erase(job);
+    return done;
+  }
+  void Answer(std::size_t job, bool done) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      answers_[job] = done;
+    }
+    answered_.notify_all();
+  }
+
+  void Abandon() { abandoned_ = true; }
+
+ private:
+  static constexpr std::uint32_t kHeldRunPauseMs = 60000;
+
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::deque<std::pair<std::size_t, json>> events_;
+  std::map<std::size_t, bool> answers_;
+  bool wakePending_ = false;
+  std::atomic<bool> abandoned_{false};
+  PipeEnds wake_;
+};
+
+// ---- A run's side: one device's run, its events posted to the board.
+
+// What one device's run tells, posted to the board as events: the step, the status line, the
+// bar, the messages, and the power-cycle question, whose answer comes back there.
+class RunEvents final : public UpgradeSink {
+ public:
+  RunEvents(std::shared_ptr<RunBoard> board, std::size_t job, bool holdsPassword)
+      : board_(std::move(board)), job_(job), holdsPassword_(holdsPassword) {}
+
+  void Status(const char* text) override { Write({{"e", "status"}, {"v", text}}); }
+  void Progress(int position) override { Write({{"e", "progress"}, {"v", position}}); }
+  void Step(UpgradeStep step) override {
+    // A run given no password tries no login: it says so instead (RequestPassword).
+    if (step == UpgradeStep::kLogin && !holdsPassword_) return;
+    Write({{"e", "step"}, {"v", UpgradeStepName(step)}});
+  }
+  MessageChoice Ask(const char* text, MessageButtons buttons) override {
+    // The one message that waits for a person: the device must be power-cycled by hand.
+    if (std::strcmp(text, kNormalRebootFailedMessage) == 0) {
+      return AwaitPowerCycle() ? MessageChoice::kOk : MessageChoice::kCancel;
+    }
+    Write({{"e", "message"}, {"v", text}});
+    // A question is answered Cancel: vq7310ctl asks its own, once for the whole run.
+    return buttons == MessageButtons::kOk ? MessageChoice::kOk : MessageChoice::kCancel;
+  }
+  // Asked only when the run holds no password: nothing is sent to the device then.
+  MessageChoice RequestPassword(char*, int) override {
+    Message(kNoPasswordGivenText);
+    return MessageChoice::kCancel;
+  }
+
+  void Write(json event) { board_->Post(job_, std::move(event)); }
+
+ private:
+  // The person is asked to power-cycle the device; true once it has been, false when nobody
+  // can (no terminal).
+  bool AwaitPowerCycle() {
+    Write({{"e", "power_cycle"}});
+    if (board_->AwaitAnswer(job_)) return true;
+    Write({{"e", "message"}, {"v", kPowerCycleNeededText}});
+    return false;
+  }
+
+  std::shared_ptr<RunBoard> board_;
+  std::size_t job_;
+  bool holdsPassword_;
+};
 
 const char* EndName(UpgradeStep step) {
   switch (step) {
@@ -56,88 +170,94 @@ const char* EndName(UpgradeStep step) {
   }
 }
 
-// The parent asks the person to power-cycle the device; true once it has been, false when
-// nobody can (no terminal, or the parent has gone).
-bool AwaitPowerCycle(ToolWindow& window, int answers) {
-  WriteEvent({{"e", "power_cycle"}});
-  char answer = 0;
-  if (ReadPipe(answers, &answer, 1) == 1 && answer == 'y') return true;
-  window.onMessage(kPowerCycleNeededText);
-  return false;
-}
-
-// Returns only to end the child.
-void RunChild(const DeviceJob& job, SocketHandle relay, int events, int answers,
-              Password* password) {
-  g_eventsOut = events;
-  g_discoverySocket = relay;
-
-  // The prompt takes the password; this process's copy of the parent's goes at once.
-  ToolWindow window;
-  const bool passwordGiven = password != nullptr && !password->Empty();
-  if (passwordGiven && job.record.passwordRequired != 0) {
-    window.HoldPassword(password->Text());
+// Everything of one device's run: its channel (on its end of the relay), its UpgradeRun, and
+// its sink. Made by the watching thread before the run starts, with its own copy of the
+// password; the run's thread owns it from then on.
+struct DeviceRun {
+  DeviceRun(const DeviceJob& job, std::size_t jobIndex, std::uint32_t adapter, SocketHandle relay,
+            std::shared_ptr<RunBoard> runBoard, const Password* password)
+      : board(runBoard),
+        index(jobIndex),
+        sink(std::move(runBoard), jobIndex, HoldsPassword(job, password)) {
+    channel.Adopt(relay, adapter);
+    run.device = job.record;
+    run.listed = job.listed;
+    run.address = job.address;
+    run.channel = &channel;
+    run.sink = &sink;
+    if (HoldsPassword(job, password)) run.password.Set(password->Text());
   }
-  if (password != nullptr) password->Wipe();
-  window.onStatus = [](const std::string& text) { WriteEvent({{"e", "status"}, {"v", text}}); };
-  window.onProgress = [](int position) { WriteEvent({{"e", "progress"}, {"v", position}}); };
-  window.onMessage = [](const std::string& text) { WriteEvent({{"e", "message"}, {"v", text}}); };
-  window.onPowerCycle = [&window, answers] { return AwaitPowerCycle(window, answers); };
-  SetMessageBoxOwner(&window);
-  // Where the device is now, and another address its MAC address answered from: the record
-  // holds them once the run has found it again.
-  const auto end = [&](const char* outcome, const std::string& version,
-                       const DeviceRecord* after = nullptr) {
+  DeviceRun(const DeviceRun&) = delete;
+  DeviceRun& operator=(const DeviceRun&) = delete;
+
+  static bool HoldsPassword(const DeviceJob& job, const Password* password) {
+    return password != nullptr && !password->Empty() && job.record.passwordRequired != 0;
+  }
+
+  std::shared_ptr<RunBoard> board;
+  std::size_t index;  // among the jobs
+  DiscoveryChannel channel;
+  RunEvents sink;
+  UpgradeRun run;
+};
+
+// Before the password or the firmware goes to the address, the device there must be the one its
+// check read, listed or typed: with fewer runs at once than devices, that check may be minutes
+// old. Then the upgrade; the end event says how it ended, where the device is now, and another
+// address its MAC address answered from (the record holds them once the run has found it again).
+void RunDevice(DeviceRun& device) {
+  UpgradeRun& run = device.run;
+  RunEvents& sink = device.sink;
+  const auto end = [&](const char* outcome, const std::string& version, bool after) {
     json event = {{"e", "end"}, {"outcome", outcome}, {"version", version}};
-    if (after != nullptr) {
-      event["address"] = after->address;
-      event["twin"] = after->twinAddress;
+    if (after) {
+      event["address"] = run.device.address;
+      event["twin"] = run.device.twinAddress;
     }
-    WriteEvent(event);
-    SetMessageBoxOwner(nullptr);
+    sink.Write(event);
   };
-
-  JournalStart("Upgrade of a VQ7310");
-  DeviceRecord* record = nullptr;
-  if (job.listed) {
-    std::memset(g_devices, 0, sizeof g_devices);
-    g_devices[0] = job.record;
-    g_deviceCount = 1;
-    record = &g_devices[0];
-  } else {
-    g_manualDevice = job.record;
-    record = &g_manualDevice;
+  run.journal.Start("Upgrade of a VQ7310");
+  JournalDevice(run);
+  const ChainOutcome chain = ConnectAndLogIn(run, kConnectingStatusText, nullptr);
+  switch (chain.end) {
+    case ChainEnd::kGoOn:
+      break;
+    case ChainEnd::kRefused:
+      sink.Write({{"e", "reason"}, {"v", RefusalReasonName(chain.refusal.reason)}});
+      return end("refused", {}, false);
+    case ChainEnd::kCancelled:
+    case ChainEnd::kFailed:
+      return end("failed", {}, false);
   }
-  JournalDevice(job.listed ? "listed" : "typed", job.address, *record);
-
-  WriteEvent({{"e", "step"}, {"v", "Connect"}});
-  window.SetText(Control::StatusLine, kConnectingStatusText);
-  // Before the password or the firmware goes to the address, the device there must be the one
-  // its check read, listed or typed: with fewer runs at once than devices, that check may be
-  // minutes old.
-  if (const CheckRefusal refusal = OtherDeviceRefusal(job.address, *record)) {
-    window.MessageBox(refusal.message.c_str(), MessageButtons::kOk);
-    WriteEvent({{"e", "reason"}, {"v", RefusalReasonName(refusal.reason)}});
-    return end("refused", {});
-  }
-  if (record->passwordRequired != 0) {
-    if (!passwordGiven) {
-      window.MessageBox(kNoPasswordGivenText, MessageButtons::kOk);
-      return end("failed", {});
-    }
-    WriteEvent({{"e", "step"}, {"v", "Login"}});
-    if (ConnectToDevice(HostToNet32(job.address)) != 0) {
-      return end("failed", {});
-    }
-  }
-
-  SetUpgradeTarget(job.address, record);
-  g_upgradeStepObserver = StepObserved;
-  const UpgradeStep ended = RunUpgrade(window);
-  end(EndName(ended), g_readAfterUpgrade ? VersionShown(*record) : std::string(), record);
+  const UpgradeStep ended = RunUpgrade(run);
+  end(EndName(ended), run.readAfterUpgrade ? VersionShown(run.device) : std::string(), true);
 }
 
-// ---- The parent's side.
+// The run, then its state goes (its channel's end of the relay closed, its password wiped),
+// and last the board hears that it has gone.
+void RunDeviceOnItsThread(void* parameter) {
+  auto* device = static_cast<DeviceRun*>(parameter);
+  RunDevice(*device);
+  const std::shared_ptr<RunBoard> board = device->board;
+  const std::size_t index = device->index;
+  delete device;
+  board->Post(index, {{"e", "gone"}});
+}
+
+// ---- The watching thread's side.
+
+// A run's thread takes none of the interrupts: they are counted by the waiting loop, and one
+// handled on a run's thread would break that thread's waits short.
+int StartRunThread(DeviceRun* device) {
+  sigset_t counted;
+  sigset_t previous;
+  sigemptyset(&counted);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&counted, number);
+  pthread_sigmask(SIG_BLOCK, &counted, &previous);
+  const int started = StartWorkerThread(&RunDeviceOnItsThread, device);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return started;
+}
 
 JobOutcome OutcomeFromName(const std::string& name) {
   if (name == "succeeded") return JobOutcome::kSucceeded;
@@ -146,13 +266,9 @@ JobOutcome OutcomeFromName(const std::string& name) {
   return JobOutcome::kFailed;
 }
 
-void CloseParentSide(DeviceJob& job) {
-  ClosePipeEnd(job.events);
+void CloseRelay(DeviceJob& job) {
   SocketClose(job.relay);
-  ClosePipeEnd(job.answers);
-  job.events = -1;
   job.relay = -1;
-  job.answers = -1;
 }
 
 // The runs that fit under the limit of open files beside what this process holds already; at
@@ -169,12 +285,15 @@ class Runner {
  public:
   Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
       : jobs_(jobs),
+        channel_(*settings.channel),
         settings_(settings),
         parallel_(std::max(1, settings.parallel)),
         listener_(listener),
-        askOn_(settings.askOn) {}
+        askOn_(settings.askOn),
+        board_(std::make_shared<RunBoard>()) {}
 
-  void Run() {
+  // False when the second interrupt left runs behind.
+  bool Run() {
     // The computer must not suspend while any device is in the middle of its upgrade.
     SleepInhibitorGuard stayAwake;
     const int wanted = std::min(parallel_, static_cast<int>(jobs_.size()));
@@ -182,6 +301,10 @@ class Runner {
       LowerParallel(allowed, wanted);
     }
     std::size_t next = 0;
+    if (board_->Open() != 0) {
+      // Without it no run could tell anything: none is started.
+      for (; next < jobs_.size(); ++next) StartFailed(jobs_[next]);
+    }
     for (;;) {
       while (!stopping_ && running_ < parallel_ && next < jobs_.size()) {
         if (!Start(jobs_[next])) {
@@ -196,7 +319,8 @@ class Runner {
         ++next;
       }
       if (stopping_ || next >= jobs_.size()) {
-        // No child will be forked any more: the password is not needed here now.
+        // No run will start any more, and each has taken its own copy: the password is not
+        // needed here now.
         WipePassword();
       }
       if (running_ == 0) break;
@@ -206,6 +330,7 @@ class Runner {
       jobs_[next].outcome = JobOutcome::kNotStarted;
       listener_.Finished(jobs_[next]);
     }
+    return !abandoned_;
   }
 
  private:
@@ -223,51 +348,24 @@ class Runner {
     listener_.Note(note);
   }
 
-  // False when the child could not be started; nothing was sent to its device then.
+  // False when the run could not be started; nothing was sent to its device then.
   bool Start(DeviceJob& job) {
-    PipeEnds events;
-    PipeEnds answers;
-    SocketHandle parentEnd = kInvalidSocket;
-    SocketHandle childEnd = kInvalidSocket;
-    if (CreatePipe(&events) != 0) {
+    SocketHandle ownEnd = kInvalidSocket;
+    SocketHandle runEnd = kInvalidSocket;
+    if (SocketCreateLocalPair(&ownEnd, &runEnd) != 0) {
       return false;
     }
-    if (CreatePipe(&answers) != 0) {
-      ClosePipeEnd(events.readEnd);
-      ClosePipeEnd(events.writeEnd);
+    // The run's own copy of the password is taken here, before the run starts; once started,
+    // its thread owns it.
+    auto* device = new DeviceRun(job, IndexOf(job), channel_.LocalAddress(), runEnd, board_,
+                                 settings_.password);
+    if (StartRunThread(device) != 0) {
+      // Its end of the relay is closed and its copy of the password wiped with it.
+      delete device;
+      SocketClose(ownEnd);
       return false;
     }
-    if (SocketCreateLocalPair(&parentEnd, &childEnd) != 0) {
-      for (int end : {events.readEnd, events.writeEnd, answers.readEnd, answers.writeEnd}) {
-        ClosePipeEnd(end);
-      }
-      return false;
-    }
-    // The child keeps only its own ends: the real discovery socket and every other run's ends
-    // stay here.
-    std::vector<int> notTheChilds = {events.readEnd, answers.writeEnd, parentEnd, g_discoverySocket,
-                                     interrupts_.Handle()};
-    for (const DeviceJob& other : jobs_) {
-      notTheChilds.push_back(other.events);
-      notTheChilds.push_back(other.relay);
-      notTheChilds.push_back(other.answers);
-    }
-    const int child = StartChildProcess(notTheChilds, [&] {
-      RunChild(job, childEnd, events.writeEnd, answers.readEnd, settings_.password);
-    });
-    ClosePipeEnd(events.writeEnd);
-    ClosePipeEnd(answers.readEnd);
-    SocketClose(childEnd);
-    if (child < 0) {
-      ClosePipeEnd(events.readEnd);
-      ClosePipeEnd(answers.writeEnd);
-      SocketClose(parentEnd);
-      return false;
-    }
-    job.pid = child;
-    job.events = events.readEnd;
-    job.relay = parentEnd;
-    job.answers = answers.writeEnd;
+    job.relay = ownEnd;
     job.outcome = JobOutcome::kRunning;
     ++running_;
     listener_.Changed(job);
@@ -276,19 +374,18 @@ class Runner {
 
   void StartFailed(DeviceJob& job) {
     job.outcome = JobOutcome::kFailed;
-    job.messages.emplace_back(kChildStartFailedText);
-    listener_.Said(job, kChildStartFailedText);
+    job.messages.emplace_back(kRunStartFailedText);
+    listener_.Said(job, kRunStartFailedText);
     listener_.Finished(job);
   }
 
   void Wait() {
-    std::vector<int> handles = {interrupts_.Handle(), g_discoverySocket,
-                                asking_ != nullptr ? askOn_ : -1};
-    std::vector<DeviceJob*> owners = {nullptr, nullptr, nullptr};
+    std::vector<int> handles = {interrupts_.Handle(), channel_.Socket(),
+                                asking_ != nullptr ? askOn_ : -1, board_->WakeHandle()};
+    constexpr std::size_t kFirstRelay = 4;
+    std::vector<DeviceJob*> owners;
     for (DeviceJob& job : jobs_) {
-      if (job.events < 0) continue;
-      handles.push_back(job.events);
-      owners.push_back(&job);
+      if (job.relay < 0) continue;
       handles.push_back(job.relay);
       owners.push_back(&job);
     }
@@ -297,16 +394,14 @@ class Runner {
       return;
     }
     if (ready[0]) TakeInterrupts();
+    if (abandoned_) return;
     if (ready[1]) PassAnswersOn();
     if (ready[2]) ReadPersonsAnswer();
-    for (std::size_t i = 3; i < handles.size(); ++i) {
-      if (!ready[i]) continue;
-      DeviceJob& job = *owners[i];
-      if (handles[i] == job.relay) {
-        SendQueryFor(job);
-      } else if (handles[i] == job.events) {
-        ReadEvents(job);
-      }
+    for (std::size_t i = kFirstRelay; i < handles.size(); ++i) {
+      if (ready[i]) SendQueryFor(*owners[i - kFirstRelay]);
+    }
+    if (ready[3]) {
+      for (auto& [job, event] : board_->Take()) TakeEvent(jobs_[job], event);
     }
   }
 
@@ -317,9 +412,8 @@ class Runner {
         stopping_ = true;
         listener_.Note(kFirstInterruptText);
       } else if (interruptsSeen_ == 2) {
-        for (DeviceJob& job : jobs_) KillChildProcess(job.pid);
-        killed_ = true;
         listener_.Note(kSecondInterruptText);
+        AbandonRuns();
       }
     }
   }
@@ -328,7 +422,7 @@ class Runner {
   void PassAnswersOn() {
     unsigned char datagram[kDiscoveryBufferSize];
     for (int i = 0; i < 4096; ++i) {
-      const int received = SocketRecvFrom(g_discoverySocket, datagram, sizeof datagram);
+      const int received = SocketRecvFrom(channel_.Socket(), datagram, sizeof datagram);
       if (received < 0) {
         if (SocketLastFailure() == SocketFailure::kWouldBlock) return;
         continue;
@@ -363,9 +457,10 @@ class Runner {
     listener_.Asked(*asking_, question);
   }
 
-  void Answer(DeviceJob& job, bool done) {
-    const char answer = done ? 'y' : 'n';
-    (void)WritePipe(job.answers, &answer, 1);
+  void Answer(DeviceJob& job, bool done) { board_->Answer(IndexOf(job), done); }
+
+  std::size_t IndexOf(const DeviceJob& job) const {
+    return static_cast<std::size_t>(&job - jobs_.data());
   }
 
   // A line ends the open question; the terminal's end answers every question no.
@@ -399,30 +494,13 @@ class Runner {
   void SendQueryFor(DeviceJob& job) {
     unsigned char datagram[kDiscoveryBufferSize];
     while (SocketRecvFrom(job.relay, datagram, sizeof datagram) >= 0) {
-      SendDiscoveryQuery();
+      channel_.SendQuery();
     }
   }
 
-  void ReadEvents(DeviceJob& job) {
-    char buffer[4096];
-    const int n = ReadPipe(job.events, buffer, sizeof buffer);
-    if (n > 0) {
-      job.pending.append(buffer, static_cast<std::size_t>(n));
-      std::size_t newline = 0;
-      while ((newline = job.pending.find('\n')) != std::string::npos) {
-        const std::string line = job.pending.substr(0, newline);
-        job.pending.erase(0, newline + 1);
-        TakeEvent(job, line);
-      }
-      return;
-    }
-    // The child has closed its end: it has ended.
-    Reap(job);
-  }
-
-  void TakeEvent(DeviceJob& job, const std::string& line) {
-    const json event = json::parse(line, nullptr, false);
-    if (!event.is_object() || !event.contains("e")) return;
+  void TakeEvent(DeviceJob& job, const json& event) {
+    // An event of a run reported already (interrupted) changes nothing.
+    if (job.relay < 0) return;
     const std::string kind = event.value("e", "");
     if (kind == "step") {
       job.step = event.value("v", "");
@@ -440,6 +518,8 @@ class Runner {
       Ask(job);
     } else if (kind == "reason") {
       job.reason = event.value("v", "");
+    } else if (kind == "gone") {
+      Ended(job);
     } else if (kind == "end") {
       job.outcome = OutcomeFromName(event.value("outcome", ""));
       job.versionAfter = event.value("version", "");
@@ -450,30 +530,40 @@ class Runner {
     }
   }
 
-  void Reap(DeviceJob& job) {
-    std::string how;
-    (void)ReapChildProcess(job.pid, &how);
+  // The runs under way end here at once: each that has not told its outcome is interrupted.
+  // Their threads are held at their next event until the process ends, which it does as soon
+  // as the outcomes are written; their ends stay open until then.
+  void AbandonRuns() {
+    abandoned_ = true;
+    board_->Abandon();
+    if (asking_ != nullptr) listener_.Answered(*asking_);
+    asking_ = nullptr;
+    questions_.clear();
+    for (DeviceJob& job : jobs_) {
+      if (job.relay < 0) continue;
+      job.relay = -1;
+      --running_;
+      if (job.outcome == JobOutcome::kRunning) job.outcome = JobOutcome::kInterrupted;
+      listener_.Finished(job);
+    }
+  }
+
+  // The run's thread has let go of its state: the run has ended.
+  void Ended(DeviceJob& job) {
     ForgetQuestion(job);
-    CloseParentSide(job);
-    job.pid = -1;
+    CloseRelay(job);
     --running_;
     // Until the run reports its end its outcome stays kRunning.
     if (job.outcome == JobOutcome::kRunning) {
-      if (killed_) {
-        job.outcome = JobOutcome::kInterrupted;
-      } else {
-        char message[512] = {};
-        std::snprintf(message, sizeof message, kRunEndedUnexpectedlyFormat,
-                      how.empty() ? "no outcome reported" : how.c_str());
-        job.outcome = JobOutcome::kFailed;
-        job.messages.emplace_back(message);
-        listener_.Said(job, message);
-      }
+      job.outcome = JobOutcome::kFailed;
+      job.messages.emplace_back(kRunEndedUnexpectedlyText);
+      listener_.Said(job, kRunEndedUnexpectedlyText);
     }
     listener_.Finished(job);
   }
 
   std::vector<DeviceJob>& jobs_;
+  const DiscoveryChannel& channel_;
   const JobSettings& settings_;
   int parallel_;
   JobListener& listener_;
@@ -481,11 +571,12 @@ class Runner {
   int running_ = 0;
   int interruptsSeen_ = 0;
   bool stopping_ = false;
-  bool killed_ = false;
+  bool abandoned_ = false;
   bool toldLowered_ = false;
   int askOn_;
   DeviceJob* asking_ = nullptr;
   std::vector<DeviceJob*> questions_;  // waiting behind the open one
+  std::shared_ptr<RunBoard> board_;
 };
 
 }  // namespace
@@ -528,7 +619,7 @@ const LeftOutInfo& LeftOutRow(LeftOut reason) {
   return kNotLeftOut;
 }
 
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+bool RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
                    JobListener& listener) {
-  Runner(jobs, settings, listener).Run();
+  return Runner(jobs, settings, listener).Run();
 }

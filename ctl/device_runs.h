@@ -1,13 +1,28 @@
-// The upgrade of many devices at once, each in a process of its own.
+// The upgrade of many devices at once, each run on a thread of its own.
 //
-// The core keeps one run's values in process-wide variables, so each device's run (its check
-// that it is still the device meant, its login, its upgrade) goes on in a child process, up to a
-// number of them at a time. The devices' discovery answers all come to one UDP port, which only
-// one socket can hold: this process holds it. A child's discovery socket is one end of a local
-// pair whose other end stays here; a query the child sends on it is sent on the real socket
-// (the same query the wizard sends), and every answer that comes in is passed to the children
-// whose device's MAC address it carries. So no answer is lost to another device's run, and each
-// run sees its own device's answers as the wizard would.
+// A device's run is a value: its UpgradeRun (the device's record, listed or typed, its address,
+// its journal, its own copy of the password) with its own DiscoveryChannel and its sink, all in
+// one DeviceRun that its thread owns; nothing of a run lives in the process, so the runs go on
+// side by side in this one process, up to a number of them at a time. This process's thread
+// keeps only what the person sees: each run's DeviceJob, the questions to the terminal, the
+// interrupts.
+//
+// A run tells what it does as events on a board shared by the runs' threads and this one, which
+// wakes this thread beside the interrupts, the terminal and the discovery socket; it waits there
+// for the answer to its one question (power-cycle the device). The devices' discovery answers all
+// come to one UDP port, which only one socket can hold: the process's channel on the chosen adapter
+// holds it. A run's channel holds one end of a local pair whose other end stays with this
+// thread; a query the run sends on it is sent on the real socket (the same query the wizard
+// sends), and every answer that comes in is passed to the runs whose device's MAC address it
+// carries. So no answer is lost to another device's run, and each run sees its own device's
+// answers as the wizard would.
+//
+// Threads rather than a child process per run: the ctl bench shows the same wall time either
+// way (the runs mostly wait on their devices) and about the same CPU time (a little more at 64
+// devices, less at 256), but the runs in threads hold less than half the memory at 64 devices
+// and a third at 256 (a child's pages that come to differ from this process's are its own),
+// with no fork, no reaping and no list of descriptors to close in each child. A run holds no
+// pipes of its own: three descriptors a run, as a child per run needed here.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +32,9 @@
 #include "discovery/device_record.h"
 
 enum class JobOutcome {
-  kWaiting,      // not started yet
+  kWaiting,  // not started yet
   kRunning,
-  kSucceeded,    // the device reports the carried version
+  kSucceeded,  // the device reports the carried version
   kFailed,
   kUnconfirmed,  // the device took the firmware; its new version could not be read
   kRefused,      // nothing was sent: not the device meant, or it cannot be upgraded
@@ -53,47 +68,47 @@ struct DeviceJob {
   bool listed = false;        // found by the search (and so looked for again after reboots)
   JobOutcome outcome = JobOutcome::kWaiting;
   LeftOut leftOut = LeftOut::kNo;  // with kLeftOut: why
-  std::string step;           // the step of the run now, by name ("Upload" ...)
-  std::string status;         // the status line now
+  std::string step;                // the step of the run now, by name ("Upload" ...)
+  std::string status;              // the status line now
   int progress = 0;
   std::vector<std::string> messages;
-  std::string reason;         // why it was refused, by name ("no_answer", "two_addresses" ...);
-                              // empty otherwise
-  std::string versionAfter;   // what the device reported at the end; empty when not read
-                              // (also when nothing was sent to it)
+  std::string reason;        // why it was refused, by name ("no_answer", "two_addresses" ...);
+                             // empty otherwise
+  std::string versionAfter;  // what the device reported at the end; empty when not read
+                             // (also when nothing was sent to it)
   std::uint32_t addressAfter = 0;  // where it was found after its restart when that is another
                                    // address; else 0
   std::uint32_t sameMacAt = 0;     // another address its MAC address answered from, in the
                                    // search or after the restart; else 0
 
-  // The parent's side of the child; -1 when none.
-  int pid = -1;
-  int events = -1;
+  // This thread's end of the run's relay while it runs; -1 when none.
   int relay = -1;
-  int answers = -1;           // the person's answers to the run's questions go here
-  std::string pending;        // a partial event line
 };
 
 // What a run of many devices tells as it goes; every call comes from the caller's thread.
 class JobListener {
  public:
   virtual ~JobListener() = default;
-  virtual void Changed(const DeviceJob& job) = 0;       // step, status or progress
+  virtual void Changed(const DeviceJob& job) = 0;  // step, status or progress
   virtual void Said(const DeviceJob& job, const std::string& message) = 0;
   virtual void Finished(const DeviceJob& job) = 0;
-  virtual void Note(const std::string& text) = 0;        // about the whole run
+  virtual void Note(const std::string& text) = 0;  // about the whole run
   // A run waits for the person at the terminal (to power-cycle its device and press Enter);
   // one question is open at a time, until Answered.
   virtual void Asked(const DeviceJob& job, const std::string& question) = 0;
   virtual void Answered(const DeviceJob& job) = 0;
 };
 
+class DiscoveryChannel;
 class Password;
 
 struct JobSettings {
+  // The discovery channel on the chosen adapter, which the runs' targeted searches go through;
+  // its socket may be closed (then they hear nothing).
+  const DiscoveryChannel* channel = nullptr;
   int parallel = 8;
-  // The password for every device that asks for one; null: such a device fails. It is wiped
-  // once the last child has been started.
+  // The password for every device that asks for one; null: such a device fails. Each run
+  // takes its own copy as it starts; this one is wiped once the last run has taken it.
   Password* password = nullptr;
   // The terminal a person answers on (Enter once a device has been power-cycled); -1: there
   // is nobody to ask, and a device that needs it ends unconfirmed.
@@ -102,16 +117,19 @@ struct JobSettings {
 
 // The most runs at once that --jobs takes.
 inline constexpr int kMostParallelRuns = 256;
-// Descriptors this process holds for each running child, and how many more while one starts.
+// Descriptors this process holds for each running run (the two ends of its relay, and its one
+// connection to the device at a time), and how many more while one starts.
 inline constexpr int kDescriptorsPerRun = 3;
 inline constexpr int kDescriptorsWhileStarting = 3;
 // Kept free for everything else this process opens during the runs.
 inline constexpr int kSpareDescriptors = 8;
 
-// Runs every job and returns when all have finished. The discovery socket must be open (the
-// children's targeted searches go through it). No more runs go on at once than the limit of
+// Runs every job and returns when all have finished. No more runs go on at once than the limit of
 // open files allows (raised first as far as it goes); the others wait their turn. The first
 // interrupt (SIGINT, SIGTERM or SIGHUP) stops starting new devices and lets the running ones
-// finish; a second of any of them ends the running ones at once.
-void RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
-                   JobListener& listener);
+// finish; a second of any of them ends the running ones at once: each is reported interrupted,
+// and its thread is held at its next event. False when that happened: those threads stop only
+// with the process, which must end as soon as it has written the outcomes, without running
+// its destructors (std::_Exit).
+[[nodiscard]] bool RunDeviceJobs(std::vector<DeviceJob>& jobs, const JobSettings& settings,
+                                 JobListener& listener);

@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,14 +17,15 @@
 #include "ctl/device_runs.h"
 #include "ctl/password_source.h"
 #include "ctl/report.h"
-#include "ctl/tool_window.h"
 #include "discovery/device_record.h"
 #include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
+#include "link/device_link.h"
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
+#include "link/run_journal.h"
+#include "link/run_sink.h"
 #include "platform/adapters.h"
-#include "wizard/message_box.h"
 #include "platform/program_info.h"
 #include "platform/socket.h"
 #include "platform/standard_streams.h"
@@ -55,6 +58,41 @@ struct Options {
 void SayToUser(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
+
+// What the search and the checks before the runs tell, on this process's thread: each message on
+// standard error (onMessage), the bar to onProgress; the status line is not shown. A question
+// is answered Cancel, since vq7310ctl asks its own, and so is the password prompt.
+class CheckSink final : public RunSink {
+ public:
+  std::function<void(int position)> onProgress;
+  std::function<void(const std::string& text)> onMessage = SayToUser;
+
+  void Status(const char*) override {}
+  void Progress(int position) override {
+    if (onProgress) onProgress(position);
+  }
+  MessageChoice Ask(const char* text, MessageButtons buttons) override {
+    if (onMessage) onMessage(text);
+    return buttons == MessageButtons::kOk ? MessageChoice::kOk : MessageChoice::kCancel;
+  }
+  MessageChoice RequestPassword(char*, int) override { return MessageChoice::kCancel; }
+};
+
+// What this process holds for a command: the adapter chosen, the discovery channel on it (the
+// search's, and the one the runs' targeted searches go through), the journal of the search and
+// the checks, and their sink.
+struct Tool {
+  std::uint32_t adapter = 0;  // host byte order
+  DiscoveryChannel channel;
+  RunJournal journal;
+  CheckSink sink;
+
+  [[nodiscard]] DeviceLink Link() { return DeviceLink{adapter, &journal, &sink}; }
+};
+
+// The second interrupt left runs going on threads of this process: it ends without running its
+// destructors once the outcomes are written.
+bool g_runsLeftBehind = false;
 
 // Every --json run ends with a summary object; one that ends before its own summary gets this
 // one, after an error object when an error ended it.
@@ -96,9 +134,9 @@ std::string InterfaceName(const AdapterInfo& adapter) {
   return description.substr(0, description.find(' '));
 }
 
-// Sets g_localAddress to the adapter chosen: the one named (by interface or address), the only
+// Sets tool.adapter to the adapter chosen: the one named (by interface or address), the only
 // one, or the one the user picks on a terminal. The exit code when none is chosen, else 0.
-int ChooseAdapter(const std::string& wanted) {
+int ChooseAdapter(const std::string& wanted, Tool& tool) {
   std::vector<AdapterInfo> adapters;
   (void)EnumerateAdapters(&adapters);
   const AdapterInfo* chosen = nullptr;
@@ -139,15 +177,8 @@ int ChooseAdapter(const std::string& wanted) {
     }
     chosen = &adapters[static_cast<std::size_t>(pick - 1)];
   }
-  g_localAddress = NetToHost32(ParseDottedAddress(chosen->address));
+  tool.adapter = NetToHost32(ParseDottedAddress(chosen->address));
   return 0;
-}
-
-// The core's messages during the checks go to standard error; the bar is not drawn.
-ToolWindow& CheckWindow() {
-  static ToolWindow window;
-  window.onMessage = SayToUser;
-  return window;
 }
 
 // The verdict of a device that answered the search but whose status page could not be read:
@@ -206,25 +237,29 @@ bool ShowsAVq7310(const CheckRefusal& refusal) {
 
 // One search from the chosen adapter, every device it found into `found`; the exit code when it
 // cannot be made or finds nothing.
-int Search(const Options& options, SearchFindings* found) {
-  if (OpenDiscoverySocket() != 0) {
+int Search(const Options& options, Tool& tool, SearchFindings* found) {
+  if (tool.channel.Open(tool.adapter) != 0) {
     SayError(kDiscoverySocketBusyText);
     return kExitFailed;
   }
-  ToolWindow& window = CheckWindow();
+  CheckSink& sink = tool.sink;
   const bool live = !options.json && ::isatty(STDERR_FILENO) != 0;
-  window.onProgress = [live](int position) {
+  sink.onProgress = [live](int position) {
     if (live) std::fprintf(stderr, "\rSearching for VQ7310 devices ... %3d%%", position);
   };
   // What the search says at its end (nothing found, one MAC address at two addresses) starts
   // on a line of its own.
-  window.onMessage = [live](const std::string& text) {
+  sink.onMessage = [live](const std::string& text) {
     if (live) std::fprintf(stderr, "\r\033[2K");
     SayToUser(text);
   };
-  RunSearch(window, kOtherAdapterSearchedText, found);
-  window.onProgress = nullptr;
-  window.onMessage = SayToUser;
+  // Every device found is listed.
+  const int listed = RunSearch(tool.channel, tool.journal, sink, found) != 0
+                         ? -1
+                         : static_cast<int>(found->devices.size());
+  TellSearchOutcome(tool.journal, sink, *found, listed, false, kOtherAdapterSearchedText);
+  sink.onProgress = nullptr;
+  sink.onMessage = SayToUser;
   if (live) std::fprintf(stderr, "\r\033[2K");
   if (found->full) {
     std::fprintf(stderr, kSearchFullFormat, kMaxSearchDevices);
@@ -233,10 +268,10 @@ int Search(const Options& options, SearchFindings* found) {
   return found->devices.empty() ? kExitNothingFound : 0;
 }
 
-int List(const Options& options) {
-  if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
+int List(const Options& options, Tool& tool) {
+  if (const int code = ChooseAdapter(options.adapter, tool); code != 0) return code;
   SearchFindings found;
-  if (const int code = Search(options, &found); code != 0) return code;
+  if (const int code = Search(options, tool, &found); code != 0) return code;
   const int count = static_cast<int>(found.devices.size());
   const int notRead = PagesNotRead(found);
   if (options.json) {
@@ -285,28 +320,28 @@ JobRefusal Refusal(const Options& options, const DeviceJob& job);
 
 // The check of a typed address, which can wait up to the page's time limit: on a terminal, a
 // line says meanwhile which address it waits for, and goes once the check has ended.
-CheckRefusal CheckTypedAddress(const Options& options, std::uint32_t address,
+CheckRefusal CheckTypedAddress(const Options& options, Tool& tool, std::uint32_t address,
                                DeviceRecord* record) {
   const bool live = !options.json && ::isatty(STDERR_FILENO) != 0;
   if (live) {
     std::fprintf(stderr, kCheckingAddressFormat, AddressText(address).c_str());
     std::fflush(stderr);
   }
-  CheckRefusal refusal = TypedDeviceRefusal(CheckWindow(), address, record);
+  CheckRefusal refusal = TypedDeviceRefusal(tool.Link(), address, record);
   if (live) std::fprintf(stderr, "\r\033[2K");
   return refusal;
 }
 
-int Show(const Options& options) {
+int Show(const Options& options, Tool& tool) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
   if (!address) {
     std::fprintf(stderr, "vq7310ctl: %s is not an IPv4 address\n",
                  options.addresses.front().c_str());
     return kExitUsage;
   }
-  if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
+  if (const int code = ChooseAdapter(options.adapter, tool); code != 0) return code;
   DeviceRecord record{};
-  const CheckRefusal refusal = CheckTypedAddress(options, *address, &record);
+  const CheckRefusal refusal = CheckTypedAddress(options, tool, *address, &record);
   if (!ShowsAVq7310(refusal)) {
     if (options.json) {
       std::printf("%s\n", json{{"type", "refusal"},
@@ -352,7 +387,7 @@ int Show(const Options& options) {
 // A typed device whose MAC address answered from another address too is refused, naming both:
 // true when it was (its outcome, reason and message are set).
 bool RefuseSameMac(DeviceJob& job) {
-  const CheckRefusal refusal = SameMacRefusal(job.address, job.record);
+  const CheckRefusal refusal = SameMacRefusal(job.address, job.record, {});
   if (!refusal) return false;
   job.outcome = JobOutcome::kRefused;
   job.reason = RefusalReasonName(refusal.reason);
@@ -437,7 +472,7 @@ bool DoneWith(const DeviceJob& job) {
          (job.outcome == JobOutcome::kLeftOut && LeftOutRow(job.leftOut).upToDate);
 }
 
-int Upgrade(const Options& options) {
+int Upgrade(const Options& options, Tool& tool) {
   if (options.all == !options.addresses.empty()) {
     std::fprintf(stderr, "vq7310ctl upgrade: give the devices' addresses or --all, not both\n");
     return kExitUsage;
@@ -463,13 +498,13 @@ int Upgrade(const Options& options) {
       return kExitUsage;
     }
   }
-  if (const int code = ChooseAdapter(options.adapter); code != 0) return code;
+  if (const int code = ChooseAdapter(options.adapter, tool); code != 0) return code;
 
   std::vector<DeviceJob> jobs;
   std::vector<DeviceJob> refused;
   if (options.all) {
     SearchFindings found;
-    if (const int code = Search(options, &found); code != 0) return code;
+    if (const int code = Search(options, tool, &found); code != 0) return code;
     for (const DeviceRecord& device : found.devices) {
       DeviceJob job;
       job.address = device.address;
@@ -488,12 +523,12 @@ int Upgrade(const Options& options) {
   } else {
     // A typed device is never looked for again, but a socket to pass on its runs' queries is
     // opened when it can be.
-    (void)OpenDiscoverySocket();
+    (void)tool.channel.Open(tool.adapter);
     for (std::uint32_t address : addresses) {
       DeviceJob job;
       job.address = address;
       DeviceRecord record{};
-      if (const CheckRefusal refusal = CheckTypedAddress(options, address, &record)) {
+      if (const CheckRefusal refusal = CheckTypedAddress(options, tool, address, &record)) {
         job.outcome = JobOutcome::kRefused;
         job.messages.push_back(refusal.message);
         job.reason = RefusalReasonName(refusal.reason);
@@ -581,6 +616,7 @@ int Upgrade(const Options& options) {
   }
 
   JobSettings settings;
+  settings.channel = &tool.channel;
   settings.parallel = options.jobs;
   settings.askOn = Interactive() ? STDIN_FILENO : -1;
   if (passwordFromFile) {
@@ -592,7 +628,7 @@ int Upgrade(const Options& options) {
 
   for (const DeviceJob& job : refused) report->Finished(job);
   report->Begin(jobs);
-  RunDeviceJobs(jobs, settings, *report);
+  g_runsLeftBehind = !RunDeviceJobs(jobs, settings, *report);
 
   std::vector<DeviceJob> all = refused;
   all.insert(all.end(), jobs.begin(), jobs.end());
@@ -604,8 +640,8 @@ int Upgrade(const Options& options) {
 
 std::string VersionLine() {
   if (g_carriedImage.primaryVersion[0] == '\0') {
-    SetMessageBoxOwner(&CheckWindow());
-    (void)LoadFirmwareImages();
+    CheckSink sink;
+    (void)LoadFirmwareImages(&sink);
   }
   std::uint16_t parts[4] = {};
   char line[128] = {};
@@ -626,14 +662,13 @@ int EndOutput(int code) {
 }
 
 int Run(const Options& options, bool list, bool show) {
-  // The carried image and every message of the core without a window at hand.
-  SetMessageBoxOwner(&CheckWindow());
-  if (LoadFirmwareImages() != 0) {
+  Tool tool;
+  if (LoadFirmwareImages(&tool.sink) != 0) {
     return kExitFailed;
   }
-  if (list) return List(options);
-  if (show) return Show(options);
-  return Upgrade(options);
+  if (list) return List(options, tool);
+  if (show) return Show(options, tool);
+  return Upgrade(options, tool);
 }
 
 }  // namespace
@@ -700,5 +735,7 @@ int main(int argc, char** argv) {
   const bool shown = show->parsed();
   const int code = Run(options, listed, shown);
   if (options.json && !g_summaryWritten) WriteJsonEnd(!listed && !shown, code);
-  return EndOutput(code);
+  const int exitCode = EndOutput(code);
+  if (g_runsLeftBehind) std::_Exit(exitCode);
+  return exitCode;
 }
