@@ -1197,7 +1197,7 @@ std::string SameMacRefusalText(const char* address, const char* other) {
 }
 
 // 10.213.0.2 and 10.213.0.4 have one MAC address; 10.213.0.3 has its own.
-const std::vector<std::string> kTwins = {"--address", "10.213.0.2", "--mac", kTwinMac,
+const std::vector<std::string> kTwins = {"--address", "10.213.0.2", "--mac",     kTwinMac,
                                          "--address", "10.213.0.3", "--address", "10.213.0.4",
                                          "--mac",     kTwinMac};
 
@@ -1256,6 +1256,7 @@ TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
 // unconfirmed, naming both.
 TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd) {
   std::vector<std::string> options = kTwins;
+  // clang-format off
   options.insert(options.end(),
                  {"--address", "10.213.0.5", "--mac", "00:16:E3:0A:0B:55",         //
                   "--move-after-reset", "10.213.0.20",                             //
@@ -1263,6 +1264,7 @@ TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd)
                   "--silent-after-reset", "15000",                                 //
                   "--address", "10.213.0.7", "--mac", "00:16:E3:0A:0B:66",         //
                   "--banner", kSameBanner, "--discovery-late", "11000"});
+  // clang-format on
   ASSERT_NO_FATAL_FAILURE(StartEmulator(options));
 
   const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
@@ -1272,9 +1274,8 @@ TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd)
   const std::map<std::string, json> outcomes = ByAddress(lines, "outcome");
   ASSERT_EQ(outcomes.count("10.213.0.2"), 1u) << run.out;
   ASSERT_EQ(outcomes.count("10.213.0.4"), 1u) << run.out;
-  for (const auto& [address, other] :
-       std::vector<std::pair<const char*, const char*>>{{"10.213.0.2", "10.213.0.4"},
-                                                        {"10.213.0.4", "10.213.0.2"}}) {
+  for (const auto& [address, other] : std::vector<std::pair<const char*, const char*>>{
+           {"10.213.0.2", "10.213.0.4"}, {"10.213.0.4", "10.213.0.2"}}) {
     SCOPED_TRACE(address);
     const json& outcome = outcomes.at(address);
     EXPECT_EQ(outcome["outcome"], "left out");
@@ -1296,8 +1297,8 @@ TEST_F(CtlTest, UpgradeAllLeavesOutOneMacAtTwoAddressesAndSaysWhereTheOthersEnd)
   EXPECT_EQ(twin["version_after"], nullptr);
   EXPECT_EQ(twin["same_mac_at"], json::array({"10.213.0.7"}));
   char message[768] = {};
-  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B66",
-                "10.213.0.6", "10.213.0.7");
+  std::snprintf(message, sizeof message, kSameMacAfterUpgradeFormat, "0016E30A0B66", "10.213.0.6",
+                "10.213.0.7");
   const std::vector<std::string> messages = twin["messages"];
   EXPECT_NE(std::find(messages.begin(), messages.end(), message), messages.end()) << twin;
   EXPECT_EQ(outcomes.count("10.213.0.7"), 0u) << "the device the search did not hear";
