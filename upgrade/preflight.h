@@ -62,8 +62,8 @@ struct CheckRefusal {
 // The typed address's own check: the device's status page must name the model, its MAC an
 // accepted prefix, and its banner begin with "RVQN" or be "Unknown". *record is cleared and,
 // once the page showed a VQ7310 (also one whose version could not be read), filled with what
-// it showed, classified against the carried image. Returns the
-// refusal, naming the cause observed, or none. The page is asked for over `link`.
+// it showed, classified against the carried image. Returns the refusal, naming the cause
+// observed, or none. The page is asked for over `link`.
 [[nodiscard]] CheckRefusal TypedDeviceRefusal(const DeviceLink& link, std::uint32_t address,
                                               DeviceRecord* record);
 
