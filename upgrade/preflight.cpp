@@ -220,6 +220,12 @@ std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) 
   return question;
 }
 
+MessageButtons ConfirmationButtons(const DeviceRecord& record) {
+  return record.versionStatus == VersionSame || record.versionStatus == VersionDeviceNewer
+             ? MessageButtons::kOkCancelDefaultCancel
+             : MessageButtons::kOkCancel;
+}
+
 // Only when no device answered any search is the computer's own firewall the likely cause.
 void TellWhenSearchesDoNotReach(UpgradeRun& run) {
   const DeviceRecord& record = run.device;

@@ -73,6 +73,9 @@ void JournalDevice(UpgradeRun& run);
 
 // The confirmation question for the record's verdict, naming the device by `label`.
 [[nodiscard]] std::string ConfirmationQuestion(const DeviceRecord& record, const char* label);
+// Its buttons: a device that runs the carried or a newer version is asked with Cancel as the
+// default, so that Enter neither reinstalls nor downgrades it; an upgrade keeps OK.
+[[nodiscard]] MessageButtons ConfirmationButtons(const DeviceRecord& record);
 
 // After the question, for a typed device (`record` as its check read it): when it answers on
 // its page but never answered any of this run's searches, the user is told why its answers

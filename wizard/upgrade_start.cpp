@@ -133,7 +133,7 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
 
   JournalDevice(*run);
   const std::string question = ConfirmationQuestion(run->device, label);
-  if (window.MessageBox(question.c_str(), MessageButtons::kOkCancel) != MessageChoice::kOk) {
+  if (window.MessageBox(question.c_str(), ConfirmationButtons(run->device)) != MessageChoice::kOk) {
     run->journal.Note("the user cancelled the question");
     return -1;
   }

@@ -203,6 +203,8 @@ struct ConfirmationCase {
   std::vector<const char*> boxes;  // typed only
   const char* question;
   VersionStatus status;
+  // Cancel is the default where Enter would reinstall or downgrade.
+  MessageButtons buttons = MessageButtons::kOkCancel;
 };
 void PrintTo(const ConfirmationCase& row, std::ostream* out) {
   *out << row.name;
@@ -230,7 +232,7 @@ TEST_P(PreflightConfirmation, AsksByVerdictAndCancelSendsNothingFurther) {
   }
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, row.question);
-  EXPECT_EQ(boxes[0].value, 1) << "not an OK and Cancel question";
+  EXPECT_EQ(boxes[0].value, static_cast<int>(row.buttons)) << "not the question's buttons";
   const DeviceRecord& chosen = row.listed ? g_devices[0] : g_manualDevice;
   EXPECT_EQ(chosen.versionStatus, row.status);
 
@@ -263,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             "The firmware version on your VQ7310 \"0016E30A0B02\" appears to be up to date.\nAre "
             "you sure you wish to continue?",
-            VersionSame},
+            VersionSame,
+            MessageButtons::kOkCancelDefaultCancel},
         ConfirmationCase{
             "a listed newer device gets the downgrade warning",
             With(Device(2), [](DeviceScenario& d) { d.banner = "RVQN430 version 0.3.20 (US)"; }),
@@ -273,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
             "on your VQ7310 \"0016E30A0B02\".\nContinuing will result in a firmware "
             "downgrade.\nAre you sure you wish to downgrade your VQ7310 firmware to an older "
             "version?",
-            VersionDeviceNewer},
+            VersionDeviceNewer,
+            MessageButtons::kOkCancelDefaultCancel},
         ConfirmationCase{"a typed older device is named by its address",
                          Device(2),
                          false,

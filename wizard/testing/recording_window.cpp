@@ -166,7 +166,7 @@ void RecordingWindow::SetWaitCursor(bool on) {
 
 MessageChoice RecordingWindow::MessageBox(const char* text, MessageButtons buttons) {
   std::lock_guard lock(mutex_);
-  Record({"MessageBox", Control{}, -1, -1, buttons == MessageButtons::kOk ? 0 : 1, text});
+  Record({"MessageBox", Control{}, -1, -1, static_cast<int>(buttons), text});
   if (answers_.empty()) {
     return MessageChoice::kOk;
   }

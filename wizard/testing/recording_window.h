@@ -20,7 +20,9 @@ struct WindowCall {
   Control control{};
   int row = -1;
   int column = -1;
-  int value = 0;  // shown / enabled / position / picture / state / checked / buttons
+  // shown / enabled / position / picture / state / checked / buttons (0 OK, 1 OK and Cancel,
+  // 2 OK and Cancel with Cancel the default)
+  int value = 0;
   std::string text;
 };
 
