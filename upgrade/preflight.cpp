@@ -310,9 +310,9 @@ ChainOutcome ConnectAndLogIn(UpgradeRun& run, const char* waiting, const char* l
     RunPassword& password;
     ~WipeOnExit() { password.Wipe(); }
   } wipe{run.password};
-  SilentSink nobody;
-  RunSink& sink = run.sink != nullptr ? static_cast<RunSink&>(*run.sink) : nobody;
-  if (run.sink != nullptr) run.sink->Step(UpgradeStep::kConnect);
+  SilentUpgradeSink nobody;
+  UpgradeSink& sink = run.sink != nullptr ? *run.sink : nobody;
+  sink.Step(UpgradeStep::kConnect);
   run.journal.Note("step %s", UpgradeStepName(UpgradeStep::kConnect));
   if (waiting != nullptr) sink.Status(waiting);
   if (CheckRefusal refusal = OtherDeviceRefusal(run.Link(), run.address, run.device)) {
@@ -322,7 +322,7 @@ ChainOutcome ConnectAndLogIn(UpgradeRun& run, const char* waiting, const char* l
   if (run.device.passwordRequired == 0) {
     return {};
   }
-  if (run.sink != nullptr) run.sink->Step(UpgradeStep::kLogin);
+  sink.Step(UpgradeStep::kLogin);
   run.journal.Note("step %s", UpgradeStepName(UpgradeStep::kLogin));
   if (login != nullptr) sink.Status(login);
   if (run.password.Empty() &&

@@ -343,16 +343,7 @@ bool UpgradeImageCarried(const DeviceRecord& record) {
 }
 
 UpgradeStep RunUpgrade(UpgradeRun& of) {
-  // Without a sink the run tells nobody: messages are answered OK, questions Cancel.
-  class Nobody final : public UpgradeSink {
-   public:
-    void Status(const char*) override {}
-    void Progress(int) override {}
-    MessageChoice Ask(const char*, MessageButtons buttons) override {
-      return buttons == MessageButtons::kOk ? MessageChoice::kOk : MessageChoice::kCancel;
-    }
-    MessageChoice RequestPassword(char*, int) override { return MessageChoice::kCancel; }
-  } nobody;
+  SilentUpgradeSink nobody;
   UpgradeSink& sink = of.sink != nullptr ? *of.sink : nobody;
   Run run{of, sink, of.Link(), of.device, of.address, of.listed, {}, {}, false, {}};
   run.link.sink = &sink;

@@ -60,6 +60,18 @@ class UpgradeSink : public RunSink {
   virtual void DeviceRead(const DeviceRecord& record) { (void)record; }
 };
 
+// The sink of a run nobody watches: it tells nobody, answers a message OK and a question or
+// the password request Cancel.
+class SilentUpgradeSink final : public UpgradeSink {
+ public:
+  void Status(const char*) override {}
+  void Progress(int) override {}
+  MessageChoice Ask(const char*, MessageButtons buttons) override {
+    return buttons == MessageButtons::kOk ? MessageChoice::kOk : MessageChoice::kCancel;
+  }
+  MessageChoice RequestPassword(char*, int) override { return MessageChoice::kCancel; }
+};
+
 // The password of one run, as UTF-8 bytes, NUL-terminated; wiped when it goes, and by Wipe.
 class RunPassword {
  public:

@@ -29,8 +29,6 @@ class WindowSink : public UpgradeSink {
   void Step(UpgradeStep step) override;
   void DeviceRead(const DeviceRecord& record) override;
 
-  [[nodiscard]] WindowOps& Window() { return window_; }
-
  private:
   WindowOps& window_;
   const RunJournal* journal_;
