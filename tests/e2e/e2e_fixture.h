@@ -153,6 +153,9 @@ inline std::string MacText(const emu::MacAddress& mac) {
 
 class WizardEndToEnd : public testing::Test {
  protected:
+  // The network the test's window sees; a fixture of several networks makes its own.
+  virtual bool MakeTestNetwork() { return MakeNetwork(); }
+
   void SetUp() override {
     TestApplication();
     if (const QString look = qEnvironmentVariable("VQ7310_LOOK"); !look.isEmpty()) {
@@ -162,7 +165,7 @@ class WizardEndToEnd : public testing::Test {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent");
     qputenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf");
     SetClockRate(kClockRate);
-    ASSERT_TRUE(MakeNetwork()) << "the test network cannot be made";
+    ASSERT_TRUE(MakeTestNetwork()) << "the test network cannot be made";
     prompts_.setInterval(5);
     QObject::connect(&prompts_, &QTimer::timeout, [this] { AnswerPrompt(); });
     prompts_.start();
