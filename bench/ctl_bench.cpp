@@ -26,12 +26,9 @@
 // that number of devices: that ratio, the CPU time of all the processes of the run together, and
 // their memory together (the peak of the summed PSS), each the median of the rounds.
 #include <fcntl.h>
-#include <net/if.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +67,6 @@ constexpr auto kBudget = std::chrono::seconds(180);
 constexpr char kComputer[] = "10.215.0.1";
 constexpr char kFirstDevice[] = "10.215.0.2";
 constexpr char kAdapter[] = "vqb0";
-constexpr auto kLinkUpLimit = std::chrono::seconds(5);
 constexpr auto kMemorySampleInterval = std::chrono::milliseconds(100);
 // A run that has not ended by then is interrupted twice, as a user would, then killed.
 constexpr auto kRunLimit = std::chrono::seconds(300);
@@ -93,61 +89,9 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// The devices follow the computer's address in the order the emulator numbers consecutive
-// devices: 10.215.0.2 to 10.215.0.254, then on at 10.215.1.1 (never an address ending in 0 or
-// 255).
-std::string DeviceAddress(int index) {
-  int net = 0;
-  int host = 2 + index;
-  if (host > 254) {
-    net = 1 + (host - 255) / 254;
-    host = 1 + (host - 255) % 254;
-  }
-  return "10.215." + std::to_string(net) + "." + std::to_string(host);
-}
-
-// Only in a fresh namespace, which holds nothing but loopback: the network set up below must
-// never be added to the machine's own.
-bool InFreshNetwork() {
-  struct if_nameindex* names = if_nameindex();
-  if (names == nullptr) return false;
-  bool onlyLoopback = true;
-  for (const struct if_nameindex* name = names; name->if_index != 0; ++name) {
-    onlyLoopback = onlyLoopback && std::strcmp(name->if_name, "lo") == 0;
-  }
-  if_freenameindex(names);
-  return onlyLoopback;
-}
-
-bool LinkRunning(const char* interface) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  ifreq request{};
-  std::snprintf(request.ifr_name, sizeof request.ifr_name, "%s", interface);
-  const bool running = ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-                       (request.ifr_flags & IFF_UP) != 0 && (request.ifr_flags & IFF_RUNNING) != 0;
-  close(fd);
-  return running;
-}
-
-// The veth pair with the computer and every device on vqb0, back once its link is running.
+// The veth pair with the computer and every device on vqb0.
 bool MakeNetwork(int devices) {
-  std::string commands = "link add vqb1 type veth peer name " + std::string(kAdapter) +
-                         "\nlink set vqb1 up\nlink set " + kAdapter + " up\n";
-  commands += "addr add " + std::string(kComputer) + "/16 dev " + kAdapter + "\n";
-  for (int i = 0; i < devices; ++i) {
-    commands += "addr add " + DeviceAddress(i) + "/16 dev " + kAdapter + "\n";
-  }
-  FILE* batch = popen("ip -batch -", "w");
-  if (batch == nullptr) return false;
-  std::fputs(commands.c_str(), batch);
-  if (pclose(batch) != 0) return false;
-  const auto deadline = SteadyClock::now() + kLinkUpLimit;
-  while (SteadyClock::now() < deadline) {
-    if (LinkRunning(kAdapter)) return true;
-    usleep(20000);
-  }
-  return false;
+  return bench::MakeDeviceNetwork(kAdapter, "vqb1", kComputer, devices);
 }
 
 // The proportional set size of the process and its descendants, in KiB.
@@ -331,7 +275,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int jobs = manyDevices;
-  if (!InFreshNetwork()) {
+  if (!bench::InFreshNetwork()) {
     std::fprintf(stderr,
                  "this benchmark sets up a network of its own, only in a fresh network namespace: "
                  "run it in scripts/run-bench.sh\n");
