@@ -50,6 +50,9 @@ inline constexpr char kAddressColumnTitle[] = USER_TEXT("VQ7310", "IP Address");
 inline constexpr char kVersionColumnTitle[] = USER_TEXT("VQ7310", "Version");
 inline constexpr int kMacColumnWidth = 140;
 inline constexpr int kAddressColumnWidth = 110;
+// Where the device was heard: "eth0 (10.0.0.2)".
+inline constexpr char kAdapterColumnTitle[] = USER_TEXT("VQ7310", "Adapter");
+inline constexpr int kVersionColumnWidth = 170;
 
 // Adapter list columns, the first one's width in pixels of the design font; the last column
 // takes the rest.

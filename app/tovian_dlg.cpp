@@ -41,6 +41,7 @@
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/adapter_page.h"
+#include "wizard/device_list.h"
 #include "wizard/navigation.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/window_sink.h"
@@ -447,9 +448,9 @@ void CTovianDlg::done(int result) {
   // Checks still waiting for a device are given up: nothing more reaches the window or the
   // device.
   ForgetUpgradeChecks();
-  // The program ends without running destructors once the window has closed, so the socket
-  // is closed here.
-  g_discovery.Close();
+  // The program ends without running destructors once the window has closed, so the sockets
+  // are closed here.
+  CloseSearchChannels();
   QDialog::done(result);
 }
 
@@ -535,11 +536,12 @@ int CTovianDlg::DoModal() {
 void CTovianDlg::SetUpDeviceListColumns() {
   QTreeWidget* list = Widget<Control::DeviceList>();
   list->setAllColumnsShowFocus(true);
-  list->setColumnCount(3);
-  list->setHeaderLabels(
-      {UiText(kMacColumnTitle), UiText(kAddressColumnTitle), UiText(kVersionColumnTitle)});
-  list->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
-  list->setColumnWidth(1, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
+  list->setColumnCount(kAdapterColumn + 1);
+  list->setHeaderLabels({UiText(kMacColumnTitle), UiText(kAddressColumnTitle),
+                         UiText(kVersionColumnTitle), UiText(kAdapterColumnTitle)});
+  list->setColumnWidth(kMacColumn, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
+  list->setColumnWidth(kAddressColumn, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
+  list->setColumnWidth(kVersionColumn, ScaleDesignPixels(baseUnits_, kVersionColumnWidth));
   // The last column reaches the list's right edge (MakeListView).
 }
 

@@ -394,9 +394,9 @@ int main(int argc, char** argv) {
   window.OnInitDialog();
   // The adapter page's choice: the namespace's computer address, then Next to the locate page,
   // which opens the discovery socket on it.
-  g_localAddress = kComputerHost;
+  g_adapters.searched = {kComputerHost};
   NextPressed(window);
-  if (!g_discovery.IsOpen()) {
+  if (SearchChannels().empty()) {
     std::fprintf(stderr, "the discovery socket cannot open (run this in scripts/run-bench.sh)\n");
     return 1;
   }

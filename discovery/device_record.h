@@ -13,6 +13,8 @@ enum VersionStatus : std::int32_t {
 
 inline constexpr int kMacLength = 6;
 inline constexpr int kRecordTextSize = 16;
+// The most adapters a record names as having heard the device.
+inline constexpr int kMaxHeardOn = 4;
 
 // A plain value, copied whole and cleared by setting every byte to zero.
 struct DeviceRecord {
@@ -32,6 +34,10 @@ struct DeviceRecord {
   // 1 when the device answered a search but no status page of it could be read: nothing but
   // its address and MAC address is known, and it is never upgraded.
   std::int32_t pageNotRead;
+  // The adapters (their IPv4 addresses, host byte order) whose searches heard the device, the
+  // first to hear it first; all 0 for a device no search heard (a typed address). A device's
+  // run, probe and targeted searches go out through heardOn[0]'s adapter.
+  std::uint32_t heardOn[kMaxHeardOn];
 };
 
 // Every byte to zero, padding included, as a cleared record is compared.

@@ -75,6 +75,20 @@ int RunSearch(DiscoveryChannel& channel, RunJournal& journal, RunSink& sink,
   return SearchForDevices(channel, &journal, sink, findings);
 }
 
+int RunSearch(std::span<DiscoveryChannel* const> channels, RunJournal& journal, RunSink& sink,
+              SearchFindings* findings) {
+  for (DiscoveryChannel* channel : channels) {
+    if (channel != nullptr && channel->IsOpen()) {
+      return RunSearch(*channel, journal, sink, findings);
+    }
+  }
+  sink.Progress(0);
+  journal.Start("Search for VQ7310 devices");
+  findings->devices.clear();
+  findings->full = false;
+  return -1;
+}
+
 void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings& findings,
                        int listed, bool sayNotShown, const char* otherAdapterCause) {
   const int total = static_cast<int>(findings.devices.size());

@@ -70,6 +70,9 @@ inline constexpr char kDevicesNotShownFormat[] = USER_TEXT(
 // when the channel is closed.
 [[nodiscard]] int RunSearch(DiscoveryChannel& channel, RunJournal& journal, RunSink& sink,
                             SearchFindings* findings);
+// The same from every open channel of `channels` at once; -1 when none is open.
+[[nodiscard]] int RunSearch(std::span<DiscoveryChannel* const> channels, RunJournal& journal,
+                            RunSink& sink, SearchFindings* findings);
 // What a search tells once its caller has shown what it found, `listed` of them (-1 when the
 // search could not run): the journal's count, the bar at 100, with `sayNotShown` how many were
 // found but not shown (kDevicesNotShownFormat), the message with the likely causes when nothing

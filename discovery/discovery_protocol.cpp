@@ -449,10 +449,23 @@ int SearchForDevices(DiscoveryChannel& channel, RunJournal* journal, RunSink& si
   ProbeCandidates(link, sink, &run.candidates);
   for (DeviceRecord& device : run.candidates) {
     ClassifyVersion(&device);
+    device.heardOn[0] = channel.LocalAddress();
   }
   findings->devices = std::move(run.candidates);
   findings->full = run.full;
   return 0;
+}
+
+int SearchForDevices(std::span<DiscoveryChannel* const> channels, RunJournal* journal,
+                     RunSink& sink, SearchFindings* findings) {
+  for (DiscoveryChannel* channel : channels) {
+    if (channel != nullptr && channel->IsOpen()) {
+      return SearchForDevices(*channel, journal, sink, findings);
+    }
+  }
+  findings->devices.clear();
+  findings->full = false;
+  return -1;
 }
 
 int FindDeviceAgain(const DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,

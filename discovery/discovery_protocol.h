@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -138,6 +139,14 @@ struct SearchFindings {
 // 0, or -1 when the channel is closed (then nothing is sent and the findings stay empty).
 [[nodiscard]] int SearchForDevices(DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,
                                    SearchFindings* findings);
+// The same search from every open channel of `channels` at once, in one listening window: each
+// channel sends its own query (naming its own adapter) and re-queries, the answers are read from
+// all of them, and each channel counts the run and remembers the answers it heard. A MAC address
+// and address pair heard on several adapters is one candidate, its heardOn naming them in the
+// order they first heard it; each candidate is probed through heardOn[0]'s adapter. Closed
+// channels are skipped; -1 when none is open.
+[[nodiscard]] int SearchForDevices(std::span<DiscoveryChannel* const> channels, RunJournal* journal,
+                                   RunSink& sink, SearchFindings* findings);
 
 // After the device answers from the address where it was, a targeted run listens this much
 // longer for a second device with the same MAC address. A device answers a query as soon as it

@@ -3,6 +3,8 @@
 // first address, each with a description a user recognises.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/translation.h"
@@ -23,7 +25,17 @@ inline constexpr const char* kLinkKindTexts[] = {
 struct AdapterInfo {
   char description[132];  // at most 131 characters: the interface name and its kind of link
   char address[16];       // the adapter's first IPv4 address, dotted
+  char name[16];          // the interface's name: "eth0"
+  char netmask[16];       // the netmask of that address, dotted
 };
 
 // 0 with the adapters filled in; -1 when the system could not be asked (adapters left empty).
 [[nodiscard]] int EnumerateAdapters(std::vector<AdapterInfo>* adapters);
+
+// The adapter a datagram or a connection to `destination` (IPv4, host byte order) goes out
+// through: 0 with *index the first listed adapter whose network (its address and netmask) holds
+// the destination, else the listed adapter whose address the system's routes would use to reach
+// it (a UDP socket connected to it, nothing sent, its local address read). -1 when neither names
+// a listed adapter (*index untouched).
+[[nodiscard]] int AdapterForAddress(const std::vector<AdapterInfo>& adapters,
+                                    std::uint32_t destination, std::size_t* index);

@@ -4,6 +4,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,39 @@ const char* LinkKind(const char* name) {
     if (type == 768 || type == 776) return kIpTunnelLinkText;
   }
   return kOtherLinkText;
+}
+
+// A dotted address in host byte order; false for a text that is none.
+bool ReadDotted(const char* text, std::uint32_t* address) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, text, &parsed) != 1) {
+    return false;
+  }
+  *address = ntohl(parsed.s_addr);
+  return true;
+}
+
+// The local address (host byte order) the system's routes choose for a datagram to
+// `destination`: a UDP socket connected to it, which sends nothing; 0 when there is no route.
+std::uint32_t RouteSourceAddress(std::uint32_t destination) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return 0;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9);  // any port: a UDP connect only picks the route
+  to.sin_addr.s_addr = htonl(destination);
+  std::uint32_t source = 0;
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+      local.sin_family == AF_INET) {
+    source = ntohl(local.sin_addr.s_addr);
+  }
+  close(fd);
+  return source;
 }
 
 }  // namespace
@@ -84,6 +119,13 @@ int EnumerateAdapters(std::vector<AdapterInfo>* adapters) {
         nullptr) {
       continue;
     }
+    std::snprintf(entry.info.name, sizeof entry.info.name, "%s", name.c_str());
+    const auto* mask = reinterpret_cast<const sockaddr_in*>(item->ifa_netmask);
+    if (mask == nullptr || mask->sin_family != AF_INET ||
+        inet_ntop(AF_INET, &mask->sin_addr, entry.info.netmask, sizeof entry.info.netmask) ==
+            nullptr) {
+      std::snprintf(entry.info.netmask, sizeof entry.info.netmask, "255.255.255.255");
+    }
     // The kind in the user's language: the window shows the description as it is.
     std::snprintf(entry.info.description, sizeof entry.info.description, "%s (%s)", name.c_str(),
                   Translate(LinkKind(name.c_str())));
@@ -96,4 +138,29 @@ int EnumerateAdapters(std::vector<AdapterInfo>* adapters) {
     adapters->push_back(entry.info);
   }
   return 0;
+}
+
+int AdapterForAddress(const std::vector<AdapterInfo>& adapters, std::uint32_t destination,
+                      std::size_t* index) {
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    std::uint32_t address = 0;
+    std::uint32_t netmask = 0;
+    if (ReadDotted(adapters[i].address, &address) && ReadDotted(adapters[i].netmask, &netmask) &&
+        (address & netmask) == (destination & netmask)) {
+      *index = i;
+      return 0;
+    }
+  }
+  const std::uint32_t source = RouteSourceAddress(destination);
+  if (source == 0) {
+    return -1;
+  }
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    std::uint32_t address = 0;
+    if (ReadDotted(adapters[i].address, &address) && address == source) {
+      *index = i;
+      return 0;
+    }
+  }
+  return -1;
 }

@@ -213,11 +213,17 @@ CheckRefusal TypedDeviceRefusal(const DeviceLink& link, std::uint32_t address,
   return {};
 }
 
-std::string ConfirmationQuestion(const DeviceRecord& record, const char* label) {
+std::string ConfirmationQuestion(const DeviceRecord& record, const char* label,
+                                 const char* adapter) {
   char question[512] = {};
   std::snprintf(question, sizeof question, Translate(ConfirmationFormat(record.versionStatus)),
                 label);
-  return question;
+  if (adapter == nullptr) {
+    return question;
+  }
+  char through[128] = {};
+  std::snprintf(through, sizeof through, Translate(kThroughAdapterFormat), adapter);
+  return std::string(question) + "\n\n" + through;
 }
 
 MessageButtons ConfirmationButtons(const DeviceRecord& record) {

@@ -71,8 +71,10 @@ struct CheckRefusal {
 // from which adapter, and the two versions.
 void JournalDevice(UpgradeRun& run);
 
-// The confirmation question for the record's verdict, naming the device by `label`.
-[[nodiscard]] std::string ConfirmationQuestion(const DeviceRecord& record, const char* label);
+// The confirmation question for the record's verdict, naming the device by `label`; with an
+// `adapter` ("eth0 (10.0.0.2)"), a last paragraph says the device is reached through it.
+[[nodiscard]] std::string ConfirmationQuestion(const DeviceRecord& record, const char* label,
+                                               const char* adapter = nullptr);
 // Its buttons: a device that runs the carried or a newer version is asked with Cancel as the
 // default, so that Enter neither reinstalls nor downgrades it; an upgrade keeps OK.
 [[nodiscard]] MessageButtons ConfirmationButtons(const DeviceRecord& record);

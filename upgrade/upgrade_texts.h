@@ -191,6 +191,10 @@ inline constexpr char kDowngradeQuestion[] = USER_TEXT(
     "downgrade your VQ7310 firmware to an older version?");
 inline constexpr char kUpgradeQuestion[] =
     USER_TEXT("VQ7310", "Are you sure you want to upgrade your VQ7310 \"%s\"?");
+// The line the question gains when the computer searches from several adapters; %s: the one
+// the device is reached through, "eth0 (10.0.0.2)".
+inline constexpr char kThroughAdapterFormat[] =
+    USER_TEXT("VQ7310", "The device is reached through %s.");
 inline constexpr char kWorkerStartFailedText[] = USER_TEXT(
     "VQ7310",
     "Upgrade Failed!\n\nError: The upgrade could not be started. The firmware of the VQ7310 "

@@ -5,6 +5,7 @@
 
 #include "platform/translation.h"
 #include "wizard/device_list_texts.h"
+#include "wizard/wizard_pages.h"
 
 DeviceRecord g_devices[kMaxDevices] = {};
 std::int32_t g_deviceCount = 0;
@@ -27,12 +28,34 @@ int PictureOf(VersionStatus status) {
 
 }  // namespace
 
+void FormatHeardOn(const DeviceRecord& record, char* text, int capacity) {
+  if (capacity <= 0) {
+    return;
+  }
+  text[0] = '\0';
+  std::size_t used = 0;
+  for (int i = 0; i < kMaxHeardOn && record.heardOn[i] != 0; ++i) {
+    char adapter[kAdapterTextCapacity] = {};
+    FormatAdapter(record.heardOn[i], adapter, sizeof adapter);
+    const int written =
+        std::snprintf(text + used, static_cast<std::size_t>(capacity) - used, "%s%s",
+                      i == 0 ? "" : ", ", adapter);
+    if (written < 0 || used + static_cast<std::size_t>(written) >= static_cast<std::size_t>(capacity)) {
+      return;
+    }
+    used += static_cast<std::size_t>(written);
+  }
+}
+
 void ShowDeviceRow(WindowOps& window, const DeviceRecord& record, std::int32_t row) {
   char cell[80];
   FormatMac(record.mac, cell, sizeof cell);
   window.ListSetCellText(Control::DeviceList, row, kMacColumn, cell);
   FormatDottedAddress(record.address, cell, sizeof cell);
   window.ListSetCellText(Control::DeviceList, row, kAddressColumn, cell);
+  char heardOn[kMaxHeardOn * kAdapterTextCapacity] = {};
+  FormatHeardOn(record, heardOn, sizeof heardOn);
+  window.ListSetCellText(Control::DeviceList, row, kAdapterColumn, heardOn);
 
   // Nothing came from its page to show.
   if (record.pageNotRead != 0) {

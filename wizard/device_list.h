@@ -21,13 +21,18 @@ inline constexpr int kPictureNewer = 3;
 inline constexpr int kMacColumn = 0;
 inline constexpr int kAddressColumn = 1;
 inline constexpr int kVersionColumn = 2;
+// Where the device was heard: each adapter's name and address, "eth0 (10.0.0.2)", joined
+// with ", " when several heard it.
+inline constexpr int kAdapterColumn = 3;
 
 // The devices of the last search, the window's own; written on the window's thread or by the
 // search worker while the page is held still.
 extern DeviceRecord g_devices[kMaxDevices];
 extern std::int32_t g_deviceCount;
 
-// Writes the row's MAC, address and version cells and its status picture from the record as
+// The adapters that heard the record, as the adapter column shows them; "" for none.
+void FormatHeardOn(const DeviceRecord& record, char* text, int capacity);
+// Writes the row's MAC, address, version and adapter cells and its status picture from the record as
 // it is classified. The version cell of a record with a twinAddress names that address too.
 void ShowDeviceRow(WindowOps& window, const DeviceRecord& record, std::int32_t row);
 // Classifies the record (ClassifyVersion) and, unless row is -1, shows it in that row.

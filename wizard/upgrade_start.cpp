@@ -65,6 +65,23 @@ struct UpgradeWork {
   std::unique_ptr<WindowSink> sink;
 };
 
+// The run's channel, chosen on the window's thread for the device `record`: 0, or -1 when no
+// channel is open (or the checks were abandoned meanwhile). *searchedSeveral says whether the
+// window searches more than one adapter.
+int TakeChannel(WindowOps& window, const DeviceRecord& record, UpgradeRun* run,
+                bool* searchedSeveral) {
+  const DiscoveryChannel* channel = nullptr;
+  bool several = false;
+  auto choose = [&] {
+    channel = ChannelForDevice(record);
+    several = SearchChannels().size() > 1;
+  };
+  window.OnWindowThread(choose);
+  run->channel = channel;
+  *searchedSeveral = several;
+  return channel != nullptr ? 0 : -1;
+}
+
 void UpgradeThread(void* parameter) {
   std::unique_ptr<UpgradeWork> work(static_cast<UpgradeWork*>(parameter));
   RunUpgradeWorker(*work->window, *work->run);
@@ -92,9 +109,13 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
   run->listed = request.listed;
   run->device = request.record;
   run->address = request.record.address;
-  run->channel = &g_discovery;
   run->sink = &sink;
   const bool listed = request.listed;
+  bool searchedSeveral = false;
+  if (listed && TakeChannel(window, request.record, run.get(), &searchedSeveral) != 0) {
+    window.RepaintNow();
+    return -1;
+  }
   if (listed) {
     if (const CheckRefusal refusal = CheckChosenDevice(*run, request.searched, nullptr)) {
       return Refuse(window, refusal.message.c_str());
@@ -111,6 +132,15 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
     return Refuse(window, kInvalidAddressText);
   }
   run->address = address;
+  if (!listed) {
+    // A typed address goes out through the adapter whose network holds it.
+    DeviceRecord typed = {};
+    typed.address = address;
+    if (TakeChannel(window, typed, run.get(), &searchedSeveral) != 0) {
+      window.RepaintNow();
+      return -1;
+    }
+  }
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   char waiting[256] = {};
@@ -132,7 +162,13 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
   }
 
   JournalDevice(*run);
-  const std::string question = ConfirmationQuestion(run->device, label);
+  // With several adapters searched, the question says which one the device is reached through.
+  char adapter[kAdapterTextCapacity] = {};
+  if (searchedSeveral) {
+    FormatAdapter(run->channel->LocalAddress(), adapter, sizeof adapter);
+  }
+  const std::string question =
+      ConfirmationQuestion(run->device, label, searchedSeveral ? adapter : nullptr);
   if (window.MessageBox(question.c_str(), ConfirmationButtons(run->device)) != MessageChoice::kOk) {
     run->journal.Note("the user cancelled the question");
     return -1;

@@ -1,10 +1,12 @@
 #include "wizard/wizard_pages.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
+#include "platform/adapters.h"
 #include "platform/socket.h"
 #include "wizard/adapter_page.h"
 #include "wizard/device_list.h"
@@ -14,8 +16,7 @@
 WizardPage g_currentPage = AdapterPage;
 std::int32_t g_selectedDevice = -1;
 std::int32_t g_busy = 0;
-std::uint32_t g_localAddress = 0;
-DiscoveryChannel g_discovery;
+WindowAdapters g_adapters;
 DeviceRecord g_manualDevice = {};
 std::atomic<int> g_searchRunning{0};
 std::atomic<int> g_upgradeRunning{0};
@@ -29,16 +30,112 @@ void ClearDeviceSelection(WindowOps& window) {
   g_selectedDevice = -1;
 }
 
+// Every searched adapter's channel opened again, the others closed. 0 when at least one is
+// open and no adapter's port is held by another program; else -1 with *failure saying why
+// (kInUse when another program holds the port on any of them), every channel closed.
+int OpenSearchChannels(SocketFailure* failure) {
+  const std::size_t count = g_adapters.searched.size();
+  int opened = 0;
+  SocketFailure firstFailure = SocketFailure::kNone;
+  for (std::size_t i = 0; i < g_adapters.channels.size() || i < count; ++i) {
+    DiscoveryChannel& channel = WindowChannel(i);
+    channel.Close();
+    if (i >= count) {
+      continue;
+    }
+    SocketFailure why = SocketFailure::kNone;
+    if (channel.Open(g_adapters.searched[i], &why) == 0) {
+      ++opened;
+      continue;
+    }
+    // Another program on the port is the same fault on every adapter: it is told at once.
+    if (why == SocketFailure::kInUse || firstFailure == SocketFailure::kNone) {
+      firstFailure = why;
+    }
+  }
+  if (opened > 0 && firstFailure != SocketFailure::kInUse) {
+    return 0;
+  }
+  CloseSearchChannels();
+  *failure = firstFailure;
+  return -1;
+}
+
 }  // namespace
+
+DiscoveryChannel& WindowChannel(std::size_t index) {
+  while (g_adapters.channels.size() <= index) {
+    g_adapters.channels.emplace_back();
+  }
+  return g_adapters.channels[index];
+}
+
+void CloseSearchChannels() {
+  for (DiscoveryChannel& channel : g_adapters.channels) {
+    channel.Close();
+  }
+}
+
+std::vector<DiscoveryChannel*> SearchChannels() {
+  std::vector<DiscoveryChannel*> channels;
+  for (std::size_t i = 0; i < g_adapters.searched.size() && i < g_adapters.channels.size(); ++i) {
+    if (g_adapters.channels[i].IsOpen()) {
+      channels.push_back(&g_adapters.channels[i]);
+    }
+  }
+  return channels;
+}
+
+const DiscoveryChannel* ChannelForDevice(const DeviceRecord& record) {
+  const std::vector<DiscoveryChannel*> open = SearchChannels();
+  if (open.empty()) {
+    return nullptr;
+  }
+  for (const DiscoveryChannel* channel : open) {
+    if (record.heardOn[0] != 0 && channel->LocalAddress() == record.heardOn[0]) {
+      return channel;
+    }
+  }
+  // A typed address: the adapter whose network holds it, else the one its route leaves from.
+  std::vector<AdapterInfo> adapters;
+  for (const DiscoveryChannel* channel : open) {
+    AdapterInfo adapter = {};
+    for (const AdapterInfo& listed : g_adapters.listed) {
+      if (NetToHost32(ParseDottedAddress(listed.address)) == channel->LocalAddress()) {
+        adapter = listed;
+      }
+    }
+    FormatDottedAddress(channel->LocalAddress(), adapter.address, sizeof adapter.address);
+    adapters.push_back(adapter);
+  }
+  std::size_t index = 0;
+  if (open.size() > 1 && AdapterForAddress(adapters, record.address, &index) == 0 &&
+      index < open.size()) {
+    return open[index];
+  }
+  return open[0];
+}
+
+void FormatAdapter(std::uint32_t address, char* text, int capacity) {
+  char dotted[kDottedAddressCapacity] = {};
+  FormatDottedAddress(address, dotted, sizeof dotted);
+  for (const AdapterInfo& adapter : g_adapters.listed) {
+    if (adapter.name[0] != '\0' && std::strcmp(adapter.address, dotted) == 0) {
+      std::snprintf(text, static_cast<std::size_t>(capacity), "%s (%s)", adapter.name, dotted);
+      return;
+    }
+  }
+  std::snprintf(text, static_cast<std::size_t>(capacity), "%s", dotted);
+}
 
 void ShowLocatePage(WindowOps& window, bool show) {
   if (!show) {
     HidePageView(window, PageView::kLocate);
     return;
   }
-  // The socket is bound to the adapter chosen now, which may differ from the last showing's.
   SocketFailure failure = SocketFailure::kNone;
-  if (g_discovery.Open(g_localAddress, &failure) != 0) {
+  // Each socket is bound to an adapter chosen now, which may differ from the last showing's.
+  if (OpenSearchChannels(&failure) != 0) {
     window.MessageBox(
         failure == SocketFailure::kInUse ? kDiscoveryPortHeldText : kDiscoverySocketFailedText,
         MessageButtons::kOk);

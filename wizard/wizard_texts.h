@@ -15,6 +15,8 @@ inline constexpr char kNoAdapterText[] = USER_TEXT(
     "No network adapter of this computer has an IPv4 address.\nPlease connect this computer to "
     "the network of your VQ7310.");
 inline constexpr char kLocalAddressFormat[] = USER_TEXT("VQ7310", "Your computer's IP Address: %s");
+// The adapter list's first row with several adapters: the search goes out from every one.
+inline constexpr char kAllAdaptersText[] = USER_TEXT("VQ7310", "All adapters");
 inline constexpr char kAdapterPromptText[] = USER_TEXT(
     "VQ7310",
     "Select which network adapter is connected to the same network as your VQ7310 device");

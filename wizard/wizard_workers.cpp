@@ -1,6 +1,8 @@
 #include "wizard/wizard_workers.h"
 
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "discovery/device_search.h"
 #include "platform/sleep_inhibitor.h"
@@ -18,7 +20,9 @@ void RunListedSearch(WindowOps& window, const char* otherAdapterCause) {
   RunJournal journal;
   SearchFindings found;
   WindowSink sink(window, &journal);
-  const int searched = RunSearch(g_discovery, journal, sink, &found);
+  // Every adapter searched at once: a device heard on several is one row.
+  const std::vector<DiscoveryChannel*> channels = SearchChannels();
+  const int searched = RunSearch(std::span<DiscoveryChannel* const>(channels), journal, sink, &found);
   g_deviceCount = searched != 0 ? -1 : ListFindings(window, found, g_devices, kMaxDevices);
   TellSearchOutcome(journal, sink, found, g_deviceCount, true, otherAdapterCause);
 }

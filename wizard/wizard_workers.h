@@ -11,7 +11,7 @@
 // returning, after which g_searchRunning is 0.
 void SearchThread(void* window);
 // The search the worker runs, on the calling thread: the list and the table emptied, the search
-// on the window's channel with a journal of its own, the devices found listed into the table
+// on every open channel of the window at once, with a journal of its own, the devices found listed into the table
 // (its first kMaxDevices), then what the search tells (TellSearchOutcome), saying how many were
 // not shown.
 void RunListedSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText);

@@ -69,7 +69,7 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
   void SetUp() override {
     TestApplication();
     SetClockRate(kClockRate);
-    g_localAddress = kComputerAddress;
+    g_adapters.searched = {kComputerAddress};
     std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
     // A search that finds nothing asks the service manager and ufw's configuration about the
     // firewall: never this machine's.
@@ -78,7 +78,7 @@ class WindowSearch : public testing::TestWithParam<SearchCase> {
   }
   void TearDown() override {
     g_searchWorker = SearchThread;
-    g_discovery.Close();
+    CloseSearchChannels();
     emulator_.Stop();
     SetClockRate(1);
   }
@@ -93,11 +93,11 @@ TEST_P(WindowSearch, ListsTheDevicesThatPassTheProbeAndGivesThePageBack) {
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
   AnsweringWindow window;
   window.OnInitDialog();
-  g_localAddress = kComputerAddress;
+  g_adapters.searched = {kComputerAddress};
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ShowLocatePage(window, true);
-  ASSERT_TRUE(g_discovery.IsOpen());
+  ASSERT_TRUE(WindowChannel(0).IsOpen());
   // The namespace lists no adapter, which the adapter page has told.
   window.messages.clear();
   window.onGuiThread.clear();
@@ -174,12 +174,12 @@ class WindowCheck : public testing::TestWithParam<CheckCase> {
   void SetUp() override {
     TestApplication();
     SetClockRate(kClockRate);
-    g_localAddress = kComputerAddress;
+    g_adapters.searched = {kComputerAddress};
     std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus");
   }
   void TearDown() override {
-    g_discovery.Close();
+    CloseSearchChannels();
     emulator_.Stop();
     SetClockRate(1);
   }
@@ -194,7 +194,7 @@ TEST_P(WindowCheck, RunsOnItsWorkerAndReachesTheWindowOnlyThroughItsCalls) {
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
   AnsweringWindow window;
   window.OnInitDialog();
-  g_localAddress = kComputerAddress;
+  g_adapters.searched = {kComputerAddress};
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   ShowLocatePage(window, true);

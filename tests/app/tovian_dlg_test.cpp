@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, WithNoAdapterTheMessageShowsAndThePromptAndListAreHidden)
   EXPECT_TRUE(Widget(window, Control::AdapterList)->isHidden());
   EXPECT_TRUE(Widget(window, Control::AdapterPrompt)->isHidden());
   EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
-  EXPECT_EQ(g_localAddress, 0u);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{0u});
 }
 
 TEST_F(MainWindowTest, WithOneAdapterItsAddressShowsAtOnce) {
@@ -175,12 +175,12 @@ TEST_F(MainWindowTest, WithOneAdapterItsAddressShowsAtOnce) {
   EXPECT_FALSE(line->isHidden());
   EXPECT_EQ(line->text(), "Your computer's IP Address: 10.214.0.1");
   EXPECT_TRUE(Widget(window, Control::AdapterList)->isHidden());
-  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
 }
 
 TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   ASSERT_TRUE(MakeAdapters(2));
-  g_localAddress = 0;
+  g_adapters.searched = {0};
   AnsweringWindow window;
   window.OnInitDialog();
   window.show();
@@ -192,11 +192,11 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   // The first row is selected, but no adapter is chosen until the user picks one.
   EXPECT_TRUE(list->topLevelItem(0)->isSelected());
   EXPECT_FALSE(next->isEnabled());
-  EXPECT_EQ(g_localAddress, 0u);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{0u});
 
   const QRect second = list->visualItemRect(list->topLevelItem(1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-  EXPECT_EQ(g_localAddress, kSecondAdapterHost);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kSecondAdapterHost});
   EXPECT_TRUE(next->isEnabled());
   EXPECT_TRUE(list->topLevelItem(1)->isSelected());
   EXPECT_FALSE(list->topLevelItem(0)->isSelected());
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   // Row 0 itself is enough, from the keyboard too.
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Up);
-  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
 }
 
 // A page as the user meets it, and the controls Tab visits there, in the order the page reads.
@@ -358,7 +358,7 @@ TEST_F(MainWindowTest, ADeviceListTabbedIntoMarksTheRowTheKeysActOnAndChoosesNot
 
 TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoosesIt) {
   ASSERT_TRUE(MakeAdapters(2));
-  g_localAddress = 0;
+  g_adapters.searched = {0};
   AnsweringWindow window;
   ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
@@ -366,17 +366,17 @@ TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoos
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), list);
   EXPECT_EQ(list->currentIndex().row(), 0);
-  EXPECT_EQ(g_localAddress, 0u);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{0u});
   EXPECT_FALSE(Widget(window, Control::NextButton)->isEnabled());
 
   QTest::keyClick(list, Qt::Key_Space);
-  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
   EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
   // A click on the marked row picks it too.
-  g_localAddress = 0;
+  g_adapters.searched = {0};
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->topLevelItem(0)).center());
-  EXPECT_EQ(g_localAddress, kFirstAdapterHost);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
 }
 
 TEST_F(MainWindowTest, AButtonTabbedToShowsTheStylesFocusFrame) {
@@ -674,9 +674,9 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheDiscoverySocket) {
   AnsweringWindow window;
   window.OnInitDialog();
   ShowLocatePage(window, true);
-  ASSERT_TRUE(g_discovery.IsOpen());
+  ASSERT_TRUE(WindowChannel(0).IsOpen());
   window.reject();
-  EXPECT_FALSE(g_discovery.IsOpen());
+  EXPECT_FALSE(WindowChannel(0).IsOpen());
 }
 
 // What the four boxes hold after keys or a paste, starting from the locate page in manual

@@ -10,6 +10,7 @@
 #include "link/firmware_images.h"
 #include "wizard/device_list.h"
 #include "wizard/testing/recording_window.h"
+#include "wizard/wizard_pages.h"
 
 namespace {
 
@@ -215,10 +216,17 @@ TEST(ClassifyDeviceAgain, KeepsTheUpgradeModeFlagOnceSet) {
   EXPECT_EQ(record.needsUpgradeMode, 1);
 }
 
-TEST(ClassifyDeviceRow, WritesMacAddressAndVersionCellsThenThePicture) {
+TEST(ClassifyDeviceRow, WritesMacAddressAdaptersAndVersionCellsThenThePicture) {
   std::strcpy(g_carriedImage.primaryVersion, "0.3.19");
   DeviceRecord record = Record("0.3.19");
   record.address = (10u << 24) | 5u;
+  // Heard on a listed adapter first, then on one the window does not know by name.
+  AdapterInfo listed = {};
+  std::strcpy(listed.name, "eth0");
+  std::strcpy(listed.address, "10.0.0.2");
+  g_adapters.listed = {listed};
+  record.heardOn[0] = (10u << 24) | 2u;
+  record.heardOn[1] = (192u << 24) | (168u << 16) | 7u;
   RecordingWindow window;
   window.ListInsertRow(Control::DeviceList, 0, "", 0);
   window.ListInsertRow(Control::DeviceList, 1, "", 0);
@@ -227,9 +235,11 @@ TEST(ClassifyDeviceRow, WritesMacAddressAndVersionCellsThenThePicture) {
   EXPECT_EQ(window.Log(), (std::vector<std::string>{
                               "ListSetCell DeviceList row 1 col 0 0016E30A0B0C",
                               "ListSetCell DeviceList row 1 col 1 10.0.0.5",
+                              "ListSetCell DeviceList row 1 col 3 eth0 (10.0.0.2), 192.168.0.7",
                               "ListSetCell DeviceList row 1 col 2 Firmware version 0.3.19",
                               "ListSetPicture DeviceList row 1 2",
                           }));
+  g_adapters.listed.clear();
 }
 
 }  // namespace

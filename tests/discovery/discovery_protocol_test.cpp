@@ -381,6 +381,7 @@ TEST_F(DiscoveryTest, SearchListsDevicesWhosePagesCannotBeReadAndEndsWithinTheWi
       answered.address = table_[row].address;
       std::memcpy(answered.mac, table_[row].mac, kMacLength);
       answered.pageNotRead = 1;
+      answered.heardOn[0] = kComputerAddress;
       EXPECT_EQ(std::memcmp(&table_[row], &answered, sizeof answered), 0);
     }
   }

@@ -182,7 +182,7 @@ class WizardEndToEnd : public testing::Test {
       SetMessageBoxOwner(nullptr);
       window_.reset();
     }
-    g_discovery.Close();
+    CloseSearchChannels();
     emulator_.Stop();
     SetClockRate(1);
   }

@@ -713,8 +713,8 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
   }
   if (row.adapterChangedAfterSearch) {
     // Another address of this computer, as the locate page binds the channel to it.
-    g_localAddress = NetToHost32(ParseDottedAddress("10.213.0.30"));
-    ASSERT_EQ(g_discovery.Open(g_localAddress), 0);
+    g_adapters.searched = {NetToHost32(ParseDottedAddress("10.213.0.30"))};
+    ASSERT_EQ(WindowChannel(0).Open(g_adapters.searched[0]), 0);
   }
   TypeAddress("10", "213", "0", "2");
   // The run itself is not the point: the worker's start fails after the note.

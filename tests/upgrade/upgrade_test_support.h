@@ -167,7 +167,7 @@ class UpgradeTest : public devicetest::DeviceFixture {
     EXPECT_TRUE(WaitForChecks()) << "the checks' worker is still running";
     EXPECT_TRUE(WaitForWorker()) << "the upgrade worker is still running";
     SetWorkerStartFailsForTesting(false);
-    g_discovery.Close();
+    CloseSearchChannels();
     channel_.Close();
     if (alternateCarried_) g_carriedImage.alternate = {};
     DeviceFixture::TearDown();
@@ -184,10 +184,10 @@ class UpgradeTest : public devicetest::DeviceFixture {
   // heard yet, no device listed, chosen or typed. The test fails when the devices or the
   // channel cannot start.
   void StartDevices(std::initializer_list<vq7310emu::DeviceScenario> devices) {
-    g_localAddress = kComputerAddress;
-    g_discovery.Close();
-    g_discovery.ForgetSearchAnswers();
-    DeviceFixture::StartDevices(devices, g_discovery, g_localAddress);
+    g_adapters.searched = {kComputerAddress};
+    CloseSearchChannels();
+    WindowChannel(0).ForgetSearchAnswers();
+    DeviceFixture::StartDevices(devices, WindowChannel(0), kComputerAddress);
     ForgetListedDevices(window_);
     ClearDeviceRecord(&g_manualDevice);
     g_currentPage = LocatePage;
@@ -229,7 +229,7 @@ class UpgradeTest : public devicetest::DeviceFixture {
     run_.device = record;
     run_.listed = row >= 0;
     run_.address = record.address;
-    run_.channel = &g_discovery;
+    run_.channel = &WindowChannel(0);
     run_.sink = &sink_;
     sink_.ShowDeviceIn(&record, row);
   }

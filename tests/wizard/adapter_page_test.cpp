@@ -23,11 +23,14 @@ namespace {
 
 constexpr std::uint32_t kEarlierAddress = 0x7F000009u;
 
+using Addresses = std::vector<std::uint32_t>;
+
 struct AdapterCase {
   const char* name;
   int adapters;
+  int rows;
   std::vector<std::string> messages;
-  std::uint32_t localAddress;
+  Addresses searched;
   bool listShown;
   bool promptShown;
   bool addressLineShown;
@@ -42,7 +45,8 @@ void PrintTo(const AdapterCase& c, std::ostream* out) {
 class AdapterPageTest : public testing::TestWithParam<AdapterCase> {
  protected:
   void SetUp() override {
-    g_localAddress = kEarlierAddress;
+    g_adapters.listed.clear();
+    g_adapters.searched = {kEarlierAddress};
     g_currentPage = LocatePage;
   }
   RecordingWindow window_;
@@ -54,9 +58,9 @@ TEST_P(AdapterPageTest, ShowsThePageForTheAdaptersThereAre) {
   ShowAdapterPage(window_, true);
 
   EXPECT_EQ(window_.Messages(), c.messages);
-  EXPECT_EQ(g_adapterCount, c.adapters);
-  EXPECT_EQ(window_.RowCount(Control::AdapterList), c.adapters);
-  EXPECT_EQ(g_localAddress, c.localAddress);
+  EXPECT_EQ(g_adapterCount, c.rows);
+  EXPECT_EQ(window_.RowCount(Control::AdapterList), c.rows);
+  EXPECT_EQ(g_adapters.searched, c.searched);
   EXPECT_EQ(window_.Visible(Control::AdapterList), c.listShown);
   EXPECT_EQ(window_.Visible(Control::AdapterPrompt), c.promptShown);
   EXPECT_EQ(window_.Visible(Control::LocalAddressLine), c.addressLineShown);
@@ -85,10 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
     Adapters, AdapterPageTest,
     testing::Values(AdapterCase{"no adapter: the message, local address 0, Next usable",
                                 0,
+                                0,
                                 // The fault is the computer's, and the message says so.
                                 {"No network adapter of this computer has an IPv4 address.\n"
                                  "Please connect this computer to the network of your VQ7310."},
-                                0,
+                                {0},
                                 false,
                                 false,
                                 false,
@@ -96,22 +101,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 true},
                     AdapterCase{"one adapter is taken at once, the list stays hidden",
                                 1,
+                                1,
                                 {},
-                                kFirstAdapterHost,
+                                {kFirstAdapterHost},
                                 false,
                                 false,
                                 true,
                                 "Your computer's IP Address: 10.214.0.1",
                                 true},
-                    AdapterCase{"several adapters are offered, Next waits for a choice",
+                    AdapterCase{"several adapters: All adapters is chosen and Next usable at once",
                                 2,
+                                3,
                                 {},
-                                kEarlierAddress,
+                                {kFirstAdapterHost, kSecondAdapterHost},
                                 true,
                                 true,
                                 false,
                                 nullptr,
-                                false}),
+                                true}),
     [](const testing::TestParamInfo<AdapterCase>& param) {
       std::string name;
       for (const char* p = param.param.name; *p != '\0'; ++p) {
@@ -120,43 +127,67 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(AdapterPage, SeveralAdaptersAreListedWithAddressAndDescriptionAndRowZeroSelected) {
+TEST(AdapterPage, SeveralAdaptersAreListedAfterAllAdaptersWhichIsSelected) {
   ASSERT_TRUE(MakeAdapters(2));
+  g_adapters = {};
   RecordingWindow window;
   ShowAdapterPage(window, true);
-  EXPECT_EQ(window.Cell(Control::AdapterList, 0, 0), kFirstAdapterAddress);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 0, 0), "All adapters");
+  EXPECT_EQ(window.Cell(Control::AdapterList, 0, 1), "vqa0, vqa1");
+  EXPECT_EQ(window.Cell(Control::AdapterList, 1, 0), kFirstAdapterAddress);
   // The description: the interface's name and its kind of link.
-  EXPECT_EQ(window.Cell(Control::AdapterList, 0, 1).rfind("vqa0 (", 0), 0u);
-  EXPECT_EQ(window.Cell(Control::AdapterList, 1, 0), kSecondAdapterAddress);
-  EXPECT_EQ(window.Cell(Control::AdapterList, 1, 1).rfind("vqa1 (", 0), 0u);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 1, 1).rfind("vqa0 (", 0), 0u);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 2, 0), kSecondAdapterAddress);
+  EXPECT_EQ(window.Cell(Control::AdapterList, 2, 1).rfind("vqa1 (", 0), 0u);
   EXPECT_EQ(window.RowState(Control::AdapterList, 0), kRowSelected);
+  EXPECT_EQ(window.RowState(Control::AdapterList, 1), 0u);
   EXPECT_EQ(window.Text(Control::AdapterPrompt), kAdapterPromptText);
 }
 
 struct RowCase {
   const char* name;
   int row;
-  bool taken;
+  Addresses searched;  // afterwards; kEarlierAddress alone when the row is not taken
 };
 
 TEST(AdapterPage, AChosenRowIsTakenAndNoRowOrOnePastTheAdaptersIsNot) {
   ASSERT_TRUE(MakeAdapters(2));
   const RowCase cases[] = {
-      {"second row chosen", 1, true},
-      {"first row chosen", 0, true},
-      {"no row", -1, false},
-      {"row past the adapters", 2, false},
+      {"the second adapter's row", 2, {kSecondAdapterHost}},
+      {"the first adapter's row", 1, {kFirstAdapterHost}},
+      {"All adapters", 0, {kFirstAdapterHost, kSecondAdapterHost}},
+      {"no row", -1, {kEarlierAddress}},
+      {"row past the adapters", 3, {kEarlierAddress}},
   };
   for (const RowCase& c : cases) {
     RecordingWindow window;
     ShowAdapterPage(window, true);
-    g_localAddress = kEarlierAddress;
+    g_adapters.searched = {kEarlierAddress};
+    window.Enable(Control::NextButton, false);
     EXPECT_EQ(AdapterRowChosen(window, c.row), 0) << c.name;
-    const std::uint32_t expected =
-        !c.taken ? kEarlierAddress : (c.row == 0 ? kFirstAdapterHost : kSecondAdapterHost);
-    EXPECT_EQ(g_localAddress, expected) << c.name;
-    EXPECT_EQ(window.Enabled(Control::NextButton), c.taken) << c.name;
+    EXPECT_EQ(g_adapters.searched, c.searched) << c.name;
+    EXPECT_EQ(window.Enabled(Control::NextButton), c.searched != Addresses{kEarlierAddress})
+        << c.name;
   }
+}
+
+// Back to the adapter page: one adapter the user chose stays chosen while it is listed; else
+// "All adapters" is.
+TEST(AdapterPage, ShowingThePageAgainKeepsOneAdapterChosenAndOtherwiseChoosesAll) {
+  ASSERT_TRUE(MakeAdapters(2));
+  g_adapters = {};
+  RecordingWindow window;
+  ShowAdapterPage(window, true);
+  ASSERT_EQ(AdapterRowChosen(window, 2), 0);
+  ShowAdapterPage(window, true);
+  EXPECT_EQ(g_adapters.searched, Addresses{kSecondAdapterHost});
+  EXPECT_EQ(window.RowState(Control::AdapterList, 2), kRowSelected);
+  EXPECT_TRUE(window.Enabled(Control::NextButton));
+
+  ASSERT_EQ(AdapterRowChosen(window, 0), 0);
+  ShowAdapterPage(window, true);
+  EXPECT_EQ(g_adapters.searched, (Addresses{kFirstAdapterHost, kSecondAdapterHost}));
+  EXPECT_EQ(window.RowState(Control::AdapterList, 0), kRowSelected);
 }
 
 // Devices listed through the first adapter, then a row of the adapter list chosen.
@@ -171,14 +202,15 @@ struct ListedThroughCase {
 TEST(AdapterPage, ChoosingAnotherAdapterForgetsTheDevicesListedThroughTheEarlierOne) {
   ASSERT_TRUE(MakeAdapters(2));
   const ListedThroughCase cases[] = {
-      {"another adapter, a listed device chosen", 1, true, false, ""},
-      {"another adapter, an address typed for no listed device", 1, false, false, "9"},
-      {"the same adapter again", 0, true, true, "44"},
+      {"another adapter, a listed device chosen", 2, true, false, ""},
+      {"another adapter, an address typed for no listed device", 2, false, false, "9"},
+      {"All adapters after one of them", 0, true, false, ""},
+      {"the same adapter again", 1, true, true, "44"},
   };
   for (const ListedThroughCase& c : cases) {
     RecordingWindow window;
     ShowAdapterPage(window, true);
-    ASSERT_EQ(AdapterRowChosen(window, 0), 0);
+    ASSERT_EQ(AdapterRowChosen(window, 1), 0);
     std::memset(g_devices, 0, sizeof g_devices);
     g_deviceCount = 2;
     g_devices[0].address = 0x0AD6000Au;  // 10.214.0.10

@@ -115,11 +115,11 @@ class DeviceSearch : public devicetest::DeviceFixture {
     // firewall: never this machine's.
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus", 1);
     setenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf", 1);
-    g_localAddress = kComputerAddress;
+    g_adapters.searched = {kComputerAddress};
     g_busy = 0;
   }
   void TearDown() override {
-    g_discovery.Close();
+    CloseSearchChannels();
     DeviceFixture::TearDown();
     SetClockRate(1);
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
@@ -161,7 +161,7 @@ TEST_P(SearchOutcome, HoldsThePageStillThenGivesItBack) {
   for (const auto& device : row.devices) ASSERT_GE(emulator_.AddDevice(device), 0);
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
   if (!row.socketClosed) {
-    ASSERT_EQ(g_discovery.Open(g_localAddress), 0);
+    ASSERT_EQ(WindowChannel(0).Open(g_adapters.searched[0]), 0);
   }
   g_selectedDevice = 0;
   SearchWindow window;
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false}));
 
 TEST_F(DeviceSearch, ASecondSearchReplacesTheFirstOnesTableAndList) {
-  StartDevices({Device(2, kMacA), Device(3, kMacB)}, g_discovery);
+  StartDevices({Device(2, kMacA), Device(3, kMacB)}, WindowChannel(0));
   SearchWindow window;
   SearchThread(&window);
   ASSERT_EQ(g_deviceCount, 2);
@@ -330,7 +330,7 @@ TEST_F(DeviceSearch, MoreDevicesThanTheListHasRowsFillItAndSayHowManyAreNotShown
     ASSERT_GE(emulator_.AddDevice(device), 0);
   }
   ASSERT_EQ(emulator_.Start(), 0) << "the emulator cannot start";
-  ASSERT_EQ(g_discovery.Open(g_localAddress), 0);
+  ASSERT_EQ(WindowChannel(0).Open(g_adapters.searched[0]), 0);
   SearchWindow window;
 
   SearchThread(&window);

@@ -133,17 +133,17 @@ bool PortIsFree(std::uint32_t address) {
 
 TEST(LocatePage, EveryShowingOpensTheDiscoverySocketAgainOnTheChosenAdapter) {
   RecordingWindow window;
-  g_localAddress = kComputer;
+  g_adapters.searched = {kComputer};
   ShowLocatePage(window, true);
-  ASSERT_TRUE(g_discovery.IsOpen());
+  ASSERT_TRUE(WindowChannel(0).IsOpen());
   EXPECT_FALSE(PortIsFree(kComputer));
 
-  g_localAddress = kOtherComputer;
+  g_adapters.searched = {kOtherComputer};
   ShowLocatePage(window, true);
   EXPECT_TRUE(PortIsFree(kComputer));
   EXPECT_FALSE(PortIsFree(kOtherComputer));
   EXPECT_TRUE(window.Messages().empty());
-  g_discovery.Close();
+  CloseSearchChannels();
 }
 
 // What keeps the discovery socket from opening on the chosen adapter, and how it ends.
@@ -188,11 +188,11 @@ class BlockedPort : public testing::TestWithParam<BlockedPortCase> {
     ASSERT_TRUE(MakeAdapters(2));
     // The adapter page, the second adapter chosen.
     ShowAdapterPage(window_, true);
-    ASSERT_EQ(AdapterRowChosen(window_, 1), 0);
-    ASSERT_EQ(g_localAddress, kSecondAdapterHost);
+    ASSERT_EQ(AdapterRowChosen(window_, 2), 0);
+    ASSERT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kSecondAdapterHost});
     ASSERT_TRUE(window_.Enabled(Control::NextButton));
   }
-  void TearDown() override { g_discovery.Close(); }
+  void TearDown() override { CloseSearchChannels(); }
 
   RecordingWindow window_;
 };
@@ -207,10 +207,10 @@ TEST_P(BlockedPort, NextSaysWhyAndStaysOnTheAdapterPageThenNextAgainGoesOn) {
   EXPECT_EQ(window_.Log(),
             std::vector<std::string>({"MessageBox " + std::string(GetParam().message), "Repaint"}));
   EXPECT_EQ(g_currentPage, AdapterPage);
-  EXPECT_EQ(g_localAddress, kSecondAdapterHost);
+  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kSecondAdapterHost});
   EXPECT_TRUE(window_.Visible(Control::AdapterList));
   EXPECT_TRUE(window_.Enabled(Control::NextButton));
-  EXPECT_FALSE(g_discovery.IsOpen());
+  EXPECT_FALSE(WindowChannel(0).IsOpen());
 
   unblock();
   window_.Clear();
@@ -225,7 +225,7 @@ TEST_P(BlockedPort, BackFromTheUpgradePageSaysWhyAndShowsTheAdapterPage) {
   NextPressed(window_);
   ASSERT_EQ(g_currentPage, LocatePage);
   ShowUpgradeProgressPage(window_, true);
-  g_discovery.Close();
+  CloseSearchChannels();
   const std::function<void()> unblock = GetParam().block(kSecondAdapterHost);
   window_.Clear();
   BackPressed(window_);
@@ -242,6 +242,81 @@ INSTANTIATE_TEST_SUITE_P(Causes, BlockedPort, testing::ValuesIn(kBlockedPorts),
                          [](const testing::TestParamInfo<BlockedPortCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// Two adapters on networks of their own (vqa0 10.214.0.1/24, vqa1 10.214.1.2/24), "All
+// adapters" chosen as the adapter page leaves it.
+class AllAdapters : public testing::Test {
+ protected:
+  static constexpr std::uint32_t kSecondHost = 0x0AD60102u;  // 10.214.1.2
+  void SetUp() override {
+    g_currentPage = AdapterPage;
+    ASSERT_TRUE(MakeAdapters(2));
+    ASSERT_EQ(std::system("ip addr del 10.214.0.2/24 dev vqa1 && ip addr add 10.214.1.2/24 dev vqa1"),
+              0);
+    ShowAdapterPage(window_, true);
+    ASSERT_EQ(g_adapters.searched, (std::vector<std::uint32_t>{kFirstAdapterHost, kSecondHost}));
+    window_.Clear();
+  }
+  void TearDown() override { CloseSearchChannels(); }
+  RecordingWindow window_;
+};
+
+TEST_F(AllAdapters, TheLocatePageOpensAChannelOnEachAdapter) {
+  NextPressed(window_);
+  EXPECT_TRUE(window_.Messages().empty());
+  EXPECT_EQ(g_currentPage, LocatePage);
+  EXPECT_EQ(SearchChannels().size(), 2u);
+  EXPECT_FALSE(PortIsFree(kFirstAdapterHost));
+  EXPECT_FALSE(PortIsFree(kSecondHost));
+}
+
+// The port held on one adapter is told, as with one adapter; an adapter whose channel cannot
+// open for another reason is left out, and the other one searched.
+TEST_F(AllAdapters, APortHeldOnOneAdapterIsToldAndAnAdapterThatCannotOpenIsLeftOut) {
+  const SocketHandle other = SocketCreateUdp();
+  ASSERT_EQ(SocketBind(other, HostToNet32(kSecondHost), kDiscoveryLocalPort), 0);
+  NextPressed(window_);
+  EXPECT_EQ(window_.Messages(), std::vector<std::string>({kDiscoveryPortHeldText}));
+  EXPECT_EQ(g_currentPage, AdapterPage);
+  EXPECT_TRUE(SearchChannels().empty());
+  EXPECT_TRUE(PortIsFree(kFirstAdapterHost));
+  SocketClose(other);
+
+  ASSERT_EQ(std::system("ip addr del 10.214.1.2/24 dev vqa1"), 0);
+  window_.Clear();
+  NextPressed(window_);
+  EXPECT_TRUE(window_.Messages().empty());
+  EXPECT_EQ(g_currentPage, LocatePage);
+  ASSERT_EQ(SearchChannels().size(), 1u);
+  EXPECT_EQ(SearchChannels()[0]->LocalAddress(), kFirstAdapterHost);
+}
+
+struct ChannelCase {
+  const char* name;
+  std::uint32_t heardOn;  // 0 for a typed address
+  std::uint32_t address;
+  std::uint32_t channel;  // the adapter of the channel handed to the run
+};
+
+TEST_F(AllAdapters, ADevicesRunGoesThroughTheAdapterThatHeardItOrWhoseNetworkHoldsItsAddress) {
+  NextPressed(window_);
+  ASSERT_EQ(SearchChannels().size(), 2u);
+  const ChannelCase cases[] = {
+      {"heard on the second adapter", kSecondHost, 0x0AD6000Au, kSecondHost},
+      {"heard on the first adapter", kFirstAdapterHost, 0x0AD6010Au, kFirstAdapterHost},
+      {"typed, in the second adapter's network", 0, 0x0AD60114u, kSecondHost},
+      {"typed, in the first adapter's network", 0, 0x0AD60014u, kFirstAdapterHost},
+      {"heard on an adapter no longer searched", 0x0AD60203u, 0x0AD60115u, kSecondHost},
+  };
+  for (const ChannelCase& c : cases) {
+    DeviceRecord record = {};
+    record.heardOn[0] = c.heardOn;
+    record.address = c.address;
+    const DiscoveryChannel* channel = ChannelForDevice(record);
+    ASSERT_NE(channel, nullptr) << c.name;
+    EXPECT_EQ(channel->LocalAddress(), c.channel) << c.name;
+  }
+}
 
 struct RowCase {
   const char* name;
@@ -266,7 +341,7 @@ TEST(DeviceList, ARowPastTheDevicesOrNoRowClearsTheChoiceAndFillsNothing) {
       EXPECT_EQ(window.Text(kBoxes[i]), "") << c.name;
     }
   }
-  g_discovery.Close();
+  CloseSearchChannels();
 }
 
 // The recording window tied as the real one is: each change of a box runs SyncManualAddress,
@@ -416,7 +491,7 @@ class StartSearch : public testing::Test {
     g_searchWorker = nullptr;
     g_searchRunning = 0;
     SetWorkerStartFailsForTesting(false);
-    g_discovery.Close();
+    CloseSearchChannels();
   }
   RecordingWindow window_;
 };
