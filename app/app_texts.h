@@ -48,11 +48,11 @@ inline constexpr char kImageVersionFormat[] = USER_TEXT("VQ7310", "Firmware Vers
 inline constexpr char kMacColumnTitle[] = USER_TEXT("VQ7310", "MAC Address");
 inline constexpr char kAddressColumnTitle[] = USER_TEXT("VQ7310", "IP Address");
 inline constexpr char kVersionColumnTitle[] = USER_TEXT("VQ7310", "Version");
-inline constexpr int kMacColumnWidth = 140;
-inline constexpr int kAddressColumnWidth = 110;
+inline constexpr int kMacColumnWidth = 105;
+inline constexpr int kAddressColumnWidth = 95;
 // Where the device was heard: "eth0 (10.0.0.2)".
 inline constexpr char kAdapterColumnTitle[] = USER_TEXT("VQ7310", "Adapter");
-inline constexpr int kVersionColumnWidth = 170;
+inline constexpr int kVersionColumnWidth = 186;
 
 // Adapter list columns, the first one's width in pixels of the design font; the last column
 // takes the rest.

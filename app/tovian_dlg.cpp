@@ -697,6 +697,10 @@ void CTovianDlg::ListSetCellText(Control control, int row, int column, const cha
   OnGuiThread([&] {
     if (QTreeWidgetItem* item = ListRow(control, row); item != nullptr && column >= 0) {
       item->setText(column, UiText(text));
+      // A device heard on several adapters, or through a long name, may not fit its cell.
+      if (control == Control::DeviceList && column == kAdapterColumn) {
+        item->setToolTip(column, UiText(text));
+      }
     }
   });
 }

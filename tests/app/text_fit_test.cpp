@@ -31,6 +31,7 @@
 #include "tests/app/qt_test_window.h"
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
+#include "wizard/device_list.h"
 #include "wizard/device_list_texts.h"
 #include "wizard/message_box.h"
 #include "wizard/testing/recording_window.h"
@@ -143,7 +144,10 @@ std::vector<ColumnTexts> ListTexts() {
        {Shown(kVersionColumnTitle)},
        {Filled(kVersionCellFormat, kLongVersion), Shown(kUnknownVersionCell),
         Shown(kPageNotReadCell)}},
-      {Control::AdapterList, 0, {Shown(kAdapterAddressColumnTitle)}, {}},
+      // An adapter as a home or office network names it; longer names and addresses, and a
+      // device heard on several adapters, are cut, their whole text the cell's tool tip.
+      {Control::DeviceList, kAdapterColumn, {Shown(kAdapterColumnTitle)}, {"eth0 (192.168.1.20)"}},
+      {Control::AdapterList, 0, {Shown(kAdapterAddressColumnTitle)}, {Shown(kAllAdaptersText)}},
       {Control::AdapterList, 1, {Shown(kAdapterDescriptionColumnTitle)}, descriptions},
   };
 }

@@ -108,11 +108,12 @@ TEST_F(MainWindowTest, SetUpGivesTheTextsColumnsVersionsAndNames) {
   EXPECT_STREQ(g_appVersionText, "Application Version: 1.0.0.0");
 
   auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
-  EXPECT_EQ(Headers(devices), QStringList({"MAC Address", "IP Address", "Version"}));
+  EXPECT_EQ(Headers(devices), QStringList({"MAC Address", "IP Address", "Version", "Adapter"}));
   // Widths chosen for the 8-point design font, scaled to the window's dialog units.
   const DialogBaseUnits units = window.BaseUnits();
-  EXPECT_EQ(devices->columnWidth(0), RoundedMulDiv(140, units.averageWidth, 6));
-  EXPECT_EQ(devices->columnWidth(1), RoundedMulDiv(110, units.averageWidth, 6));
+  EXPECT_EQ(devices->columnWidth(0), RoundedMulDiv(105, units.averageWidth, 6));
+  EXPECT_EQ(devices->columnWidth(1), RoundedMulDiv(95, units.averageWidth, 6));
+  EXPECT_EQ(devices->columnWidth(2), RoundedMulDiv(186, units.averageWidth, 6));
   auto* adapters = Widget<QTreeWidget>(window, Control::AdapterList);
   EXPECT_EQ(Headers(adapters), QStringList({"IP Address", "Description"}));
   EXPECT_EQ(adapters->columnWidth(0), RoundedMulDiv(100, units.averageWidth, 6));
@@ -178,9 +179,11 @@ TEST_F(MainWindowTest, WithOneAdapterItsAddressShowsAtOnce) {
   EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
 }
 
-TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
+using Addresses = std::vector<std::uint32_t>;
+
+TEST_F(MainWindowTest, WithSeveralAdaptersAllAreChosenAndAClickedRowSearchesFromItsAdapterAlone) {
   ASSERT_TRUE(MakeAdapters(2));
-  g_adapters.searched = {0};
+  g_adapters = {};
   AnsweringWindow window;
   window.OnInitDialog();
   window.show();
@@ -188,23 +191,26 @@ TEST_F(MainWindowTest, WithSeveralAdaptersAClickedRowBecomesTheLocalAdapter) {
   auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
   auto* next = Widget<QPushButton>(window, Control::NextButton);
   ASSERT_TRUE(list->isVisible());
-  ASSERT_EQ(list->topLevelItemCount(), 2);
-  // The first row is selected, but no adapter is chosen until the user picks one.
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  // "All adapters" is selected and chosen: Next goes on at once.
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "All adapters");
   EXPECT_TRUE(list->topLevelItem(0)->isSelected());
-  EXPECT_FALSE(next->isEnabled());
-  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{0u});
-
-  const QRect second = list->visualItemRect(list->topLevelItem(1));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kSecondAdapterHost});
   EXPECT_TRUE(next->isEnabled());
-  EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+  EXPECT_EQ(g_adapters.searched, (Addresses{kFirstAdapterHost, kSecondAdapterHost}));
+
+  const QRect second = list->visualItemRect(list->topLevelItem(2));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+  EXPECT_EQ(g_adapters.searched, Addresses{kSecondAdapterHost});
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_TRUE(list->topLevelItem(2)->isSelected());
   EXPECT_FALSE(list->topLevelItem(0)->isSelected());
 
-  // Row 0 itself is enough, from the keyboard too.
+  // From the keyboard too.
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Up);
-  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
+  EXPECT_EQ(g_adapters.searched, Addresses{kFirstAdapterHost});
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(g_adapters.searched, (Addresses{kFirstAdapterHost, kSecondAdapterHost}));
 }
 
 // A page as the user meets it, and the controls Tab visits there, in the order the page reads.
@@ -358,7 +364,7 @@ TEST_F(MainWindowTest, ADeviceListTabbedIntoMarksTheRowTheKeysActOnAndChoosesNot
 
 TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoosesIt) {
   ASSERT_TRUE(MakeAdapters(2));
-  g_adapters.searched = {0};
+  g_adapters = {};
   AnsweringWindow window;
   ASSERT_NO_FATAL_FAILURE(ShowActive(window));
   auto* list = Widget<QTreeWidget>(window, Control::AdapterList);
@@ -366,17 +372,15 @@ TEST_F(MainWindowTest, AnAdapterListWithTheFocusMarksTheSelectedRowAndSpaceChoos
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), list);
   EXPECT_EQ(list->currentIndex().row(), 0);
-  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{0u});
-  EXPECT_FALSE(Widget(window, Control::NextButton)->isEnabled());
+  g_adapters.searched = {0};
 
   QTest::keyClick(list, Qt::Key_Space);
-  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
-  EXPECT_TRUE(Widget(window, Control::NextButton)->isEnabled());
+  EXPECT_EQ(g_adapters.searched, (Addresses{kFirstAdapterHost, kSecondAdapterHost}));
   // A click on the marked row picks it too.
   g_adapters.searched = {0};
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->topLevelItem(0)).center());
-  EXPECT_EQ(g_adapters.searched, std::vector<std::uint32_t>{kFirstAdapterHost});
+  EXPECT_EQ(g_adapters.searched, (Addresses{kFirstAdapterHost, kSecondAdapterHost}));
 }
 
 TEST_F(MainWindowTest, AButtonTabbedToShowsTheStylesFocusFrame) {
