@@ -532,10 +532,12 @@ int SearchForDevices(std::span<DiscoveryChannel* const> channels, RunJournal* jo
                      RunSink& sink, SearchFindings* findings) {
   findings->devices.clear();
   findings->full = false;
+  findings->searchedFrom.clear();
   std::vector<DiscoveryChannel*> open;
   for (DiscoveryChannel* channel : channels) {
     if (channel != nullptr && channel->IsOpen()) {
       open.push_back(channel);
+      findings->searchedFrom.push_back(channel->LocalAddress());
     }
   }
   if (open.empty()) {

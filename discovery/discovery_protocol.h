@@ -129,6 +129,9 @@ inline constexpr int kMaxProbesAtOnce = 32;
 struct SearchFindings {
   std::vector<DeviceRecord> devices;
   bool full = false;  // more than kMaxSearchDevices new devices answered; the later ones dropped
+  // The adapters (host byte order) the search was made from, in the order of its channels:
+  // empty when it could not run.
+  std::vector<std::uint32_t> searchedFrom;
 };
 
 // A search-mode run on the channel: listens for the window, then probes every candidate,

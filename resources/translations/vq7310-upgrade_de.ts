@@ -423,12 +423,40 @@ sudo ufw allow 5200/udp</source>
 sudo ufw allow 5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="31"/>
+        <location filename="../../discovery/device_search.h" line="35"/>
+        <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200 on each adapter searched. This command opens that port until the firewall is restarted:
+
+sudo firewall-cmd --add-port=5200/udp</source>
+        <translation>Die Firewall dieses Computers (firewalld) läuft und verwirft wahrscheinlich die Antworten der Geräte, die auf jedem durchsuchten Adapter an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port bis zum nächsten Neustart der Firewall:
+
+sudo firewall-cmd --add-port=5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="40"/>
+        <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200 on each adapter searched. This command opens that port:
+
+sudo ufw allow 5200/udp</source>
+        <translation>Die Firewall dieses Computers (ufw) ist eingeschaltet und verwirft wahrscheinlich die Antworten der Geräte, die auf jedem durchsuchten Adapter an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
+
+sudo ufw allow 5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="45"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="63"/>
+        <location filename="../../discovery/device_search.h" line="53"/>
+        <source>The search was made from the network adapter %s.</source>
+        <translation>Gesucht wurde über den Netzwerkadapter %s.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="55"/>
+        <source>The search was made from these network adapters at once: %s.</source>
+        <translation>Gesucht wurde über diese Netzwerkadapter zugleich: %s.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="95"/>
         <source>The search found %d devices, more than this list can show: the first %d are listed, and %d are not shown.
 
 The command-line tool lists every device found: vq7310ctl list</source>
@@ -492,42 +520,42 @@ Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</tr
         <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="11"/>
+        <location filename="../../platform/adapters.h" line="13"/>
         <source>Wireless network adapter</source>
         <translation>WLAN-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="12"/>
+        <location filename="../../platform/adapters.h" line="14"/>
         <source>Network bridge</source>
         <translation>Netzwerkbrücke</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="13"/>
+        <location filename="../../platform/adapters.h" line="15"/>
         <source>Virtual tunnel adapter</source>
         <translation>Virtueller Tunneladapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="14"/>
+        <location filename="../../platform/adapters.h" line="16"/>
         <source>Ethernet adapter</source>
         <translation>Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="15"/>
+        <location filename="../../platform/adapters.h" line="17"/>
         <source>Virtual Ethernet adapter</source>
         <translation>Virtueller Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="16"/>
+        <location filename="../../platform/adapters.h" line="18"/>
         <source>Point-to-point link</source>
         <translation>Punkt-zu-Punkt-Verbindung</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="17"/>
+        <location filename="../../platform/adapters.h" line="19"/>
         <source>IP tunnel</source>
         <translation>IP-Tunnel</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="18"/>
+        <location filename="../../platform/adapters.h" line="20"/>
         <source>Network adapter</source>
         <translation>Netzwerkadapter</translation>
     </message>
