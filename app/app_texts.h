@@ -48,8 +48,12 @@ inline constexpr char kImageVersionFormat[] = USER_TEXT("VQ7310", "Firmware Vers
 inline constexpr char kMacColumnTitle[] = USER_TEXT("VQ7310", "MAC Address");
 inline constexpr char kAddressColumnTitle[] = USER_TEXT("VQ7310", "IP Address");
 inline constexpr char kVersionColumnTitle[] = USER_TEXT("VQ7310", "Version");
+// While several devices are upgraded, each row's run: its step and progress, then its end.
+inline constexpr char kStatusColumnTitle[] = USER_TEXT("VQ7310", "Status");
 inline constexpr int kMacColumnWidth = 140;
 inline constexpr int kAddressColumnWidth = 110;
+// Wide enough for "Firmware version 0.3.19"; the status column takes the rest.
+inline constexpr int kVersionColumnWidth = 150;
 
 // Adapter list columns, the first one's width in pixels of the design font; the last column
 // takes the rest.

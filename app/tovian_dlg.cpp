@@ -41,10 +41,13 @@
 #include "upgrade/upgrade_sequence.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/adapter_page.h"
+#include "wizard/device_list.h"
+#include "wizard/many_upgrades.h"
 #include "wizard/navigation.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/window_sink.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 
 namespace {
 
@@ -376,18 +379,23 @@ void CTovianDlg::CreateControls() {
   // row that is already current or selected, and a selection by the keyboard (the arrow keys,
   // Space) or by an accessibility tool. The window's own changes of the list (a typed address
   // selecting its row, rows added or removed) are not a choice.
+  // Several rows can be chosen: Ctrl and Shift with a click, Shift with the arrow keys, Space
+  // and Ctrl+Space on the current row.
   QTreeWidget* devices = Widget<Control::DeviceList>();
+  devices->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(devices, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) {
-      DeviceRowChosen(*this, index.row());
+      DeviceSelectionChanged(*this);
     }
   });
   connect(devices->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected, const QItemSelection&) {
-            if (!changingList_ && !selected.isEmpty()) {
-              DeviceRowChosen(*this, selected.indexes().front().row());
+          [this](const QItemSelection&, const QItemSelection&) {
+            if (!changingList_) {
+              DeviceSelectionChanged(*this);
             }
           });
+  connect(Widget<Control::SelectOutdatedButton>(), &QPushButton::clicked, this,
+          [this] { SelectRowsNeedingUpgrade(); });
   connect(Widget<Control::SearchButton>(), &QPushButton::clicked, this,
           [this] { SearchPressed(*this); });
   // The option buttons act when they are toggled: by a click, the arrow keys or a screen
@@ -438,11 +446,18 @@ void CTovianDlg::CreateControls() {
 
 void CTovianDlg::done(int result) {
   // Closing in the middle of the upload or the reboot waits can leave the device without
-  // working firmware: the user is asked first, with Cancel as the default.
-  if (result == QDialog::Rejected && g_upgradeRunning != 0 &&
-      MessageBox(kCloseDuringUpgradeQuestion, MessageButtons::kOkCancelDefaultCancel) !=
-          MessageChoice::kOk) {
-    return;
+  // working firmware: the user is asked first, with Cancel as the default. With several runs
+  // the question says how many have not ended.
+  if (result == QDialog::Rejected && g_upgradeRunning != 0) {
+    char question[512] = {};
+    if (const int left = g_manyRunsLeft.load(); left > 0) {
+      std::snprintf(question, sizeof question, Translate(kCloseDuringManyUpgradesFormat), left);
+    } else {
+      std::snprintf(question, sizeof question, "%s", kCloseDuringUpgradeQuestion);
+    }
+    if (MessageBox(question, MessageButtons::kOkCancelDefaultCancel) != MessageChoice::kOk) {
+      return;
+    }
   }
   // Checks still waiting for a device are given up: nothing more reaches the window or the
   // device.
@@ -535,12 +550,20 @@ int CTovianDlg::DoModal() {
 void CTovianDlg::SetUpDeviceListColumns() {
   QTreeWidget* list = Widget<Control::DeviceList>();
   list->setAllColumnsShowFocus(true);
-  list->setColumnCount(3);
-  list->setHeaderLabels(
-      {UiText(kMacColumnTitle), UiText(kAddressColumnTitle), UiText(kVersionColumnTitle)});
-  list->setColumnWidth(0, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
-  list->setColumnWidth(1, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
-  // The last column reaches the list's right edge (MakeListView).
+  list->setColumnCount(std::max(list->columnCount(), kStatusColumn + 1));
+  QTreeWidgetItem* header = list->headerItem();
+  header->setText(kMacColumn, UiText(kMacColumnTitle));
+  header->setText(kAddressColumn, UiText(kAddressColumnTitle));
+  header->setText(kVersionColumn, UiText(kVersionColumnTitle));
+  header->setText(kStatusColumn, UiText(kStatusColumnTitle));
+  list->setColumnWidth(kMacColumn, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
+  list->setColumnWidth(kAddressColumn, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
+  list->setColumnWidth(kVersionColumn, ScaleDesignPixels(baseUnits_, kVersionColumnWidth));
+  // A column no one has set up here (no title) takes no room.
+  for (int column = 0; column < list->columnCount(); ++column) {
+    list->setColumnHidden(column, header->text(column).isEmpty());
+  }
+  // The last column, the status, reaches the list's right edge (MakeListView).
 }
 
 void CTovianDlg::LoadStatusPictures() {
@@ -595,6 +618,9 @@ void CTovianDlg::SetText(Control control, const char* text) {
       }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(value);
+      if (control == Control::NextButton) {
+        FitNextButton();
+      }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       edit->setText(value);
     } else if (widget != nullptr) {
@@ -694,9 +720,70 @@ void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int p
 void CTovianDlg::ListSetCellText(Control control, int row, int column, const char* text) {
   OnGuiThread([&] {
     if (QTreeWidgetItem* item = ListRow(control, row); item != nullptr && column >= 0) {
-      item->setText(column, UiText(text));
+      const QString value = UiText(text);
+      if (item->text(column) == value) {
+        return;
+      }
+      item->setText(column, value);
+      if (control == Control::DeviceList && column == kStatusColumn) {
+        AnnounceCell(List(control), row, column);
+      }
     }
   });
+}
+
+void CTovianDlg::AnnounceCell(QTreeWidget* list, int row, int column) {
+  if (!QAccessible::isActive()) {
+    return;
+  }
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+  QAccessibleTableInterface* table = face != nullptr ? face->tableInterface() : nullptr;
+  QAccessibleInterface* cell = table != nullptr ? table->cellAt(row, column) : nullptr;
+  if (cell != nullptr) {
+    QAccessibleEvent renamed(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
+}
+
+std::vector<int> CTovianDlg::ListSelectedRows(Control control) {
+  std::vector<int> rows;
+  OnGuiThread([&] {
+    if (QTreeWidget* list = List(control)) {
+      for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+      }
+    }
+  });
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void CTovianDlg::SelectRowsNeedingUpgrade() {
+  QTreeWidget* list = Widget<Control::DeviceList>();
+  {
+    const QScopedValueRollback ownChange(changingList_, true);
+    QItemSelection rows;
+    for (int row : RowsNeedingUpgrade()) {
+      const QModelIndex index = list->model()->index(row, 0);
+      rows.select(index, index);
+    }
+    list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
+    if (!rows.isEmpty()) {
+      list->selectionModel()->setCurrentIndex(rows.indexes().front(),
+                                              QItemSelectionModel::NoUpdate);
+    }
+  }
+  // The user's choice, as if each row had been clicked with Ctrl.
+  DeviceSelectionChanged(*this);
+}
+
+void CTovianDlg::FitNextButton() {
+  auto* next = Widget<Control::NextButton>();
+  const TemplateControl* item = FindTemplateControl(Control::NextButton);
+  const int right = DuToPixelsX(baseUnits_, item->x + item->width);
+  const int width = std::max(DuToPixelsX(baseUnits_, item->width), next->sizeHint().width());
+  next->setGeometry(right - width, next->y(), width, next->height());
 }
 
 int CTovianDlg::ListGetCellText(Control control, int row, int column, char* buffer, int capacity) {

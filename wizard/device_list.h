@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
@@ -21,6 +22,9 @@ inline constexpr int kPictureNewer = 3;
 inline constexpr int kMacColumn = 0;
 inline constexpr int kAddressColumn = 1;
 inline constexpr int kVersionColumn = 2;
+// While several devices are upgraded at once, each row's run: its step and progress, then how
+// it ended.
+inline constexpr int kStatusColumn = 4;
 
 // The devices of the last search, the window's own; written on the window's thread or by the
 // search worker while the page is held still.
@@ -32,6 +36,9 @@ extern std::int32_t g_deviceCount;
 void ShowDeviceRow(WindowOps& window, const DeviceRecord& record, std::int32_t row);
 // Classifies the record (ClassifyVersion) and, unless row is -1, shows it in that row.
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row);
+// The rows whose device needs the upgrade: read, and older than the carried image (the rows
+// with the "older" picture), in row order.
+[[nodiscard]] std::vector<int> RowsNeedingUpgrade();
 // The first `capacity` devices found into table rows 0 .. n-1 and list rows of the same index;
 // n is returned. The rows behind them are left as they are.
 std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,

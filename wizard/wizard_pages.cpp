@@ -8,6 +8,7 @@
 #include "platform/socket.h"
 #include "wizard/adapter_page.h"
 #include "wizard/device_list.h"
+#include "wizard/navigation.h"
 #include "wizard/page_table.h"
 #include "wizard/wizard_texts.h"
 
@@ -20,6 +21,11 @@ DeviceRecord g_manualDevice = {};
 std::atomic<int> g_searchRunning{0};
 std::atomic<int> g_upgradeRunning{0};
 
+const DiscoveryChannel* ChannelForDevice(const DeviceRecord& record) {
+  (void)record;
+  return &g_discovery;
+}
+
 namespace {
 
 void ClearDeviceSelection(WindowOps& window) {
@@ -27,6 +33,14 @@ void ClearDeviceSelection(WindowOps& window) {
     window.ListSetRowState(Control::DeviceList, row, 0, kRowSelected);
   }
   g_selectedDevice = -1;
+}
+
+// The typed address chooses one row at most: Next no longer counts several.
+void ForgetManyOnNext(WindowOps& window) {
+  if (g_nextShowsMany) {
+    window.SetText(Control::NextButton, kUpgradeText);
+    g_nextShowsMany = false;
+  }
 }
 
 }  // namespace
@@ -49,6 +63,8 @@ void ShowLocatePage(WindowOps& window, bool show) {
   }
   g_currentPage = LocatePage;
   ApplyPageView(window, PageView::kLocate);
+  g_nextShowsMany = false;
+  window.Enable(Control::SelectOutdatedButton, !RowsNeedingUpgrade().empty());
   window.SetCheck(Control::AutoSearchOption, true);
   window.SetCheck(Control::ManualAddressOption, false);
   SyncManualAddress(window);
@@ -98,6 +114,7 @@ void SyncManualAddress(WindowOps& window) {
     const int count = window.EditGetLine(box, text, kAddressBoxMaxChars);
     if (count <= 0) {
       window.Enable(Control::NextButton, false);
+      ForgetManyOnNext(window);
       ClearDeviceSelection(window);
       return;
     }
@@ -107,6 +124,7 @@ void SyncManualAddress(WindowOps& window) {
     address = (address << 8) | static_cast<std::uint32_t>(value & 0xFFu);
   }
   window.Enable(Control::NextButton, true);
+  ForgetManyOnNext(window);
   for (std::int32_t row = 0; row < g_deviceCount; ++row) {
     if (g_devices[row].address == address) {
       window.ListSetRowState(Control::DeviceList, row, kRowSelected, kRowSelected);

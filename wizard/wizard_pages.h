@@ -33,6 +33,9 @@ extern std::int32_t g_busy;
 extern std::uint32_t g_localAddress;
 // The window's discovery channel, open on that adapter while the locate page can search.
 extern DiscoveryChannel g_discovery;
+// The discovery channel of a device's run: where its connections leave from and its searches
+// after the reboots listen.
+[[nodiscard]] const DiscoveryChannel* ChannelForDevice(const DeviceRecord& record);
 // The typed device's record as its check read it, and as its run read it again.
 extern DeviceRecord g_manualDevice;
 // 1 from the start of the search worker (set by whoever starts it) until its last call to the
