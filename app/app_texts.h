@@ -53,7 +53,11 @@ inline constexpr char kStatusColumnTitle[] = USER_TEXT("VQ7310", "Status");
 inline constexpr int kMacColumnWidth = 140;
 inline constexpr int kAddressColumnWidth = 110;
 // Wide enough for "Firmware version 0.3.19"; the status column takes the rest.
-inline constexpr int kVersionColumnWidth = 150;
+inline constexpr int kVersionColumnWidth = 190;
+// What a screen reader would call a column of the list that is not in use.
+inline constexpr char kUnusedColumnName[] = USER_TEXT("VQ7310", "Not in use");
+// Wide enough for "Uploading new firmware ... 100 %".
+inline constexpr int kStatusColumnWidth = 200;
 
 // Adapter list columns, the first one's width in pixels of the design font; the last column
 // takes the rest.

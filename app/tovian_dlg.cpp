@@ -389,10 +389,21 @@ void CTovianDlg::CreateControls() {
     }
   });
   connect(devices->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection&, const QItemSelection&) {
-            if (!changingList_) {
-              DeviceSelectionChanged(*this);
+          [this, devices](const QItemSelection& selected, const QItemSelection&) {
+            if (changingList_) {
+              return;
             }
+            // A row the window selected for a typed address is no one's choice: the user's
+            // first choice (Space, Ctrl with a click, an accessibility tool) replaces it rather
+            // than adding to it.
+            if (windowSelectedRow_ && !selected.isEmpty()) {
+              QItemSelection before = devices->selectionModel()->selection();
+              before.merge(selected, QItemSelectionModel::Deselect);
+              const QScopedValueRollback ownChange(changingList_, true);
+              devices->selectionModel()->select(before, QItemSelectionModel::Deselect);
+            }
+            windowSelectedRow_ = false;
+            DeviceSelectionChanged(*this);
           });
   connect(Widget<Control::SelectOutdatedButton>(), &QPushButton::clicked, this,
           [this] { SelectRowsNeedingUpgrade(); });
@@ -552,6 +563,10 @@ void CTovianDlg::SetUpDeviceListColumns() {
   list->setAllColumnsShowFocus(true);
   list->setColumnCount(std::max(list->columnCount(), kStatusColumn + 1));
   QTreeWidgetItem* header = list->headerItem();
+  // A column another part of the window has not set up carries Qt's number as its title.
+  for (int column = 0; column < list->columnCount(); ++column) {
+    if (header->text(column) == QString::number(column + 1)) header->setText(column, QString());
+  }
   header->setText(kMacColumn, UiText(kMacColumnTitle));
   header->setText(kAddressColumn, UiText(kAddressColumnTitle));
   header->setText(kVersionColumn, UiText(kVersionColumnTitle));
@@ -559,11 +574,19 @@ void CTovianDlg::SetUpDeviceListColumns() {
   list->setColumnWidth(kMacColumn, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
   list->setColumnWidth(kAddressColumn, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
   list->setColumnWidth(kVersionColumn, ScaleDesignPixels(baseUnits_, kVersionColumnWidth));
-  // A column no one has set up here (no title) takes no room.
+  list->setColumnWidth(kStatusColumn, ScaleDesignPixels(baseUnits_, kStatusColumnWidth));
+  // A column no one has set up here (no title) takes no room, and a screen reader passes it.
   for (int column = 0; column < list->columnCount(); ++column) {
-    list->setColumnHidden(column, header->text(column).isEmpty());
+    const bool untitled = header->text(column).isEmpty();
+    list->setColumnHidden(column, untitled);
+    if (untitled) header->setData(column, Qt::AccessibleTextRole, UiText(kUnusedColumnName));
   }
-  // The last column, the status, reaches the list's right edge (MakeListView).
+  // The status column shows beside the MAC address, once several devices are upgraded
+  // together (its first cell set): until then the list is as one device's upgrade has it. The
+  // last column shown reaches the list's right edge (MakeListView); with the status shown the
+  // list scrolls sideways to the others.
+  list->header()->moveSection(list->header()->visualIndex(kStatusColumn), 1);
+  list->setColumnHidden(kStatusColumn, true);
 }
 
 void CTovianDlg::LoadStatusPictures() {
@@ -726,6 +749,9 @@ void CTovianDlg::ListSetCellText(Control control, int row, int column, const cha
       }
       item->setText(column, value);
       if (control == Control::DeviceList && column == kStatusColumn) {
+        // A long status is cut in its cell; its tool tip holds it whole.
+        item->setToolTip(column, value);
+        List(control)->setColumnHidden(kStatusColumn, false);
         AnnounceCell(List(control), row, column);
       }
     }
@@ -824,6 +850,7 @@ void CTovianDlg::ListSetRowState(Control control, int row, unsigned state, unsig
     QItemSelectionModel* selection = list->selectionModel();
     const QModelIndex index = list->model()->index(row, 0);
     if ((mask & kRowSelected) != 0) {
+      windowSelectedRow_ = control == Control::DeviceList && (state & kRowSelected) != 0;
       // One row at most is selected.
       selection->select(index, (state & kRowSelected) != 0
                                    ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows

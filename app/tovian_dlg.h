@@ -200,6 +200,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   };
   // While the window itself changes a list's rows or selection: no user's choice.
   bool changingList_ = false;
+  // The device list's selection is the row the window selected (a typed address's), not the
+  // user's choice.
+  bool windowSelectedRow_ = false;
   bool waitCursorOn_ = false;
   std::vector<OwnCursor> ownCursors_;
   // The details of the message box about to be shown: the telling run's journal. On the GUI
