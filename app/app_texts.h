@@ -53,6 +53,12 @@ inline constexpr int kAddressColumnWidth = 95;
 // Where the device was heard: "eth0 (10.0.0.2)".
 inline constexpr char kAdapterColumnTitle[] = USER_TEXT("VQ7310", "Adapter");
 inline constexpr int kVersionColumnWidth = 186;
+// While several devices are upgraded, each row's run: its step and progress, then its end.
+inline constexpr char kStatusColumnTitle[] = USER_TEXT("VQ7310", "Status");
+// What a screen reader would call a column of the list that is not in use.
+inline constexpr char kUnusedColumnName[] = USER_TEXT("VQ7310", "Not in use");
+// Wide enough for "Uploading new firmware ... 100 %".
+inline constexpr int kStatusColumnWidth = 200;
 
 // Adapter list columns, the first one's width in pixels of the design font; the last column
 // takes the rest.

@@ -42,10 +42,12 @@
 #include "upgrade/upgrade_texts.h"
 #include "wizard/adapter_page.h"
 #include "wizard/device_list.h"
+#include "wizard/many_upgrades.h"
 #include "wizard/navigation.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/window_sink.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 
 namespace {
 
@@ -377,18 +379,34 @@ void CTovianDlg::CreateControls() {
   // row that is already current or selected, and a selection by the keyboard (the arrow keys,
   // Space) or by an accessibility tool. The window's own changes of the list (a typed address
   // selecting its row, rows added or removed) are not a choice.
+  // Several rows can be chosen: Ctrl and Shift with a click, Shift with the arrow keys, Space
+  // and Ctrl+Space on the current row.
   QTreeWidget* devices = Widget<Control::DeviceList>();
+  devices->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(devices, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) {
-      DeviceRowChosen(*this, index.row());
+      DeviceSelectionChanged(*this);
     }
   });
   connect(devices->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected, const QItemSelection&) {
-            if (!changingList_ && !selected.isEmpty()) {
-              DeviceRowChosen(*this, selected.indexes().front().row());
+          [this, devices](const QItemSelection& selected, const QItemSelection&) {
+            if (changingList_) {
+              return;
             }
+            // A row the window selected for a typed address is no one's choice: the user's
+            // first choice (Space, Ctrl with a click, an accessibility tool) replaces it rather
+            // than adding to it.
+            if (windowSelectedRow_ && !selected.isEmpty()) {
+              QItemSelection before = devices->selectionModel()->selection();
+              before.merge(selected, QItemSelectionModel::Deselect);
+              const QScopedValueRollback ownChange(changingList_, true);
+              devices->selectionModel()->select(before, QItemSelectionModel::Deselect);
+            }
+            windowSelectedRow_ = false;
+            DeviceSelectionChanged(*this);
           });
+  connect(Widget<Control::SelectOutdatedButton>(), &QPushButton::clicked, this,
+          [this] { SelectRowsNeedingUpgrade(); });
   connect(Widget<Control::SearchButton>(), &QPushButton::clicked, this,
           [this] { SearchPressed(*this); });
   // The option buttons act when they are toggled: by a click, the arrow keys or a screen
@@ -439,11 +457,18 @@ void CTovianDlg::CreateControls() {
 
 void CTovianDlg::done(int result) {
   // Closing in the middle of the upload or the reboot waits can leave the device without
-  // working firmware: the user is asked first, with Cancel as the default.
-  if (result == QDialog::Rejected && g_upgradeRunning != 0 &&
-      MessageBox(kCloseDuringUpgradeQuestion, MessageButtons::kOkCancelDefaultCancel) !=
-          MessageChoice::kOk) {
-    return;
+  // working firmware: the user is asked first, with Cancel as the default. With several runs
+  // the question says how many have not ended.
+  if (result == QDialog::Rejected && g_upgradeRunning != 0) {
+    char question[512] = {};
+    if (const int left = g_manyRunsLeft.load(); left > 0) {
+      std::snprintf(question, sizeof question, Translate(kCloseDuringManyUpgradesFormat), left);
+    } else {
+      std::snprintf(question, sizeof question, "%s", kCloseDuringUpgradeQuestion);
+    }
+    if (MessageBox(question, MessageButtons::kOkCancelDefaultCancel) != MessageChoice::kOk) {
+      return;
+    }
   }
   // Checks still waiting for a device are given up: nothing more reaches the window or the
   // device.
@@ -536,13 +561,33 @@ int CTovianDlg::DoModal() {
 void CTovianDlg::SetUpDeviceListColumns() {
   QTreeWidget* list = Widget<Control::DeviceList>();
   list->setAllColumnsShowFocus(true);
-  list->setColumnCount(kAdapterColumn + 1);
-  list->setHeaderLabels({UiText(kMacColumnTitle), UiText(kAddressColumnTitle),
-                         UiText(kVersionColumnTitle), UiText(kAdapterColumnTitle)});
+  list->setColumnCount(std::max(list->columnCount(), kStatusColumn + 1));
+  QTreeWidgetItem* header = list->headerItem();
+  // A column another part of the window has not set up carries Qt's number as its title.
+  for (int column = 0; column < list->columnCount(); ++column) {
+    if (header->text(column) == QString::number(column + 1)) header->setText(column, QString());
+  }
+  header->setText(kMacColumn, UiText(kMacColumnTitle));
+  header->setText(kAddressColumn, UiText(kAddressColumnTitle));
+  header->setText(kVersionColumn, UiText(kVersionColumnTitle));
+  header->setText(kAdapterColumn, UiText(kAdapterColumnTitle));
+  header->setText(kStatusColumn, UiText(kStatusColumnTitle));
   list->setColumnWidth(kMacColumn, ScaleDesignPixels(baseUnits_, kMacColumnWidth));
   list->setColumnWidth(kAddressColumn, ScaleDesignPixels(baseUnits_, kAddressColumnWidth));
   list->setColumnWidth(kVersionColumn, ScaleDesignPixels(baseUnits_, kVersionColumnWidth));
-  // The last column reaches the list's right edge (MakeListView).
+  list->setColumnWidth(kStatusColumn, ScaleDesignPixels(baseUnits_, kStatusColumnWidth));
+  // A column no one has set up here (no title) takes no room, and a screen reader passes it.
+  for (int column = 0; column < list->columnCount(); ++column) {
+    const bool untitled = header->text(column).isEmpty();
+    list->setColumnHidden(column, untitled);
+    if (untitled) header->setData(column, Qt::AccessibleTextRole, UiText(kUnusedColumnName));
+  }
+  // The status column shows beside the MAC address, once several devices are upgraded
+  // together (its first cell set): until then the list is as one device's upgrade has it. The
+  // last column shown reaches the list's right edge (MakeListView); with the status shown the
+  // list scrolls sideways to the others.
+  list->header()->moveSection(list->header()->visualIndex(kStatusColumn), 1);
+  list->setColumnHidden(kStatusColumn, true);
 }
 
 void CTovianDlg::LoadStatusPictures() {
@@ -597,6 +642,9 @@ void CTovianDlg::SetText(Control control, const char* text) {
       }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(value);
+      if (control == Control::NextButton) {
+        FitNextButton();
+      }
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       edit->setText(value);
     } else if (widget != nullptr) {
@@ -696,13 +744,77 @@ void CTovianDlg::ListInsertRow(Control control, int row, const char* text, int p
 void CTovianDlg::ListSetCellText(Control control, int row, int column, const char* text) {
   OnGuiThread([&] {
     if (QTreeWidgetItem* item = ListRow(control, row); item != nullptr && column >= 0) {
-      item->setText(column, UiText(text));
+      const QString value = UiText(text);
+      if (item->text(column) == value) {
+        return;
+      }
+      item->setText(column, value);
       // A device heard on several adapters, or through a long name, may not fit its cell.
       if (control == Control::DeviceList && column == kAdapterColumn) {
-        item->setToolTip(column, UiText(text));
+        item->setToolTip(column, value);
+      }
+      if (control == Control::DeviceList && column == kStatusColumn) {
+        // A long status is cut in its cell; its tool tip holds it whole.
+        item->setToolTip(column, value);
+        List(control)->setColumnHidden(kStatusColumn, false);
+        AnnounceCell(List(control), row, column);
       }
     }
   });
+}
+
+void CTovianDlg::AnnounceCell(QTreeWidget* list, int row, int column) {
+  if (!QAccessible::isActive()) {
+    return;
+  }
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+  QAccessibleTableInterface* table = face != nullptr ? face->tableInterface() : nullptr;
+  QAccessibleInterface* cell = table != nullptr ? table->cellAt(row, column) : nullptr;
+  if (cell != nullptr) {
+    QAccessibleEvent renamed(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+  }
+}
+
+std::vector<int> CTovianDlg::ListSelectedRows(Control control) {
+  std::vector<int> rows;
+  OnGuiThread([&] {
+    if (QTreeWidget* list = List(control)) {
+      for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+      }
+    }
+  });
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void CTovianDlg::SelectRowsNeedingUpgrade() {
+  QTreeWidget* list = Widget<Control::DeviceList>();
+  {
+    const QScopedValueRollback ownChange(changingList_, true);
+    QItemSelection rows;
+    for (int row : RowsNeedingUpgrade()) {
+      const QModelIndex index = list->model()->index(row, 0);
+      rows.select(index, index);
+    }
+    list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect |
+                                             QItemSelectionModel::Rows);
+    if (!rows.isEmpty()) {
+      list->selectionModel()->setCurrentIndex(rows.indexes().front(),
+                                              QItemSelectionModel::NoUpdate);
+    }
+  }
+  // The user's choice, as if each row had been clicked with Ctrl.
+  DeviceSelectionChanged(*this);
+}
+
+void CTovianDlg::FitNextButton() {
+  auto* next = Widget<Control::NextButton>();
+  const TemplateControl* item = FindTemplateControl(Control::NextButton);
+  const int right = DuToPixelsX(baseUnits_, item->x + item->width);
+  const int width = std::max(DuToPixelsX(baseUnits_, item->width), next->sizeHint().width());
+  next->setGeometry(right - width, next->y(), width, next->height());
 }
 
 int CTovianDlg::ListGetCellText(Control control, int row, int column, char* buffer, int capacity) {
@@ -743,6 +855,7 @@ void CTovianDlg::ListSetRowState(Control control, int row, unsigned state, unsig
     QItemSelectionModel* selection = list->selectionModel();
     const QModelIndex index = list->model()->index(row, 0);
     if ((mask & kRowSelected) != 0) {
+      windowSelectedRow_ = control == Control::DeviceList && (state & kRowSelected) != 0;
       // One row at most is selected.
       selection->select(index, (state & kRowSelected) != 0
                                    ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows

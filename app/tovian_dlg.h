@@ -94,6 +94,7 @@ class CTovianDlg : public QDialog, public WindowOps {
   int ListGetCellText(Control control, int row, int column, char* buffer, int capacity) override;
   void ListSetRowPicture(Control control, int row, int picture) override;
   void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override;
+  std::vector<int> ListSelectedRows(Control control) override;
   int EditGetLine(Control control, char* buffer, int maxChars) override;
   void EditReplaceAll(Control control, const char* text) override;
   void SetLabelBold(Control control, bool bold) override;
@@ -156,6 +157,14 @@ class CTovianDlg : public QDialog, public WindowOps {
   // leaves out: the same text set again, and the line appearing with a text set while hidden
   // (the searching view, the connecting step).
   void AnnounceStatusLine();
+  // Tells the accessibility tools that a cell's text is new, so a screen reader says a run's
+  // status as its row's status cell changes.
+  void AnnounceCell(QTreeWidget* list, int row, int column);
+  // Next keeps its right edge and grows to the left when its text needs more than the
+  // template's width ("Upgrade 12 devices >"), and shrinks back to it.
+  void FitNextButton();
+  // The select button: every row whose device needs the upgrade, and only those, selected.
+  void SelectRowsNeedingUpgrade();
   void CreateControls();
   // The focus chain as the window shows its controls now: the shown ones top to bottom and
   // left to right, then the hidden ones. Made again whenever a control is shown or hidden, so
@@ -191,6 +200,9 @@ class CTovianDlg : public QDialog, public WindowOps {
   };
   // While the window itself changes a list's rows or selection: no user's choice.
   bool changingList_ = false;
+  // The device list's selection is the row the window selected (a typed address's), not the
+  // user's choice.
+  bool windowSelectedRow_ = false;
   bool waitCursorOn_ = false;
   std::vector<OwnCursor> ownCursors_;
   // The details of the message box about to be shown: the telling run's journal. On the GUI

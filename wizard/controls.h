@@ -24,6 +24,8 @@ enum class Control : int {
   LocalAddressLine = 1058,
   AutoSearchOption = 1067,
   ManualAddressOption = 1068,
+  // Selects every row of the device list whose device needs the upgrade.
+  SelectOutdatedButton = 1070,
 };
 
 // List row state bits.

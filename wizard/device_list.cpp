@@ -95,6 +95,16 @@ void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row) {
   }
 }
 
+std::vector<int> RowsNeedingUpgrade() {
+  std::vector<int> rows;
+  for (std::int32_t row = 0; row < g_deviceCount && row < kMaxDevices; ++row) {
+    if (g_devices[row].pageNotRead == 0 && g_devices[row].versionStatus == VersionDeviceOlder) {
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
 std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,
                           std::int32_t capacity) {
   const std::int32_t count = static_cast<std::int32_t>(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
@@ -24,6 +25,9 @@ inline constexpr int kVersionColumn = 2;
 // Where the device was heard: each adapter's name and address, "eth0 (10.0.0.2)", joined
 // with ", " when several heard it.
 inline constexpr int kAdapterColumn = 3;
+// While several devices are upgraded at once, each row's run: its step and progress, then how
+// it ended.
+inline constexpr int kStatusColumn = 4;
 
 // The devices of the last search, the window's own; written on the window's thread or by the
 // search worker while the page is held still.
@@ -37,6 +41,9 @@ void FormatHeardOn(const DeviceRecord& record, char* text, int capacity);
 void ShowDeviceRow(WindowOps& window, const DeviceRecord& record, std::int32_t row);
 // Classifies the record (ClassifyVersion) and, unless row is -1, shows it in that row.
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row);
+// The rows whose device needs the upgrade: read, and older than the carried image (the rows
+// with the "older" picture), in row order.
+[[nodiscard]] std::vector<int> RowsNeedingUpgrade();
 // The first `capacity` devices found into table rows 0 .. n-1 and list rows of the same index;
 // n is returned. The rows behind them are left as they are.
 std::int32_t ListFindings(WindowOps& window, const SearchFindings& findings, DeviceRecord* table,

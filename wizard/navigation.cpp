@@ -7,14 +7,18 @@
 #include "discovery/device_search.h"
 #include "platform/thread.h"
 #include "wizard/adapter_page.h"
+#include "platform/translation.h"
 #include "wizard/device_list.h"
+#include "wizard/many_upgrades.h"
 #include "wizard/page_table.h"
 #include "wizard/upgrade_checks.h"
 #include "wizard/upgrade_start.h"
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_texts.h"
 #include "wizard/wizard_workers.h"
 
 SearchWorkerBody g_searchWorker = SearchThread;
+bool g_nextShowsMany = false;
 
 void NextPressed(WindowOps& window) {
   switch (g_currentPage) {
@@ -22,10 +26,18 @@ void NextPressed(WindowOps& window) {
       ShowLocatePage(window, true);
       window.RepaintNow();
       break;
-    case LocatePage:
+    case LocatePage: {
+      if (g_upgradeRunning != 0) break;
+      // Several rows chosen: they are upgraded together, the window staying on the list.
+      if (const std::vector<int> rows = window.ListSelectedRows(Control::DeviceList);
+          rows.size() > 1) {
+        (void)StartManyUpgrades(window, rows);
+        break;
+      }
       // The checks wait for the device on a worker of their own; the window stays the user's.
       StartUpgradeChecks(window);
       break;
+    }
     case UpgradePage:
       window.RepaintNow();
       break;
@@ -86,4 +98,31 @@ int DeviceRowChosen(WindowOps& window, int row) {
   window.Enable(Control::NextButton, true);
   g_selectedDevice = row;
   return 0;
+}
+
+int DeviceSelectionChanged(WindowOps& window) {
+  if (g_upgradeRunning != 0 || g_manyRunsLeft.load() > 0) {
+    return 0;
+  }
+  const std::vector<int> rows = window.ListSelectedRows(Control::DeviceList);
+  if (rows.size() == 1) {
+    (void)DeviceRowChosen(window, rows.front());
+  }
+  SyncSelectionButtons(window);
+  return 0;
+}
+
+void SyncSelectionButtons(WindowOps& window) {
+  const std::vector<int> rows = window.ListSelectedRows(Control::DeviceList);
+  if (rows.size() > 1) {
+    char text[128] = {};
+    std::snprintf(text, sizeof text, Translate(kUpgradeManyFormat), static_cast<int>(rows.size()));
+    window.SetText(Control::NextButton, text);
+    window.Enable(Control::NextButton, true);
+    g_nextShowsMany = true;
+  } else if (g_nextShowsMany) {
+    window.SetText(Control::NextButton, kUpgradeText);
+    g_nextShowsMany = false;
+  }
+  window.Enable(Control::SelectOutdatedButton, !RowsNeedingUpgrade().empty());
 }

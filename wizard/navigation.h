@@ -22,6 +22,19 @@ extern SearchWorkerBody g_searchWorker;
 // of a search).
 int SearchPressed(WindowOps& window);
 
+// The user changed the device list's selection: clicked a row (with Ctrl or Shift too), chose
+// rows with the keys (the arrows, Shift with them, Space, Ctrl+Space) or through an
+// accessibility tool. One row chosen is the chosen device (DeviceRowChosen); with several, Next
+// upgrades them all (SyncSelectionButtons). Nothing changes while several devices' runs go on.
+// Returns 0.
+int DeviceSelectionChanged(WindowOps& window);
+// Next and the select button as the list's selection and rows stand: with several rows chosen
+// Next reads "Upgrade n devices >" and is enabled; otherwise it reads "Upgrade >" and keeps its
+// state. The select button is usable while a listed device needs the upgrade.
+void SyncSelectionButtons(WindowOps& window);
+// True while Next shows the count of several rows chosen.
+extern bool g_nextShowsMany;
+
 // The user chose a row of the device list: clicked it, selected it with the keyboard or
 // through an accessibility tool, also when it was the current row already. It becomes the
 // chosen device (g_selectedDevice) and the one selected row, its address fills the four

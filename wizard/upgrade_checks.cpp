@@ -68,6 +68,11 @@ class CheckGate final : public WindowOps {
   void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override {
     Through([&] { window_.ListSetRowState(control, row, state, mask); });
   }
+  std::vector<int> ListSelectedRows(Control control) override {
+    std::vector<int> rows;
+    Through([&] { rows = window_.ListSelectedRows(control); });
+    return rows;
+  }
   int EditGetLine(Control control, char* buffer, int maxChars) override {
     int read = 0;
     Through([&] { read = window_.EditGetLine(control, buffer, maxChars); });

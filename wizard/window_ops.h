@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/run_sink.h"
 #include "wizard/controls.h"
@@ -36,6 +37,8 @@ class WindowOps {
   virtual int ListGetCellText(Control control, int row, int column, char* buffer, int capacity) = 0;
   virtual void ListSetRowPicture(Control control, int row, int picture) = 0;
   virtual void ListSetRowState(Control control, int row, unsigned state, unsigned mask) = 0;
+  // The rows that are selected now (the user may choose several), in row order.
+  virtual std::vector<int> ListSelectedRows(Control control) = 0;
 
   // Edit box: the first line, at most maxChars characters (not NUL-terminated past them;
   // the buffer holds maxChars + 1); returns the count read.

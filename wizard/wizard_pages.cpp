@@ -10,6 +10,7 @@
 #include "platform/socket.h"
 #include "wizard/adapter_page.h"
 #include "wizard/device_list.h"
+#include "wizard/navigation.h"
 #include "wizard/page_table.h"
 #include "wizard/wizard_texts.h"
 
@@ -59,6 +60,14 @@ int OpenSearchChannels(SocketFailure* failure) {
   CloseSearchChannels();
   *failure = firstFailure;
   return -1;
+}
+
+// The typed address chooses one row at most: Next no longer counts several.
+void ForgetManyOnNext(WindowOps& window) {
+  if (g_nextShowsMany) {
+    window.SetText(Control::NextButton, kUpgradeText);
+    g_nextShowsMany = false;
+  }
 }
 
 }  // namespace
@@ -146,6 +155,8 @@ void ShowLocatePage(WindowOps& window, bool show) {
   }
   g_currentPage = LocatePage;
   ApplyPageView(window, PageView::kLocate);
+  g_nextShowsMany = false;
+  window.Enable(Control::SelectOutdatedButton, !RowsNeedingUpgrade().empty());
   window.SetCheck(Control::AutoSearchOption, true);
   window.SetCheck(Control::ManualAddressOption, false);
   SyncManualAddress(window);
@@ -195,6 +206,7 @@ void SyncManualAddress(WindowOps& window) {
     const int count = window.EditGetLine(box, text, kAddressBoxMaxChars);
     if (count <= 0) {
       window.Enable(Control::NextButton, false);
+      ForgetManyOnNext(window);
       ClearDeviceSelection(window);
       return;
     }
@@ -204,6 +216,7 @@ void SyncManualAddress(WindowOps& window) {
     address = (address << 8) | static_cast<std::uint32_t>(value & 0xFFu);
   }
   window.Enable(Control::NextButton, true);
+  ForgetManyOnNext(window);
   for (std::int32_t row = 0; row < g_deviceCount; ++row) {
     if (g_devices[row].address == address) {
       window.ListSetRowState(Control::DeviceList, row, kRowSelected, kRowSelected);

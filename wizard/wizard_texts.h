@@ -39,3 +39,38 @@ inline constexpr char kDiscoverySocketFailedText[] = USER_TEXT(
     "VQ7310",
     "UDP port 5200 on this network adapter, where the answers of the devices arrive, cannot be "
     "opened.\n\nCheck that the adapter is still connected, then press Next again.");
+
+// Several rows of the device list chosen at once. Next, with their count.
+inline constexpr char kUpgradeManyFormat[] = USER_TEXT("VQ7310", "Upgrade %d devices >");
+// The one question before the runs: the count, then a line per device (MAC address, address,
+// its version and the carried one), those it would downgrade or install again named apart,
+// and those that are not upgraded with their reason.
+inline constexpr char kManyQuestionFormat[] =
+    USER_TEXT("VQ7310", "Are you sure you want to upgrade these %d VQ7310 devices?");
+inline constexpr char kManyDowngradeHeading[] = USER_TEXT(
+    "VQ7310",
+    "WARNING: These devices run a newer firmware than this utility contains. Continuing will "
+    "downgrade them:");
+inline constexpr char kManyReinstallHeading[] = USER_TEXT(
+    "VQ7310",
+    "These devices appear to be up to date. Continuing will install the same firmware again:");
+inline constexpr char kManyRefusedHeading[] =
+    USER_TEXT("VQ7310", "These devices will not be upgraded:");
+// None of the chosen devices can be upgraded; the refused devices follow, with their reasons.
+inline constexpr char kNoneToUpgradeText[] =
+    USER_TEXT("VQ7310", "None of the chosen devices can be upgraded:");
+// A row's status cell: a run waiting for its turn, and a device that is not upgraded (%s: why).
+inline constexpr char kWaitingTurnCell[] = USER_TEXT("VQ7310", "Waiting for its turn");
+inline constexpr char kNotUpgradedCellFormat[] = USER_TEXT("VQ7310", "Not upgraded: %s");
+// The end of the runs: how many there were, then how many succeeded, failed and are
+// unconfirmed.
+inline constexpr char kManySummaryFormat[] = USER_TEXT(
+    "VQ7310",
+    "The upgrade of %d VQ7310 devices has ended.\n\nSucceeded: %d\nFailed: %d\nUnconfirmed (the "
+    "firmware was sent, its new version could not be read): %d\n\nEach device's details are "
+    "under \"Show Details...\".");
+// Closing the window while several runs go on or wait; %d: how many have not ended.
+inline constexpr char kCloseDuringManyUpgradesFormat[] = USER_TEXT(
+    "VQ7310",
+    "%d upgrades are in progress or waiting. Closing now can leave those VQ7310 devices "
+    "unusable. Close anyway?");

@@ -46,6 +46,7 @@ void EndSearchView(WindowOps& window) {
                           Control::SearchButton, Control::BackButton}) {
     window.Enable(control, true);
   }
+  window.Enable(Control::SelectOutdatedButton, !RowsNeedingUpgrade().empty());
   SetBusyCursor(window, false);
   window.RepaintNow();
 }

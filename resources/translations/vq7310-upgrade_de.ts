@@ -10,7 +10,7 @@
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="25"/>
-        <location filename="../../app/app_texts.h" line="96"/>
+        <location filename="../../app/app_texts.h" line="102"/>
         <source>Zel Firmware Upgrade Tovian</source>
         <translation>Zel Firmware-Upgrade-Tovian</translation>
     </message>
@@ -77,7 +77,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="49"/>
-        <location filename="../../app/app_texts.h" line="59"/>
+        <location filename="../../app/app_texts.h" line="65"/>
         <source>IP Address</source>
         <translation>IP-Adresse</translation>
     </message>
@@ -92,103 +92,113 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Adapter</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="60"/>
+        <location filename="../../app/app_texts.h" line="57"/>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="59"/>
+        <source>Not in use</source>
+        <translation>Nicht verwendet</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="66"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="65"/>
+        <location filename="../../app/app_texts.h" line="71"/>
         <source>Unknown version</source>
         <translation>Unbekannte Version</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="65"/>
+        <location filename="../../app/app_texts.h" line="71"/>
         <source>Needs the upgrade</source>
         <translation>Braucht das Upgrade</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="66"/>
+        <location filename="../../app/app_texts.h" line="72"/>
         <source>Up to date</source>
         <translation>Aktuell</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="66"/>
+        <location filename="../../app/app_texts.h" line="72"/>
         <source>Newer than this program&apos;s image</source>
         <translation>Neuer als die Firmware dieses Programms</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="71"/>
+        <location filename="../../app/app_texts.h" line="77"/>
         <source>Zel Firmware Upgrade Tovian Help</source>
         <translation>Hilfe zum Zel Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="72"/>
+        <location filename="../../app/app_texts.h" line="78"/>
         <source>Help text</source>
         <translation>Hilfetext</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="75"/>
+        <location filename="../../app/app_texts.h" line="81"/>
         <source>Error loading help resource! FindResource() failed</source>
         <translation>Fehler beim Laden der Hilferessource! FindResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="76"/>
+        <location filename="../../app/app_texts.h" line="82"/>
         <source>Invalid help filesize!</source>
         <translation>Ungültige Größe der Hilfedatei!</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="78"/>
+        <location filename="../../app/app_texts.h" line="84"/>
         <source>Error loading help resource! LoadResource() failed</source>
         <translation>Fehler beim Laden der Hilferessource! LoadResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="80"/>
+        <location filename="../../app/app_texts.h" line="86"/>
         <source>Error locking help resource! LockResource() failed</source>
         <translation>Fehler beim Sperren der Hilferessource! LockResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="91"/>
+        <location filename="../../app/app_texts.h" line="97"/>
         <source>0016E3 or 0011F5 or 009096 or 001B9E</source>
         <translation>0016E3 oder 0011F5 oder 009096 oder 001B9E</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="98"/>
+        <location filename="../../app/app_texts.h" line="104"/>
         <source>Meridel VQ7310 Firmware Upgrade Tovian</source>
         <translation>Meridel VQ7310 Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="100"/>
+        <location filename="../../app/app_texts.h" line="106"/>
         <source>Firmware Version: %s for VQ7310</source>
         <translation>Firmware-Version: %s für VQ7310</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="101"/>
+        <location filename="../../app/app_texts.h" line="107"/>
         <source>Provided without warranty.</source>
         <translation>Ohne Gewähr bereitgestellt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="102"/>
-        <location filename="../../app/app_texts.h" line="143"/>
+        <location filename="../../app/app_texts.h" line="108"/>
+        <location filename="../../app/app_texts.h" line="149"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="104"/>
+        <location filename="../../app/app_texts.h" line="110"/>
         <source>Firmware Upgrade Tovian</source>
         <translation>Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="105"/>
+        <location filename="../../app/app_texts.h" line="111"/>
         <source>Application Version:</source>
         <translation>Programmversion:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="107"/>
+        <location filename="../../app/app_texts.h" line="113"/>
         <source>Firmware Version:</source>
         <translation>Firmware-Version:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="110"/>
+        <location filename="../../app/app_texts.h" line="116"/>
         <source>Usage: %s [--help | --version]
 
 A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and
@@ -215,55 +225,55 @@ Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="124"/>
+        <location filename="../../app/app_texts.h" line="130"/>
         <source>%s (version unknown)
 </source>
         <translation>%s (Version unbekannt)
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="128"/>
+        <location filename="../../app/app_texts.h" line="134"/>
         <source>%s: this program needs a graphical display, and none could be opened.
 </source>
         <translation>%s: Dieses Programm braucht eine grafische Anzeige, und es konnte keine geöffnet werden.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="131"/>
+        <location filename="../../app/app_texts.h" line="137"/>
         <source>%s: a Wayland session was found, but Qt&apos;s Wayland support is missing. Install the package qt6-wayland, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, aber die Wayland-Unterstützung von Qt fehlt. Installieren Sie das Paket qt6-wayland, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="135"/>
+        <location filename="../../app/app_texts.h" line="141"/>
         <source>%s: a Wayland session was found, but it could not be opened. Check that its compositor runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, konnte aber nicht geöffnet werden. Prüfen Sie, ob ihr Compositor läuft und WAYLAND_DISPLAY ihn nennt, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="142"/>
+        <location filename="../../app/app_texts.h" line="148"/>
         <source>Enter Password</source>
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="144"/>
+        <location filename="../../app/app_texts.h" line="150"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="146"/>
+        <location filename="../../app/app_texts.h" line="152"/>
         <source>This device is password protected.</source>
         <translation>Das Gerät ist passwortgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="148"/>
+        <location filename="../../app/app_texts.h" line="154"/>
         <source>Please enter the correct password to access the device</source>
         <translation>Bitte geben Sie das Passwort des Geräts ein</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="149"/>
+        <location filename="../../app/app_texts.h" line="155"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
@@ -279,12 +289,17 @@ Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
         <translation>Upgrade &gt;</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="55"/>
+        <location filename="../../app/main_window_template.h" line="56"/>
+        <source>Select &amp;all that need the upgrade</source>
+        <translation>&amp;Alle veralteten wählen</translation>
+    </message>
+    <message>
+        <location filename="../../app/main_window_template.h" line="58"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="58"/>
+        <location filename="../../app/main_window_template.h" line="61"/>
         <source>Welcome to the Zel HARDWARE Firmware Upgrade Tovian
 
 Please make sure your HARDWARE device is powered on, and is connected
@@ -295,108 +310,108 @@ Bitte sorgen Sie dafür, dass Ihr HARDWARE-Gerät eingeschaltet ist und
 im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="64"/>
+        <location filename="../../app/main_window_template.h" line="67"/>
         <location filename="../../wizard/wizard_texts.h" line="28"/>
         <source>Searching network ...</source>
         <translation>Netzwerk wird durchsucht ...</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="66"/>
+        <location filename="../../app/main_window_template.h" line="69"/>
         <source>&lt; Back</source>
         <translation>&lt; Zurück</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="68"/>
+        <location filename="../../app/main_window_template.h" line="71"/>
         <source>Locate Zel hardware</source>
         <translation>Zel-Hardware finden</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="70"/>
+        <location filename="../../app/main_window_template.h" line="73"/>
         <source>Automatically search network for device</source>
         <translation>Netzwerk automatisch nach dem Gerät durchsuchen</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="72"/>
+        <location filename="../../app/main_window_template.h" line="75"/>
         <source>Manually specify IP address of device :</source>
         <translation>IP-Adresse des Geräts von Hand angeben:</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="83"/>
+        <location filename="../../app/main_window_template.h" line="86"/>
         <source>Select which network adapter is connected to the same network as the Zel device</source>
         <translation>Wählen Sie den Netzwerkadapter, der im Netzwerk des Zel-Geräts ist</translation>
     </message>
     <message>
-        <location filename="../../app/main_window_template.h" line="86"/>
+        <location filename="../../app/main_window_template.h" line="89"/>
         <source>Password :</source>
         <translation>Passwort:</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="70"/>
+        <location filename="../../app/tovian_dlg.cpp" line="72"/>
         <source>IP address, part 1</source>
         <translation>IP-Adresse, Teil 1</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="71"/>
+        <location filename="../../app/tovian_dlg.cpp" line="73"/>
         <source>IP address, part 2</source>
         <translation>IP-Adresse, Teil 2</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="72"/>
+        <location filename="../../app/tovian_dlg.cpp" line="74"/>
         <source>IP address, part 3</source>
         <translation>IP-Adresse, Teil 3</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="73"/>
+        <location filename="../../app/tovian_dlg.cpp" line="75"/>
         <source>IP address, part 4</source>
         <translation>IP-Adresse, Teil 4</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="74"/>
+        <location filename="../../app/tovian_dlg.cpp" line="76"/>
         <source>Devices</source>
         <translation>Geräte</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="75"/>
+        <location filename="../../app/tovian_dlg.cpp" line="77"/>
         <source>Network adapters</source>
         <translation>Netzwerkadapter</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="76"/>
+        <location filename="../../app/tovian_dlg.cpp" line="78"/>
         <source>Progress</source>
         <translation>Fortschritt</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="77"/>
+        <location filename="../../app/tovian_dlg.cpp" line="79"/>
         <source>Page title</source>
         <translation>Seitentitel</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="78"/>
+        <location filename="../../app/tovian_dlg.cpp" line="80"/>
         <source>Status line</source>
         <translation>Statuszeile</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="79"/>
+        <location filename="../../app/tovian_dlg.cpp" line="81"/>
         <source>Welcome</source>
         <translation>Willkommen</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="80"/>
+        <location filename="../../app/tovian_dlg.cpp" line="82"/>
         <source>Local address</source>
         <translation>Lokale Adresse</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="81"/>
+        <location filename="../../app/tovian_dlg.cpp" line="83"/>
         <source>Image version</source>
         <translation>Version der mitgeführten Firmware</translation>
     </message>
     <message>
-        <location filename="../../app/tovian_dlg.cpp" line="82"/>
+        <location filename="../../app/tovian_dlg.cpp" line="84"/>
         <source>Adapter prompt</source>
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="14"/>
+        <location filename="../../discovery/device_search.h" line="17"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -405,7 +420,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="22"/>
+        <location filename="../../discovery/device_search.h" line="25"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -414,7 +429,7 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="27"/>
+        <location filename="../../discovery/device_search.h" line="30"/>
         <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
@@ -881,6 +896,68 @@ Check that the adapter is still connected, then press Next again.</source>
 Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf „Weiter“.</translation>
     </message>
     <message>
+        <location filename="../../wizard/wizard_texts.h" line="44"/>
+        <source>Upgrade %d devices &gt;</source>
+        <translation>%d Geräte upgraden &gt;</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="49"/>
+        <source>Are you sure you want to upgrade these %d VQ7310 devices?</source>
+        <translation>Möchten Sie diese %d VQ7310-Geräte wirklich aktualisieren?</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="50"/>
+        <source>WARNING: These devices run a newer firmware than this utility contains. Continuing will downgrade them:</source>
+        <translation>WARNUNG: Auf diesen Geräten läuft eine neuere Firmware, als dieses Programm enthält. Wenn Sie fortfahren, wird ihre Firmware herabgestuft:</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="54"/>
+        <source>These devices appear to be up to date. Continuing will install the same firmware again:</source>
+        <translation>Diese Geräte scheinen auf dem neuesten Stand zu sein. Wenn Sie fortfahren, wird dieselbe Firmware erneut installiert:</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="58"/>
+        <source>These devices will not be upgraded:</source>
+        <translation>Diese Geräte werden nicht aktualisiert:</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="61"/>
+        <source>None of the chosen devices can be upgraded:</source>
+        <translation>Keines der gewählten Geräte kann aktualisiert werden:</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="63"/>
+        <source>Waiting for its turn</source>
+        <translation>Wartet, bis es an der Reihe ist</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="64"/>
+        <source>Not upgraded: %s</source>
+        <translation>Nicht aktualisiert: %s</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="67"/>
+        <source>The upgrade of %d VQ7310 devices has ended.
+
+Succeeded: %d
+Failed: %d
+Unconfirmed (the firmware was sent, its new version could not be read): %d
+
+Each device&apos;s details are under &quot;Show Details...&quot;.</source>
+        <translation>Das Upgrade von %d VQ7310-Geräten ist beendet.
+
+Erfolgreich: %d
+Fehlgeschlagen: %d
+Unbestätigt (die Firmware wurde gesendet, ihre neue Version konnte nicht gelesen werden): %d
+
+Die Details jedes Geräts finden Sie unter „Details einblenden...“.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="73"/>
+        <source>%d upgrades are in progress or waiting. Closing now can leave those VQ7310 devices unusable. Close anyway?</source>
+        <translation>%d Upgrades laufen oder warten noch. Wenn Sie jetzt schließen, können diese VQ7310-Geräte unbrauchbar werden. Trotzdem schließen?</translation>
+    </message>
+    <message>
         <location filename="../../upgrade/upgrade_texts.h" line="20"/>
         <source>Waiting for the status page of the device at %s ...</source>
         <translation>Warte auf die Statusseite des Geräts unter %s ...</translation>
@@ -964,17 +1041,17 @@ The VQ7310 did not receive the whole firmware, so nothing new was installed. The
 Der VQ7310 hat die Firmware nicht vollständig empfangen, daher wurde nichts Neues installiert. Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="38"/>
+        <location filename="../../discovery/device_search.h" line="59"/>
         <source>Two devices answered the search with the same MAC address, each from its own address:</source>
         <translation>Zwei Geräte haben der Suche mit derselben MAC-Adresse geantwortet, jedes von seiner eigenen Adresse:</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="41"/>
+        <location filename="../../discovery/device_search.h" line="62"/>
         <source>%s at %s and at %s</source>
         <translation>%s unter %s und unter %s</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="42"/>
+        <location filename="../../discovery/device_search.h" line="63"/>
         <source>This program cannot tell such devices apart, so it upgrades neither of them: the firmware could reach the other device. Disconnect one of them, or give it another MAC address, and search again.</source>
         <translation>Dieses Programm kann solche Geräte nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>

@@ -108,7 +108,10 @@ TEST_F(MainWindowTest, SetUpGivesTheTextsColumnsVersionsAndNames) {
   EXPECT_STREQ(g_appVersionText, "Application Version: 1.0.0.0");
 
   auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
-  EXPECT_EQ(Headers(devices), QStringList({"MAC Address", "IP Address", "Version", "Adapter"}));
+  // The status column is set up, hidden until several devices are upgraded together.
+  EXPECT_EQ(Headers(devices),
+            QStringList({"MAC Address", "IP Address", "Version", "Adapter", "Status"}));
+  EXPECT_TRUE(devices->isColumnHidden(kStatusColumn));
   // Widths chosen for the 8-point design font, scaled to the window's dialog units.
   const DialogBaseUnits units = window.BaseUnits();
   EXPECT_EQ(devices->columnWidth(0), RoundedMulDiv(105, units.averageWidth, 6));
@@ -1060,6 +1063,7 @@ TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
       {"adapter", PageView::kAdapter},     {"locate", PageView::kLocate},
       {"searching", PageView::kSearching}, {"connecting", PageView::kConnecting},
       {"upgrading", PageView::kUpgrading}, {"checking", PageView::kChecking},
+      {"several devices' runs", PageView::kRunningMany},
   };
   for (const auto& [name, view] : views) {
     if (view == PageView::kAdapter) {
@@ -1130,13 +1134,19 @@ TEST_F(MainWindowTest, TheListColumnsFitTheirTextsAndTheLastOneReachesTheRightEd
     auto* list = Widget<QTreeWidget>(window, control);
     list->show();
     QCoreApplication::processEvents();
-    const int last = list->columnCount() - 1;
-    for (int column = 0; column < last; ++column) {
-      EXPECT_GE(list->columnWidth(column), ColumnSizeHint(list, column))
-          << ControlName(control) << " column " << column;
+    // The columns shown, in the order they show (the status column shows only once several
+    // devices have been upgraded together).
+    std::vector<int> shown;
+    for (int visual = 0; visual < list->columnCount(); ++visual) {
+      const int column = list->header()->logicalIndex(visual);
+      if (!list->isColumnHidden(column)) shown.push_back(column);
+    }
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+      EXPECT_GE(list->columnWidth(shown[i]), ColumnSizeHint(list, shown[i]))
+          << ControlName(control) << " column " << shown[i];
     }
     int total = 0;
-    for (int column = 0; column <= last; ++column) {
+    for (int column : shown) {
       total += list->columnWidth(column);
     }
     EXPECT_EQ(total, list->viewport()->width()) << ControlName(control);

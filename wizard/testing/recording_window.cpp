@@ -28,6 +28,7 @@ const char* ControlName(Control control) {
     case Control::LocalAddressLine: return "LocalAddressLine";
     case Control::AutoSearchOption: return "AutoSearchOption";
     case Control::ManualAddressOption: return "ManualAddressOption";
+    case Control::SelectOutdatedButton: return "SelectOutdatedButton";
   }
   // clang-format on
   return "?";
@@ -129,6 +130,16 @@ void RecordingWindow::ListSetRowState(Control control, int row, unsigned state, 
     current = (current & ~mask) | (state & mask);
   }
   Record({"ListSetState", control, row, static_cast<int>(mask), static_cast<int>(state), {}});
+}
+
+std::vector<int> RecordingWindow::ListSelectedRows(Control control) {
+  std::lock_guard lock(mutex_);
+  std::vector<int> selected;
+  const auto& rows = rows_[control];
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if ((rows[row].state & kRowSelected) != 0) selected.push_back(static_cast<int>(row));
+  }
+  return selected;
 }
 
 int RecordingWindow::EditGetLine(Control control, char* buffer, int maxChars) {

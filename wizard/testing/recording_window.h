@@ -41,6 +41,8 @@ class RecordingWindow : public WindowOps {
   int ListGetCellText(Control control, int row, int column, char* buffer, int capacity) override;
   void ListSetRowPicture(Control control, int row, int picture) override;
   void ListSetRowState(Control control, int row, unsigned state, unsigned mask) override;
+  // The rows whose state holds kRowSelected.
+  std::vector<int> ListSelectedRows(Control control) override;
   int EditGetLine(Control control, char* buffer, int maxChars) override;
   void EditReplaceAll(Control control, const char* text) override;
   void SetLabelBold(Control control, bool bold) override;
