@@ -172,13 +172,19 @@ void GuiCalls::RunQueued() {
   char bytes[16];
   while (read(shared_->wakeRead, bytes, sizeof bytes) > 0) {
   }
+  // A turn runs what was queued when it began. Workers that make their next call as soon as
+  // the last one has run (many runs at once) keep the queue from ever being empty; what they
+  // queue meanwhile has woken the loop again and waits for the next turn, so that the window's
+  // timers, input and paints get theirs in between.
+  std::size_t turn = 0;
   {
     const std::lock_guard lock(shared_->mutex);
     shared_->wakePending = false;
+    turn = shared_->queue.size();
   }
   // One entry at a time, so that a nested event loop inside a call (a message box) goes on
   // with the entries queued after it.
-  for (;;) {
+  for (; turn > 0; --turn) {
     Entry entry;
     {
       const std::lock_guard lock(shared_->mutex);
@@ -206,6 +212,11 @@ void GuiCalls::RunQueued() {
         RequestRepaint();
         break;
     }
+  }
+  // What is left comes in the next turn.
+  const std::lock_guard lock(shared_->mutex);
+  if (!shared_->queue.empty()) {
+    shared_->Wake();
   }
 }
 

@@ -392,4 +392,40 @@ TEST_F(WorkerCallsTest, TheWindowClosesWithoutWaitingForAWorkerInTheMiddleOfItsC
   EXPECT_GT(calls, 0);
 }
 
+// Many runs at once: workers that each make their next call as soon as the last one has run
+// keep the queue from ever being empty, and still the window's own timers, input and paints
+// get their turn between the calls. A worker gives up after kWorkersGiveUpSeconds; the timer
+// that stops them must fire long before.
+TEST_F(WorkerCallsTest, WorkersThatCallWithoutPauseLeaveTheWindowsEventLoopItsTurn) {
+  constexpr int kWorkers = 16;
+  constexpr auto kWorkersGiveUpSeconds = std::chrono::seconds(5);
+  AnsweringWindow window;
+  std::atomic<bool> stop{false};
+  std::atomic<int> running{kWorkers};
+  std::atomic<int> calls{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.emplace_back([&] {
+      const auto giveUp = SteadyClock::now() + kWorkersGiveUpSeconds;
+      while (!stop && SteadyClock::now() < giveUp) {
+        window.SetText(Control::StatusLine, "busy");
+        ++calls;
+      }
+      --running;
+    });
+  }
+  bool stoppedByTimer = false;
+  QTimer::singleShot(20, &window, [&] {
+    stoppedByTimer = running == kWorkers;
+    stop = true;
+  });
+  const bool ended = QTest::qWaitFor([&] { return running == 0; }, kWaitMs);
+  stop = true;
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(stoppedByTimer) << "the timer came only after " << calls << " calls";
+}
+
 }  // namespace
