@@ -251,3 +251,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Every run looks for its device after the restart at the same time as the others: each finds
+// its own, however the answers of all the devices come in.
+TEST_F(ManyRunsTest, RunsThatSearchAtOnceEachFindTheirOwnDevice) {
+  ListAndSelectAll({Device(2), Device(3), Device(4), Device(5), Device(6), Device(7), Device(8),
+                    Device(9)});
+  ASSERT_EQ(StartManyUpgrades(window_, window_.ListSelectedRows(Control::DeviceList)), 0);
+  WaitForTheRunsToEnd();
+  for (int last = 2; last <= 9; ++last) {
+    EXPECT_EQ(StatusCell(last), kUpgradeSucceededText) << DeviceDotted(last);
+  }
+  EXPECT_EQ(MostRunsAtOnce(), 8);
+}
+
+}  // namespace
