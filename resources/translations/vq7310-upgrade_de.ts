@@ -10,7 +10,7 @@
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="25"/>
-        <location filename="../../app/app_texts.h" line="97"/>
+        <location filename="../../app/app_texts.h" line="101"/>
         <source>Zel Firmware Upgrade Tovian</source>
         <translation>Zel Firmware-Upgrade-Tovian</translation>
     </message>
@@ -77,7 +77,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="49"/>
-        <location filename="../../app/app_texts.h" line="60"/>
+        <location filename="../../app/app_texts.h" line="64"/>
         <source>IP Address</source>
         <translation>IP-Adresse</translation>
     </message>
@@ -92,103 +92,108 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Status</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="61"/>
+        <location filename="../../app/app_texts.h" line="58"/>
+        <source>Not in use</source>
+        <translation>Nicht belegt</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="65"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="66"/>
+        <location filename="../../app/app_texts.h" line="70"/>
         <source>Unknown version</source>
         <translation>Unbekannte Version</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="66"/>
+        <location filename="../../app/app_texts.h" line="70"/>
         <source>Needs the upgrade</source>
         <translation>Braucht das Upgrade</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="67"/>
+        <location filename="../../app/app_texts.h" line="71"/>
         <source>Up to date</source>
         <translation>Aktuell</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="67"/>
+        <location filename="../../app/app_texts.h" line="71"/>
         <source>Newer than this program&apos;s image</source>
         <translation>Neuer als die Firmware dieses Programms</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="72"/>
+        <location filename="../../app/app_texts.h" line="76"/>
         <source>Zel Firmware Upgrade Tovian Help</source>
         <translation>Hilfe zum Zel Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="73"/>
+        <location filename="../../app/app_texts.h" line="77"/>
         <source>Help text</source>
         <translation>Hilfetext</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="76"/>
+        <location filename="../../app/app_texts.h" line="80"/>
         <source>Error loading help resource! FindResource() failed</source>
         <translation>Fehler beim Laden der Hilferessource! FindResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="77"/>
+        <location filename="../../app/app_texts.h" line="81"/>
         <source>Invalid help filesize!</source>
         <translation>Ungültige Größe der Hilfedatei!</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="79"/>
+        <location filename="../../app/app_texts.h" line="83"/>
         <source>Error loading help resource! LoadResource() failed</source>
         <translation>Fehler beim Laden der Hilferessource! LoadResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="81"/>
+        <location filename="../../app/app_texts.h" line="85"/>
         <source>Error locking help resource! LockResource() failed</source>
         <translation>Fehler beim Sperren der Hilferessource! LockResource() fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="92"/>
+        <location filename="../../app/app_texts.h" line="96"/>
         <source>0016E3 or 0011F5 or 009096 or 001B9E</source>
         <translation>0016E3 oder 0011F5 oder 009096 oder 001B9E</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="99"/>
+        <location filename="../../app/app_texts.h" line="103"/>
         <source>Meridel VQ7310 Firmware Upgrade Tovian</source>
         <translation>Meridel VQ7310 Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="101"/>
+        <location filename="../../app/app_texts.h" line="105"/>
         <source>Firmware Version: %s for VQ7310</source>
         <translation>Firmware-Version: %s für VQ7310</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="102"/>
+        <location filename="../../app/app_texts.h" line="106"/>
         <source>Provided without warranty.</source>
         <translation>Ohne Gewähr bereitgestellt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="103"/>
-        <location filename="../../app/app_texts.h" line="144"/>
+        <location filename="../../app/app_texts.h" line="107"/>
+        <location filename="../../app/app_texts.h" line="148"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="105"/>
+        <location filename="../../app/app_texts.h" line="109"/>
         <source>Firmware Upgrade Tovian</source>
         <translation>Firmware-Upgrade-Tovian</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="106"/>
+        <location filename="../../app/app_texts.h" line="110"/>
         <source>Application Version:</source>
         <translation>Programmversion:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="108"/>
+        <location filename="../../app/app_texts.h" line="112"/>
         <source>Firmware Version:</source>
         <translation>Firmware-Version:</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="111"/>
+        <location filename="../../app/app_texts.h" line="115"/>
         <source>Usage: %s [--help | --version]
 
 A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and
@@ -215,55 +220,55 @@ Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="125"/>
+        <location filename="../../app/app_texts.h" line="129"/>
         <source>%s (version unknown)
 </source>
         <translation>%s (Version unbekannt)
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="129"/>
+        <location filename="../../app/app_texts.h" line="133"/>
         <source>%s: this program needs a graphical display, and none could be opened.
 </source>
         <translation>%s: Dieses Programm braucht eine grafische Anzeige, und es konnte keine geöffnet werden.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="132"/>
+        <location filename="../../app/app_texts.h" line="136"/>
         <source>%s: a Wayland session was found, but Qt&apos;s Wayland support is missing. Install the package qt6-wayland, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, aber die Wayland-Unterstützung von Qt fehlt. Installieren Sie das Paket qt6-wayland, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="136"/>
+        <location filename="../../app/app_texts.h" line="140"/>
         <source>%s: a Wayland session was found, but it could not be opened. Check that its compositor runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, konnte aber nicht geöffnet werden. Prüfen Sie, ob ihr Compositor läuft und WAYLAND_DISPLAY ihn nennt, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="143"/>
+        <location filename="../../app/app_texts.h" line="147"/>
         <source>Enter Password</source>
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="145"/>
+        <location filename="../../app/app_texts.h" line="149"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="147"/>
+        <location filename="../../app/app_texts.h" line="151"/>
         <source>This device is password protected.</source>
         <translation>Das Gerät ist passwortgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="149"/>
+        <location filename="../../app/app_texts.h" line="153"/>
         <source>Please enter the correct password to access the device</source>
         <translation>Bitte geben Sie das Passwort des Geräts ein</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="150"/>
+        <location filename="../../app/app_texts.h" line="154"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>
