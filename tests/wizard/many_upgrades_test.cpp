@@ -186,8 +186,10 @@ TEST_F(ManyRunsTest, OneQuestionAndOnePasswordForAllThenEachRowShowsItsOwnEndAnd
   EXPECT_NE(summary.find("could not be read): 0"), std::string::npos) << summary;
   EXPECT_EQ(MostRunsAtOnce(), 2);
   // The page is the user's again, Next counting the rows still chosen.
-  EXPECT_TRUE(window_.Enabled(Control::SearchButton));
-  EXPECT_TRUE(window_.Enabled(Control::BackButton));
+  for (Control usable : {Control::SearchButton, Control::BackButton, Control::AutoSearchOption,
+                         Control::ManualAddressOption}) {
+    EXPECT_TRUE(window_.Enabled(usable)) << ControlName(usable);
+  }
   EXPECT_EQ(window_.Text(Control::NextButton), "Upgrade 5 devices >");
   EXPECT_TRUE(window_.Enabled(Control::NextButton));
 }
