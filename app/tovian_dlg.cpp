@@ -385,7 +385,7 @@ void CTovianDlg::CreateControls() {
   devices->setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(devices, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) {
-      DeviceSelectionChanged(*this);
+      UserChoseDevices();
     }
   });
   connect(devices->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -402,8 +402,7 @@ void CTovianDlg::CreateControls() {
               const QScopedValueRollback ownChange(changingList_, true);
               devices->selectionModel()->select(before, QItemSelectionModel::Deselect);
             }
-            windowSelectedRow_ = false;
-            DeviceSelectionChanged(*this);
+            UserChoseDevices();
           });
   connect(Widget<Control::SelectOutdatedButton>(), &QPushButton::clicked, this,
           [this] { SelectRowsNeedingUpgrade(); });
@@ -806,7 +805,13 @@ void CTovianDlg::SelectRowsNeedingUpgrade() {
     }
   }
   // The user's choice, as if each row had been clicked with Ctrl.
+  UserChoseDevices();
+}
+
+void CTovianDlg::UserChoseDevices() {
   DeviceSelectionChanged(*this);
+  // The selection is the user's, also where choosing one row selected it again.
+  windowSelectedRow_ = false;
 }
 
 void CTovianDlg::FitNextButton() {

@@ -163,6 +163,8 @@ class CTovianDlg : public QDialog, public WindowOps {
   // Next keeps its right edge and grows to the left when its text needs more than the
   // template's width ("Upgrade 12 devices >"), and shrinks back to it.
   void FitNextButton();
+  // The user changed the device list's selection (DeviceSelectionChanged).
+  void UserChoseDevices();
   // The select button: every row whose device needs the upgrade, and only those, selected.
   void SelectRowsNeedingUpgrade();
   void CreateControls();

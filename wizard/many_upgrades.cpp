@@ -389,7 +389,11 @@ void EndManyRunsView(WindowOps& window) {
   g_nextShowsMany = false;
   window.SetCheck(Control::AutoSearchOption, true);
   window.SetCheck(Control::ManualAddressOption, false);
-  window.Enable(Control::BackButton, true);
+  // The locate page keeps these controls' state; the runs' view held them.
+  for (Control control :
+       {Control::AutoSearchOption, Control::ManualAddressOption, Control::BackButton}) {
+    window.Enable(control, true);
+  }
   // Next as the rows chosen now have it: several, one (its address in the boxes), or the
   // address the boxes hold.
   const std::vector<int> rows = window.ListSelectedRows(Control::DeviceList);

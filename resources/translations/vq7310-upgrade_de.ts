@@ -97,12 +97,12 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Status</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="59"/>
+        <location filename="../../app/app_texts.h" line="58"/>
         <source>Not in use</source>
-        <translation>Nicht verwendet</translation>
+        <translation>Nicht belegt</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="66"/>
+        <location filename="../../app/app_texts.h" line="65"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>

@@ -52,6 +52,7 @@
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/adapter_page.h"
 #include "wizard/device_list.h"
+#include "wizard/many_upgrades.h"
 #include "wizard/navigation.h"
 #include "wizard/page_table.h"
 #include "wizard/testing/recording_window.h"
@@ -1248,5 +1249,139 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"AQuestion", MessageButtons::kOkCancel, true, false},
                     BoxCase{"AMessageBeforeAnyRun", MessageButtons::kOk, false, false}),
     [](const testing::TestParamInfo<BoxCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The device list's rows chosen now.
+std::vector<int> Chosen(AnsweringWindow& window) {
+  return window.ListSelectedRows(Control::DeviceList);
+}
+
+TEST_F(MainWindowTest, SeveralRowsAreChosenByCtrlShiftSpaceAndTheSelectButtonAndNextCountsThem) {
+  AnsweringWindow window;
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
+  std::memset(g_devices, 0, sizeof g_devices);
+  const VersionStatus statuses[] = {VersionDeviceOlder, VersionSame, VersionDeviceOlder,
+                                    VersionUnknown};
+  for (int row = 0; row < 4; ++row) {
+    g_devices[row].address = 0x0A000005u + static_cast<std::uint32_t>(row);  // 10.0.0.5 ...
+    g_devices[row].versionStatus = statuses[row];
+  }
+  g_deviceCount = 4;
+  ShowLocatePage(window, true);
+  for (int row = 0; row < 4; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+  }
+  auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+  auto* next = Widget<QPushButton>(window, Control::NextButton);
+  auto* select = Widget<QPushButton>(window, Control::SelectOutdatedButton);
+  const QRect nextAsDesigned = TemplatePixels(window, Control::NextButton);
+  auto click = [devices](int row, Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(devices->viewport(), Qt::LeftButton, keys,
+                      devices->visualItemRect(devices->topLevelItem(row)).center());
+  };
+
+  click(0);
+  EXPECT_EQ(Chosen(window), std::vector<int>({0}));
+  EXPECT_EQ(g_selectedDevice, 0);
+  EXPECT_EQ(next->text(), "Upgrade >");
+  click(2, Qt::ControlModifier);
+  EXPECT_EQ(Chosen(window), std::vector<int>({0, 2}));
+  EXPECT_EQ(next->text(), "Upgrade 2 devices >");
+  EXPECT_TRUE(next->isEnabled());
+  // Next grows to the left for its text, its right edge where it was.
+  EXPECT_GE(next->width(), next->sizeHint().width());
+  EXPECT_EQ(next->geometry().right(), nextAsDesigned.right());
+  EXPECT_LT(select->geometry().right(), next->geometry().left());
+  // Shift with an arrow key from the current row, then Ctrl to move on and Space to add the
+  // row, Ctrl+Space to take it off again.
+  QTest::keyClick(devices, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Chosen(window), std::vector<int>({0, 2, 3}));
+  QTest::keyClick(devices, Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(devices, Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(devices, Qt::Key_Space);
+  EXPECT_EQ(Chosen(window), std::vector<int>({0, 1, 2, 3}));
+  EXPECT_EQ(next->text(), "Upgrade 4 devices >");
+  QTest::keyClick(devices, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(Chosen(window), std::vector<int>({0, 2, 3}));
+  // Alt and the select button's mnemonic: every row with the "older" picture, and only those.
+  ASSERT_TRUE(select->isEnabled());
+  QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Chosen(window) == std::vector<int>({0, 2}); }, 5000));
+  EXPECT_EQ(next->text(), "Upgrade 2 devices >");
+  // One row again: the single device's flow, its address in the boxes.
+  click(1);
+  EXPECT_EQ(Chosen(window), std::vector<int>({1}));
+  EXPECT_EQ(g_selectedDevice, 1);
+  EXPECT_EQ(Widget<QLineEdit>(window, Control::AddressBox4)->text(), "6");
+  EXPECT_EQ(next->text(), "Upgrade >");
+  EXPECT_EQ(next->geometry(), nextAsDesigned);
+  g_deviceCount = 0;
+}
+
+// The accessibility events of cells, as a bridge gets them: the cell's text then.
+std::vector<std::string> g_cellNamesHeard;
+void RecordCellEvent(QAccessibleEvent* event) {
+  QAccessibleInterface* face = event->accessibleInterface();
+  // A tree's cells are its items.
+  if (event->type() == QAccessible::NameChanged && face != nullptr &&
+      (face->role() == QAccessible::Cell || face->role() == QAccessible::TreeItem)) {
+    g_cellNamesHeard.push_back(face->text(QAccessible::Name).toStdString());
+  }
+}
+
+TEST_F(MainWindowTest, AStatusCellShowsItsColumnBesideTheMacAndIsAnnouncedOncePerChange) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ShowLocatePage(window, true);
+  for (int row = 0; row < 2; ++row) {
+    window.ListInsertRow(Control::DeviceList, row, "0016E30A0B0C", 1);
+  }
+  auto* devices = Widget<QTreeWidget>(window, Control::DeviceList);
+  SetAccessibilityActive(true);
+  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(RecordCellEvent);
+  g_cellNamesHeard.clear();
+  // From a run's worker, as its sink sets it; the same text twice is one change.
+  std::atomic<bool> set{false};
+  std::thread worker([&window, &set] {
+    for (const char* text : {"Uploading new firmware ... 40 %", "Uploading new firmware ... 40 %",
+                             "Firmware upgrade successful!"}) {
+      window.ListSetCellText(Control::DeviceList, 1, kStatusColumn, text);
+    }
+    set = true;
+  });
+  (void)QTest::qWaitFor([&set] { return set.load(); }, 20000);
+  worker.join();
+  QCoreApplication::processEvents();
+  QAccessible::installUpdateHandler(previous);
+  SetAccessibilityActive(false);
+
+  EXPECT_EQ(g_cellNamesHeard, std::vector<std::string>({"Uploading new firmware ... 40 %",
+                                                        "Firmware upgrade successful!"}));
+  EXPECT_FALSE(devices->isColumnHidden(kStatusColumn));
+  EXPECT_EQ(devices->header()->visualIndex(kStatusColumn), 1);
+  EXPECT_EQ(devices->topLevelItem(1)->toolTip(kStatusColumn), "Firmware upgrade successful!");
+}
+
+TEST_F(MainWindowTest, ClosingWhileSeveralRunsGoOnAsksWithTheirCountAndCancelKeepsTheWindow) {
+  AnsweringWindow window;
+  window.OnInitDialog();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  g_upgradeRunning = 1;
+  g_manyRunsLeft = 3;
+  window.messages.clear();
+  window.answers.push_back(MessageChoice::kCancel);
+  window.reject();
+  g_upgradeRunning = 0;
+  g_manyRunsLeft = 0;
+  ASSERT_EQ(window.messages.size(), 1u);
+  EXPECT_EQ(window.messages[0].rfind("3 upgrades are in progress or waiting.", 0), 0u);
+  EXPECT_TRUE(window.isVisible());
+}
 
 }  // namespace
