@@ -97,12 +97,12 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Status</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="58"/>
+        <location filename="../../app/app_texts.h" line="59"/>
         <source>Not in use</source>
         <translation>Nicht belegt</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="65"/>
+        <location filename="../../app/app_texts.h" line="66"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>

@@ -72,7 +72,7 @@ class ManyRunsTest : public devicetest::DeviceFixture {
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vq7310-test-system-bus", 1);
     setenv(kUfwConfigurationVariable, "/nonexistent/vq7310-test-ufw.conf", 1);
-    g_localAddress = kComputerAddress;
+    g_adapters.searched = {kComputerAddress};
     g_currentPage = LocatePage;
     window_.SetPasswordPrompt([this](char* password, int capacity) {
       ++prompts_;
@@ -81,7 +81,7 @@ class ManyRunsTest : public devicetest::DeviceFixture {
     });
   }
   void TearDown() override {
-    g_discovery.Close();
+    CloseSearchChannels();
     g_deviceCount = 0;
     SetClockRate(1);
     DeviceFixture::TearDown();
@@ -90,7 +90,7 @@ class ManyRunsTest : public devicetest::DeviceFixture {
   // The devices listed by a search, every row selected; the rows by the last byte of the
   // address.
   void ListAndSelectAll(std::initializer_list<DeviceScenario> devices) {
-    StartDevices(devices, g_discovery);
+    StartDevices(devices, WindowChannel(0));
     RunListedSearch(window_);
     ASSERT_EQ(g_deviceCount, static_cast<int>(devices.size()));
     for (int row = 0; row < g_deviceCount; ++row) {
