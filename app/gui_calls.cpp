@@ -8,18 +8,27 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 enum class EntryKind { kCall, kProgress, kRepaint };
 
+// A worker waiting for its call: woken alone when the call has run (with many runs at once,
+// waking every waiting worker for each call cost the GUI thread most of its time), or when
+// the window goes. Lives on the worker's stack; touched only with the mutex held.
+struct Waiter {
+  std::condition_variable wake;
+  bool done = false;
+};
+
 struct Entry {
   EntryKind kind = EntryKind::kCall;
-  // kCall: what to run, and the waiting worker's flag, set once it has run; null for a posted
-  // call, which nobody waits for.
+  // kCall: what to run, and the waiting worker, told once it has run; null for a posted call,
+  // which nobody waits for.
   void (*run)(void*) = nullptr;
   void* context = nullptr;
-  bool* done = nullptr;
+  Waiter* waiter = nullptr;
   // kProgress.
   Control control = Control::ProgressBar;
   int position = 0;
@@ -31,8 +40,9 @@ struct Entry {
 // condition variable it waits on outlives the window.
 struct GuiCalls::Shared {
   std::mutex mutex;
-  std::condition_variable finished;
   std::deque<Entry> queue;
+  // Every worker waiting for a call, queued or running.
+  std::vector<Waiter*> waiters;
   bool wakePending = false;
   bool closed = false;
   int wakeRead = -1;
@@ -89,18 +99,18 @@ GuiCalls::GuiCalls(ProgressSink applyProgress, RepaintSink repaint)
 }
 
 GuiCalls::~GuiCalls() {
-  {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->closed = true;
-    shared_->queue.clear();
+  const std::lock_guard lock(shared_->mutex);
+  shared_->closed = true;
+  shared_->queue.clear();
+  for (Waiter* waiter : shared_->waiters) {
+    waiter->wake.notify_one();
   }
-  shared_->finished.notify_all();
 }
 
 void GuiCalls::Call(void (*run)(void*), void* context) {
   // Held until the wait is over, also if the window goes away meanwhile.
   const std::shared_ptr<Shared> shared = shared_;
-  bool done = false;
+  Waiter waiter;
   std::unique_lock lock(shared->mutex);
   if (shared->closed) {
     return;
@@ -109,10 +119,12 @@ void GuiCalls::Call(void (*run)(void*), void* context) {
   entry.kind = EntryKind::kCall;
   entry.run = run;
   entry.context = context;
-  entry.done = &done;
+  entry.waiter = &waiter;
   shared->queue.push_back(entry);
+  shared->waiters.push_back(&waiter);
   shared->Wake();
-  shared->finished.wait(lock, [&] { return done || shared->closed; });
+  waiter.wake.wait(lock, [&] { return waiter.done || shared->closed; });
+  std::erase(shared->waiters, &waiter);
 }
 
 void GuiCalls::Post(void (*run)(void*), void* context) {
@@ -197,12 +209,12 @@ void GuiCalls::RunQueued() {
     switch (entry.kind) {
       case EntryKind::kCall:
         entry.run(entry.context);
-        if (entry.done != nullptr) {
-          {
-            const std::lock_guard lock(shared_->mutex);
-            *entry.done = true;
-          }
-          shared_->finished.notify_all();
+        if (entry.waiter != nullptr) {
+          // With the mutex held: once it is released the worker may return, and its waiter
+          // is gone.
+          const std::lock_guard lock(shared_->mutex);
+          entry.waiter->done = true;
+          entry.waiter->wake.notify_one();
         }
         break;
       case EntryKind::kProgress:

@@ -3,11 +3,11 @@
 // A worker puts its call into a queue of ours, guarded by a standard mutex, and posts only a
 // wake-up to the GUI thread: one byte on a pipe whose read end the GUI thread's event loop
 // watches. A call that returns something, or that must have run before the worker goes on,
-// waits on a standard condition variable until the GUI thread has run it. A posted call, progress
-// positions and repaints do not wait: while one is still queued, a newer position for the same
-// control replaces it (the latest position wins), a second repaint is dropped, and the GUI thread
-// repaints at most once per frame (kRepaintIntervalMs), later repaints being held until the
-// next frame. Everything queued runs in the order it was queued, so a call that waits finds
+// waits on a standard condition variable of its own until the GUI thread has run it, which
+// wakes that worker alone. A posted call, progress positions and repaints do not wait: while
+// one is still queued, a newer position for the same control replaces it (the latest position
+// wins), a second repaint is dropped, and the GUI thread repaints at most once per frame
+// (kRepaintIntervalMs), later repaints being held until the next frame. Everything queued runs in the order it was queued, so a call that waits finds
 // the progress posted before it already applied.
 //
 // The hand-off goes through nothing but the mutex, the condition variable and the pipe, so a
