@@ -9,12 +9,16 @@
 #    the upgrade of 3 devices one after another, then at least 3 rounds of the two, each run about
 #    20 s, on a veth pair the benchmark makes in its namespace): the wall time, CPU time and peak
 #    memory of both, the time a device takes one after another, and the median ratio of the wall
-#    times (64 devices to one).
+#    times (64 devices to one);
+#  - the window upgrading 16 emulated devices in one go against one device alone (about 2 minutes,
+#    its clock 20 times as fast: a warm-up, then at least 3 rounds of the two, on a veth pair it
+#    makes in its namespace), the median ratio of the wall times on its last line; and the window's
+#    event-loop latency while 64 runs go on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release --target vq7310-upload-bench vq7310-search-bench vq7310-ctl-bench \
-  vq7310-emulator vq7310ctl
+  vq7310-many-upgrade-bench vq7310-emulator vq7310ctl
 export QT_QPA_PLATFORM=offscreen
 echo "== upload benchmark"
 tests/run_in_netns.sh build/release/bench/vq7310-upload-bench
@@ -22,3 +26,5 @@ echo "== search benchmark"
 VQ7310_NETNS_DEVICES=300 tests/run_in_netns.sh build/release/bench/vq7310-search-bench
 echo "== vq7310ctl upgrade benchmark"
 VQ7310_NETNS_DEVICES=0 tests/run_in_netns.sh build/release/bench/vq7310-ctl-bench
+echo "== window upgrade benchmark"
+VQ7310_NETNS_DEVICES=0 tests/run_in_netns.sh build/release/bench/vq7310-many-upgrade-bench
