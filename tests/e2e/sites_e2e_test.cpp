@@ -206,6 +206,8 @@ TEST_F(CrowdEndToEnd, EveryDeviceThatNeedsTheUpgradeIsUpgradedAtOnceEachRowWithI
       if (!member.cell.empty() && row >= 0 &&
           Devices()->topLevelItem(row)->text(kStatusColumn).toStdString() == member.cell) {
         pictured = true;
+        // The ended row in sight, among the rows still running, as a user would scroll.
+        Devices()->scrollToItem(Devices()->topLevelItem(row), QAbstractItemView::PositionAtCenter);
         Snap("multi-device-upgrade");
         return;
       }
