@@ -10,7 +10,7 @@
 #    20 s, on a veth pair the benchmark makes in its namespace): the wall time, CPU time and peak
 #    memory of both, the time a device takes one after another, and the median ratio of the wall
 #    times (64 devices to one);
-#  - the window upgrading 16 emulated devices in one go against one device alone (about 2 minutes,
+#  - the window upgrading 16 emulated devices in one go against one device alone (about 30 s,
 #    its clock 20 times as fast: a warm-up, then at least 3 rounds of the two, on a veth pair it
 #    makes in its namespace), the median ratio of the wall times on its last line; and the window's
 #    event-loop latency while 64 runs go on.
