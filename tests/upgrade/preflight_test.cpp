@@ -338,6 +338,40 @@ TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
   EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
 }
 
+// Two adapters searched: a listed device's checks and run go through the adapter that heard it
+// first, and the question says which.
+TEST_F(UpgradeTest, AListedDevicesChecksAndRunGoThroughTheAdapterThatHeardIt) {
+  constexpr std::uint32_t kSecondAdapter = (10u << 24) | (213u << 16) | 30u;
+  struct HeardCase {
+    const char* name;
+    std::uint32_t heardOn;
+    const char* adapter;  // as the question names it: no adapter of these has a name
+  };
+  const HeardCase cases[] = {
+      {"heard on the second adapter", kSecondAdapter, "10.213.0.30"},
+      {"heard on the first adapter", kComputerAddress, "10.213.0.1"},
+  };
+  StartDevices({Device(2)});
+  g_adapters.searched = {kComputerAddress, kSecondAdapter};
+  ASSERT_EQ(WindowChannel(1).Open(kSecondAdapter), 0);
+  SearchAndChoose(0);
+  const std::string mac = window_.Cell(Control::DeviceList, 0, kMacColumn);
+  for (const HeardCase& c : cases) {
+    g_devices[0].heardOn[0] = c.heardOn;
+    window_.Clear();
+    UpgradeTarget target;
+    ASSERT_EQ(CheckUpgrade(window_, ChosenDevice(), &target), 0) << c.name;
+    ASSERT_NE(target.run->channel, nullptr) << c.name;
+    EXPECT_EQ(target.run->channel->LocalAddress(), c.heardOn) << c.name;
+    EXPECT_EQ(target.run->Link().localAddress, c.heardOn) << c.name;
+    EXPECT_EQ(window_.Messages(),
+              std::vector<std::string>({"Are you sure you want to upgrade your VQ7310 \"" + mac +
+                                        "\"?\n\nThe device is reached through " + c.adapter +
+                                        "."}))
+        << c.name;
+  }
+}
+
 TEST_F(UpgradeTest, TheJournalTellsWhatTheRunDidStepByStep) {
   StartDevices({Device(2)});
   SearchAndChoose(0);
