@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -13,28 +15,60 @@
 #include "platform/adapters.h"
 #include "platform/translation.h"
 
-const char* FirewallCauseText(FirewallService firewall) {
+const char* FirewallCauseText(FirewallService firewall, int adaptersSearched) {
+  const bool several = adaptersSearched > 1;
   switch (firewall) {
     case FirewallService::kFirewalld:
-      return kFirewalldCauseText;
+      return several ? kFirewalldCauseAdaptersText : kFirewalldCauseText;
     case FirewallService::kUfw:
-      return kUfwCauseText;
+      return several ? kUfwCauseAdaptersText : kUfwCauseText;
     case FirewallService::kNone:
       break;
   }
   return nullptr;
 }
 
+std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters,
+                                 std::uint32_t address) {
+  char dotted[kDottedAddressCapacity] = {};
+  FormatDottedAddress(address, dotted, sizeof dotted);
+  for (const AdapterInfo& adapter : adapters) {
+    if (std::strcmp(adapter.address, dotted) == 0) {
+      return std::string(adapter.name) + " (" + dotted + ")";
+    }
+  }
+  return dotted;
+}
+
 std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
+                                  const std::vector<std::string>& searched,
                                   const char* otherAdapterCause) {
   std::string message = Translate(kNoDevicesFoundText);
-  if (const char* cause = FirewallCauseText(firewall)) {
+  const int searchedCount = static_cast<int>(searched.size());
+  if (searchedCount > 0) {
+    std::string names;
+    for (const std::string& label : searched) {
+      names += (names.empty() ? "" : ", ") + label;
+    }
+    std::vector<char> line(names.size() + 256);
+    std::snprintf(line.data(), line.size(),
+                  Translate(searchedCount > 1 ? kSearchedAdaptersFormat : kSearchedAdapterFormat),
+                  names.c_str());
+    message += std::string("\n\n") + line.data();
+  }
+  if (const char* cause = FirewallCauseText(firewall, searchedCount)) {
     message += std::string("\n\n") + Translate(cause);
   }
-  if (adapterCount > 1) {
+  // Another adapter is worth trying only when there is one the search did not hear from.
+  if (adapterCount > 1 && searchedCount <= 1) {
     message += std::string("\n\n") + Translate(otherAdapterCause);
   }
   return message;
+}
+
+std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
+                                  const char* otherAdapterCause) {
+  return NoDevicesFoundMessage(firewall, adapterCount, {}, otherAdapterCause);
 }
 
 std::string SameMacNote(const DeviceRecord* table, int count) {
@@ -67,26 +101,29 @@ std::string SameMacNote(const DeviceRecord* table, int count) {
 
 int RunSearch(DiscoveryChannel& channel, RunJournal& journal, RunSink& sink,
               SearchFindings* findings) {
-  sink.Progress(0);
-  journal.Start("Search for VQ7310 devices");
-  char local[kDottedAddressCapacity] = {};
-  FormatDottedAddress(channel.LocalAddress(), local, sizeof local);
-  journal.Note("from the adapter at %s", local);
-  return SearchForDevices(channel, &journal, sink, findings);
+  DiscoveryChannel* const one[] = {&channel};
+  return RunSearch(std::span<DiscoveryChannel* const>(one), journal, sink, findings);
 }
 
 int RunSearch(std::span<DiscoveryChannel* const> channels, RunJournal& journal, RunSink& sink,
               SearchFindings* findings) {
-  for (DiscoveryChannel* channel : channels) {
-    if (channel != nullptr && channel->IsOpen()) {
-      return RunSearch(*channel, journal, sink, findings);
-    }
-  }
   sink.Progress(0);
   journal.Start("Search for VQ7310 devices");
-  findings->devices.clear();
-  findings->full = false;
-  return -1;
+  std::string from;
+  int open = 0;
+  for (const DiscoveryChannel* channel : channels) {
+    if (channel == nullptr || !channel->IsOpen()) {
+      continue;
+    }
+    char local[kDottedAddressCapacity] = {};
+    FormatDottedAddress(channel->LocalAddress(), local, sizeof local);
+    from += (from.empty() ? "" : ", ") + std::string(local);
+    ++open;
+  }
+  if (open > 0) {
+    journal.Note(open > 1 ? "from the adapters at %s" : "from the adapter at %s", from.c_str());
+  }
+  return SearchForDevices(channels, &journal, sink, findings);
 }
 
 void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings& findings,
@@ -112,8 +149,12 @@ void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings&
                  firewall == FirewallService::kFirewalld ? "firewalld"
                  : firewall == FirewallService::kUfw     ? "ufw"
                                                          : "none active");
-    const std::string message =
-        NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()), otherAdapterCause);
+    std::vector<std::string> searched;
+    for (const std::uint32_t address : findings.searchedFrom) {
+      searched.push_back(SearchedAdapterLabel(adapters, address));
+    }
+    const std::string message = NoDevicesFoundMessage(
+        firewall, static_cast<int>(adapters.size()), searched, otherAdapterCause);
     sink.Message(message.c_str());
   }
   const std::string sameMac =

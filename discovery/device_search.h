@@ -4,10 +4,13 @@
 // likes, and holds its own view still meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
+#include "platform/adapters.h"
 #include "platform/firewall.h"
 #include "platform/translation.h"
 
@@ -28,10 +31,28 @@ inline constexpr char kUfwCauseText[] = USER_TEXT(
     "VQ7310",
     "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
     "which come to UDP port 5200. This command opens that port:\n\nsudo ufw allow 5200/udp");
+// The same for a search made from several adapters at once.
+inline constexpr char kFirewalldCauseAdaptersText[] = USER_TEXT(
+    "VQ7310",
+    "This computer's firewall (firewalld) is running and probably drops the answers of the "
+    "devices, which come to UDP port 5200 on each adapter searched. This command opens that port "
+    "until the firewall is restarted:\n\nsudo firewall-cmd --add-port=5200/udp");
+inline constexpr char kUfwCauseAdaptersText[] = USER_TEXT(
+    "VQ7310",
+    "This computer's firewall (ufw) is enabled and probably drops the answers of the devices, "
+    "which come to UDP port 5200 on each adapter searched. This command opens that port:\n\nsudo "
+    "ufw allow 5200/udp");
 inline constexpr char kOtherAdapterCauseText[] = USER_TEXT(
     "VQ7310",
     "This computer has more than one network adapter, and the one chosen on the first page may "
     "not be the one on the network of your VQ7310: press Back to choose another.");
+
+// Which adapters a search that found nothing was made from, after the message above (%s: the
+// adapter, or the adapters joined by ", ", each as "eth0 (10.0.0.2)").
+inline constexpr char kSearchedAdapterFormat[] =
+    USER_TEXT("VQ7310", "The search was made from the network adapter %s.");
+inline constexpr char kSearchedAdaptersFormat[] =
+    USER_TEXT("VQ7310", "The search was made from these network adapters at once: %s.");
 
 // A search that heard one MAC address from two addresses: the first line, one line for each
 // such MAC address (%s: the MAC address, then the two addresses), and the last.
@@ -49,11 +70,22 @@ inline constexpr char kSameMacNoteEndText[] = USER_TEXT(
 // none did. Each MAC address is named once.
 [[nodiscard]] std::string SameMacNote(const DeviceRecord* table, int count);
 
-// What the active firewall likely does to the answers, with its command; null for none.
-[[nodiscard]] const char* FirewallCauseText(FirewallService firewall);
-// The message for a search that found nothing: kNoDevicesFoundText, then each likely cause;
-// otherAdapterCause is the last one with more than one adapter, in the words of the program
-// that searched (how its user chooses another adapter).
+// What the active firewall likely does to the answers, with its command, for a search from one
+// adapter or (adaptersSearched above 1) from several; null for none.
+[[nodiscard]] const char* FirewallCauseText(FirewallService firewall, int adaptersSearched = 1);
+// An adapter as the messages name it: "eth0 (10.0.0.2)", or its address alone when the computer
+// lists no adapter at that address (any more).
+[[nodiscard]] std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters,
+                                               std::uint32_t address);
+// The message for a search that found nothing: kNoDevicesFoundText, the adapters searched
+// (`searched`, their labels; none named when empty), then each likely cause. otherAdapterCause
+// is the last one, when the computer has more than one adapter and the search was made from
+// only one of them (or from adapters not named), in the words of the program that searched (how
+// its user chooses another adapter or all of them).
+[[nodiscard]] std::string NoDevicesFoundMessage(
+    FirewallService firewall, int adapterCount, const std::vector<std::string>& searched,
+    const char* otherAdapterCause = kOtherAdapterCauseText);
+// The same without naming the adapters searched.
 [[nodiscard]] std::string NoDevicesFoundMessage(
     FirewallService firewall, int adapterCount,
     const char* otherAdapterCause = kOtherAdapterCauseText);
@@ -75,9 +107,9 @@ inline constexpr char kDevicesNotShownFormat[] = USER_TEXT(
                             RunSink& sink, SearchFindings* findings);
 // What a search tells once its caller has shown what it found, `listed` of them (-1 when the
 // search could not run): the journal's count, the bar at 100, with `sayNotShown` how many were
-// found but not shown (kDevicesNotShownFormat), the message with the likely causes when nothing
-// was found (NoDevicesFoundMessage), and the note on the devices found that share a MAC address
-// (SameMacNote).
+// found but not shown (kDevicesNotShownFormat), the message with the adapters searched
+// (findings.searchedFrom) and the likely causes when nothing was found (NoDevicesFoundMessage),
+// and the note on the devices found that share a MAC address (SameMacNote).
 void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings& findings,
                        int listed, bool sayNotShown,
                        const char* otherAdapterCause = kOtherAdapterCauseText);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,23 @@ void JournalAnswer(RunJournal* journal, const DeviceRecord& candidate) {
   FormatDottedAddress(candidate.address, address, sizeof address);
   FormatMac(candidate.mac, mac, sizeof mac);
   journal->Note("discovery answer: %s, MAC %s", address, mac);
+}
+
+// Adds an adapter to the ones that heard the device, after those that heard it first, while
+// there is room; an adapter already named, or none (0), is not added.
+void AddHeardOn(DeviceRecord* record, std::uint32_t adapter) {
+  if (adapter == 0) {
+    return;
+  }
+  for (std::uint32_t& heard : record->heardOn) {
+    if (heard == adapter) {
+      return;
+    }
+    if (heard == 0) {
+      heard = adapter;
+      return;
+    }
+  }
 }
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
@@ -103,13 +121,15 @@ void DropWaitingDatagrams(SocketHandle socket) {
 }
 
 // A device that answered but whose page could not be read keeps only what the answers said: its
-// address, its MAC address and another address that answered with it.
+// address, its MAC address, another address that answered with it and the adapters that heard
+// it.
 DeviceRecord PageNotReadRecord(const DeviceRecord& candidate) {
   DeviceRecord record;
   ClearDeviceRecord(&record);
   record.address = candidate.address;
   std::memcpy(record.mac, candidate.mac, kMacLength);
   record.twinAddress = candidate.twinAddress;
+  std::memcpy(record.heardOn, candidate.heardOn, sizeof record.heardOn);
   record.pageNotRead = 1;
   return record;
 }
@@ -127,9 +147,9 @@ void JournalProbe(RunJournal* journal, const DeviceRecord& candidate, ProbeOutco
 }
 
 // After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
-// a thread of the group; the bar moves on this thread as each probe ends. Those that passed and
+// a thread of the group and through the adapter that heard the device first; the bar moves on this thread as each probe ends. Those that passed and
 // those whose page could not be read stay, in their order; the others are removed.
-void ProbeCandidates(const DeviceLink& link, RunSink& sink, std::vector<DeviceRecord>* candidates) {
+void ProbeCandidates(RunJournal* journal, RunSink& sink, std::vector<DeviceRecord>* candidates) {
   const int total = static_cast<int>(candidates->size());
   // Each probe writes only its own candidate and outcome; they are read once all have ended.
   std::vector<ProbeOutcome> outcomes(candidates->size(), ProbeOutcome::kRejected);
@@ -137,12 +157,14 @@ void ProbeCandidates(const DeviceLink& link, RunSink& sink, std::vector<DeviceRe
   // A message of a probe (the adapter's address gone, so no connection can bind to it) would
   // come from every probe at once: each is shown once, after the probes.
   HeldMessages held;
-  const DeviceLink probeLink{link.localAddress, link.journal, &held};
   RunJobsConcurrently(
       total, kMaxProbesAtOnce,
-      [candidates, &outcomes, &probeLink](int i) {
+      [candidates, &outcomes, journal, &held](int i) {
         const auto at = static_cast<std::size_t>(i);
-        outcomes[at] = ProbeCandidate(probeLink, &(*candidates)[at]);
+        DeviceRecord& candidate = (*candidates)[at];
+        // Through the adapter that heard the device first: its answer came that way.
+        const DeviceLink probeLink{candidate.heardOn[0], journal, &held};
+        outcomes[at] = ProbeCandidate(probeLink, &candidate);
       },
       [&sink, &done, total](int) {
         ++done;
@@ -152,7 +174,7 @@ void ProbeCandidates(const DeviceLink& link, RunSink& sink, std::vector<DeviceRe
   std::size_t kept = 0;
   for (std::size_t i = 0; i < candidates->size(); ++i) {
     const DeviceRecord& candidate = (*candidates)[i];
-    JournalProbe(link.journal, candidate, outcomes[i]);
+    JournalProbe(journal, candidate, outcomes[i]);
     if (outcomes[i] == ProbeOutcome::kRejected) {
       continue;
     }
@@ -212,13 +234,11 @@ int FinishTargetedRun(const DeviceLink& link, const DiscoveryRun& run, DeviceRec
   return 1;
 }
 
-// The listening window of a run, right after its first query. Targeted: FinishTargetedRun's
-// result. Search mode: 0, the candidates in run.candidates.
-// Search mode remembers on the channel which devices answered.
-int Collect(DiscoveryChannel* searching, const DiscoveryChannel& channel, const DeviceLink& link,
-            RunSink& sink, DiscoveryRun& run, DeviceRecord* found) {
-  const bool targeted = run.target != nullptr;
-  const std::int64_t windowSeconds = targeted ? kTargetWindowSeconds : kSearchWindowSeconds;
+// The listening window of a targeted run, right after its first query: FinishTargetedRun's
+// result.
+int CollectTarget(const DiscoveryChannel& channel, const DeviceLink& link, RunSink& sink,
+                  DiscoveryRun& run, DeviceRecord* found) {
+  const std::int64_t windowSeconds = kTargetWindowSeconds;
   const SocketHandle socket = channel.Socket();
   std::int64_t last = run.startSeconds;
   std::int64_t heardUs = 0;  // when the target's first answer came
@@ -233,9 +253,6 @@ int Collect(DiscoveryChannel* searching, const DiscoveryChannel& channel, const 
     const AnswerOutcome outcome = received >= 0
                                       ? TakeDiscoveryAnswer(&run, datagram, received, &candidate)
                                       : AnswerOutcome::kIgnored;
-    if (searching != nullptr && received >= kMinReplyLength) {
-      searching->RememberSearchAnswer(candidate.mac);
-    }
     if (outcome != AnswerOutcome::kIgnored) {
       JournalAnswer(link.journal, candidate);
     }
@@ -243,7 +260,7 @@ int Collect(DiscoveryChannel* searching, const DiscoveryChannel& channel, const 
       heardUs = MonotonicMicroseconds();
       channel.SendQuery();
     }
-    if (targeted && TargetSettled(run, heardUs)) {
+    if (TargetSettled(run, heardUs)) {
       break;
     }
     // Once in each new second: the re-query, the progress step, the repaint.
@@ -251,7 +268,7 @@ int Collect(DiscoveryChannel* searching, const DiscoveryChannel& channel, const 
       if (elapsed % kRequerySeconds == 0) {
         channel.SendQuery();
       }
-      sink.Progress(WindowProgress(elapsed, targeted, run.attempt));
+      sink.Progress(WindowProgress(elapsed, true, run.attempt));
       last = now;
     }
     if (elapsed >= windowSeconds) {
@@ -259,13 +276,80 @@ int Collect(DiscoveryChannel* searching, const DiscoveryChannel& channel, const 
     }
     if (received < 0) {
       // Listening on after the answer from the device's own address ends on time.
-      const bool listeningOn = targeted && run.heardCount == 1 &&
+      const bool listeningOn = run.heardCount == 1 &&
                                (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
       WaitForAnswerOrNextSecond(socket,
                                 listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
     }
   }
-  return targeted ? FinishTargetedRun(link, run, found) : 0;
+  return FinishTargetedRun(link, run, found);
+}
+
+// Waits until a datagram is waiting on any of the sockets or the monotonic clock's next whole
+// second, whichever comes first; when they cannot be waited on, the rest of the second is
+// paused instead, so the loop never spins.
+void WaitForAnswersOrNextSecond(const std::vector<SocketHandle>& sockets) {
+  const std::int64_t second = MonotonicSeconds();
+  const int ready = SocketWaitReadable(sockets.data(), static_cast<int>(sockets.size()), nullptr,
+                                       static_cast<long>(MicrosecondsToNextSecond()));
+  if (ready > 0) {
+    return;
+  }
+  if (MonotonicSeconds() == second) {
+    Sleep(static_cast<std::uint32_t>((MicrosecondsToNextSecond() + 999) / 1000));
+  }
+}
+
+// The listening window of a search on every one of `channels` (all open), right after their
+// first queries: the candidates in run.candidates, each naming the adapters that heard it. Each
+// turn reads at most one datagram from each channel, so answers flooding one adapter do not
+// hold back another's; each channel remembers the devices that answered on it.
+void CollectSearch(const std::vector<DiscoveryChannel*>& channels, RunJournal* journal,
+                   RunSink& sink, DiscoveryRun& run) {
+  std::vector<SocketHandle> sockets;
+  for (const DiscoveryChannel* channel : channels) {
+    sockets.push_back(channel->Socket());
+  }
+  std::int64_t last = run.startSeconds;
+  unsigned char datagram[kDiscoveryBufferSize];
+  DeviceRecord candidate;
+  for (;;) {
+    const std::int64_t now = MonotonicSeconds();
+    const std::int64_t elapsed = now - run.startSeconds;
+    bool anyReceived = false;
+    for (DiscoveryChannel* channel : channels) {
+      // Without waiting; a datagram longer than the buffer is consumed and refused.
+      const int received = SocketRecvFrom(channel->Socket(), datagram, kDiscoveryBufferSize);
+      if (received < 0) {
+        continue;
+      }
+      anyReceived = true;
+      const AnswerOutcome outcome =
+          TakeDiscoveryAnswer(&run, datagram, received, &candidate, channel->LocalAddress());
+      if (received >= kMinReplyLength) {
+        channel->RememberSearchAnswer(candidate.mac);
+      }
+      if (outcome != AnswerOutcome::kIgnored) {
+        JournalAnswer(journal, candidate);
+      }
+    }
+    // Once in each new second: the re-queries, the progress step, the repaint.
+    if (now != last) {
+      if (elapsed % kRequerySeconds == 0) {
+        for (const DiscoveryChannel* channel : channels) {
+          channel->SendQuery();
+        }
+      }
+      sink.Progress(WindowProgress(elapsed, false, run.attempt));
+      last = now;
+    }
+    if (elapsed >= kSearchWindowSeconds) {
+      break;
+    }
+    if (!anyReceived) {
+      WaitForAnswersOrNextSecond(sockets);
+    }
+  }
 }
 
 }  // namespace
@@ -372,7 +456,7 @@ void BuildDiscoveryQuery(std::uint32_t localAddress, unsigned char query[kQueryL
 }
 
 AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram, int length,
-                                  DeviceRecord* candidate) {
+                                  DeviceRecord* candidate, std::uint32_t heardOn) {
   ClearDeviceRecord(candidate);
   if (datagram == nullptr || length < kMinReplyLength) {
     return AnswerOutcome::kIgnored;
@@ -406,8 +490,12 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
   if (IsSupportedDevice(candidate) == 0) {
     return AnswerOutcome::kIgnored;
   }
+  candidate->heardOn[0] = heardOn;
   const std::uint64_t mac = MacKey(candidate->mac);
-  if (run->answers.count(SearchAnswerKey{mac, candidate->address}) != 0) {
+  const auto answered = run->answers.find(SearchAnswerKey{mac, candidate->address});
+  if (answered != run->answers.end()) {
+    // The same device again, perhaps heard on another adapter: that adapter is noted.
+    AddHeardOn(&run->candidates[answered->second], heardOn);
     return AnswerOutcome::kIgnored;
   }
   // One MAC address from a second address: two devices that cannot be told apart. The first
@@ -429,43 +517,51 @@ AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagr
   if (first == run->firstOfMac.end()) {
     run->firstOfMac.emplace(mac, run->candidates.size());
   }
-  run->answers.insert(SearchAnswerKey{mac, candidate->address});
+  run->answers.emplace(SearchAnswerKey{mac, candidate->address}, run->candidates.size());
   run->candidates.push_back(*candidate);
   return AnswerOutcome::kCollected;
 }
 
 int SearchForDevices(DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,
                      SearchFindings* findings) {
-  findings->devices.clear();
-  findings->full = false;
-  if (!channel.IsOpen()) {
-    return -1;
-  }
-  channel.CountSearchRun();
-  DiscoveryRun run;
-  StartRun(channel, run);
-  const DeviceLink link = channel.Link(journal, &sink);
-  (void)Collect(&channel, channel, link, sink, run, nullptr);
-  ProbeCandidates(link, sink, &run.candidates);
-  for (DeviceRecord& device : run.candidates) {
-    ClassifyVersion(&device);
-    device.heardOn[0] = channel.LocalAddress();
-  }
-  findings->devices = std::move(run.candidates);
-  findings->full = run.full;
-  return 0;
+  DiscoveryChannel* const one[] = {&channel};
+  return SearchForDevices(std::span<DiscoveryChannel* const>(one), journal, sink, findings);
 }
 
 int SearchForDevices(std::span<DiscoveryChannel* const> channels, RunJournal* journal,
                      RunSink& sink, SearchFindings* findings) {
-  for (DiscoveryChannel* channel : channels) {
-    if (channel != nullptr && channel->IsOpen()) {
-      return SearchForDevices(*channel, journal, sink, findings);
-    }
-  }
   findings->devices.clear();
   findings->full = false;
-  return -1;
+  findings->searchedFrom.clear();
+  std::vector<DiscoveryChannel*> open;
+  for (DiscoveryChannel* channel : channels) {
+    if (channel != nullptr && channel->IsOpen()) {
+      open.push_back(channel);
+      findings->searchedFrom.push_back(channel->LocalAddress());
+    }
+  }
+  if (open.empty()) {
+    return -1;
+  }
+  // Every channel drops what waits on it first, then all the queries go out together, so that
+  // no adapter's window starts later than another's.
+  for (DiscoveryChannel* channel : open) {
+    channel->CountSearchRun();
+    DropWaitingDatagrams(channel->Socket());
+  }
+  DiscoveryRun run;
+  for (const DiscoveryChannel* channel : open) {
+    channel->SendQuery();
+  }
+  run.startSeconds = MonotonicSeconds();
+  CollectSearch(open, journal, sink, run);
+  ProbeCandidates(journal, sink, &run.candidates);
+  for (DeviceRecord& device : run.candidates) {
+    ClassifyVersion(&device);
+  }
+  findings->devices = std::move(run.candidates);
+  findings->full = run.full;
+  return 0;
 }
 
 int FindDeviceAgain(const DiscoveryChannel& channel, RunJournal* journal, RunSink& sink,
@@ -479,5 +575,11 @@ int FindDeviceAgain(const DiscoveryChannel& channel, RunJournal* journal, RunSin
   run.lastAddress = lastAddress;
   run.attempt = attempt;
   StartRun(channel, run);
-  return Collect(nullptr, channel, channel.Link(journal, &sink), sink, run, found);
+  const int heard = CollectTarget(channel, channel.Link(journal, &sink), sink, run, found);
+  if (heard == 1) {
+    // Heard on this channel's adapter, which the device's run goes on using.
+    std::memset(found->heardOn, 0, sizeof found->heardOn);
+    found->heardOn[0] = channel.LocalAddress();
+  }
+  return heard;
 }

@@ -21,7 +21,6 @@
 #include <functional>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "discovery/device_record.h"
@@ -130,6 +129,9 @@ inline constexpr int kMaxProbesAtOnce = 32;
 struct SearchFindings {
   std::vector<DeviceRecord> devices;
   bool full = false;  // more than kMaxSearchDevices new devices answered; the later ones dropped
+  // The adapters (host byte order) the search was made from, in the order of its channels:
+  // empty when it could not run.
+  std::vector<std::uint32_t> searchedFrom;
 };
 
 // A search-mode run on the channel: listens for the window, then probes every candidate,
@@ -194,10 +196,11 @@ struct DiscoveryRun {
   std::int32_t capacity = kMaxSearchDevices;  // search mode: the most candidates kept
   std::vector<DeviceRecord> candidates;       // search mode: in the order of the first answers
   // Search mode: for each MAC address collected, the index of its first candidate; and every
-  // MAC address and address pair collected, so one device answering again is not kept twice
-  // while the same MAC address from another address is.
+  // MAC address and address pair collected with its candidate's index, so one device answering
+  // again (on the same adapter or another) is not kept twice while the same MAC address from
+  // another address is.
   std::unordered_map<std::uint64_t, std::size_t> firstOfMac;
-  std::unordered_set<SearchAnswerKey, SearchAnswerKeyHash> answers;
+  std::unordered_map<SearchAnswerKey, std::size_t, SearchAnswerKeyHash> answers;
   bool full = false;  // search mode: a new answer was dropped for want of room
   // Targeted mode: where the device was last (host byte order; 0 unknown), and the first two
   // addresses its MAC address answered from, in the order they did.
@@ -226,5 +229,11 @@ enum class AnswerOutcome {
 // is no room for the new one): every candidate of such a MAC address names another. In targeted
 // mode it notes the addresses the target answered from. Nothing of the datagram is checked but
 // its length and that it names an address (not 0.0.0.0); it is never read past `length`.
+//
+// `heardOn` is the adapter (host byte order) the datagram came in on, 0 when not known: in search
+// mode a new candidate's heardOn names it first, and a pair collected already that answers again
+// on an adapter it does not name yet gets that adapter added (up to kMaxHeardOn; the outcome is
+// still kIgnored, as nothing new is collected).
 [[nodiscard]] AnswerOutcome TakeDiscoveryAnswer(DiscoveryRun* run, const unsigned char* datagram,
-                                                int length, DeviceRecord* candidate);
+                                                int length, DeviceRecord* candidate,
+                                                std::uint32_t heardOn = 0);

@@ -48,6 +48,13 @@ struct SelectSets {
 [[nodiscard]] int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready,
                                long seconds, long microseconds);
 
+// One wait until any of `count` sockets has something to read, with a time limit of
+// microseconds on the platform clock. Returns how many of them are ready (> 0) with readable[i]
+// (when given, `count` entries) set for each, 0 on time-out, -1 on error (at once when any
+// handle is invalid or closed).
+[[nodiscard]] int SocketWaitReadable(const SocketHandle* sockets, int count, bool* readable,
+                                     long microseconds);
+
 // A blocking send that cannot hand its bytes over within this many seconds (platform clock)
 // gives up: it reports what went out so far, or fails with kTimedOut when nothing did.
 [[nodiscard]] int SocketSetSendTimeLimit(SocketHandle socket, long seconds);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -112,6 +113,55 @@ int SocketConnect(SocketHandle socket, std::uint32_t addressNet, std::uint16_t p
     return FailFromErrno();
   }
   return 0;
+}
+
+int SocketWaitReadable(const SocketHandle* sockets, int count, bool* readable,
+                       long microseconds) {
+  if (count <= 0) {
+    return Fail(SocketFailure::kFailed);
+  }
+  std::vector<pollfd> entries(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (readable != nullptr) readable[i] = false;
+    if (sockets[i] < 0) {
+      return Fail(SocketFailure::kFailed);
+    }
+    entries[static_cast<std::size_t>(i)].fd = sockets[i];
+    entries[static_cast<std::size_t>(i)].events = POLLIN;
+  }
+  const std::int64_t realMicros = RealMicroseconds(std::int64_t{microseconds});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(realMicros);
+  int result = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    // Rounded up, so that a short limit never becomes no wait.
+    const int timeoutMs = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    result = ::poll(entries.data(), static_cast<nfds_t>(count), timeoutMs);
+    if (result >= 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (result < 0) {
+    return FailFromErrno();
+  }
+  if (result == 0) {
+    t_lastFailure = SocketFailure::kTimedOut;
+    return 0;
+  }
+  int ready = 0;
+  for (int i = 0; i < count; ++i) {
+    const short events = entries[static_cast<std::size_t>(i)].revents;
+    if ((events & POLLNVAL) != 0) {
+      return Fail(SocketFailure::kFailed);  // not an open descriptor
+    }
+    if ((events & (POLLIN | POLLERR | POLLHUP)) != 0) {
+      if (readable != nullptr) readable[i] = true;
+      ++ready;
+    }
+  }
+  return ready;
 }
 
 int SocketSelect(SocketHandle socket, const SelectSets& wanted, SelectSets* ready, long seconds,

@@ -258,7 +258,14 @@ UpgradeStep Advance(Run& run, UpgradeStep step) {
       // found, with the version its page showed.
       run.of.readAfterUpgrade = true;
       if (run.listed) {
+        // The adapters that heard the device stay those of the search: the run went through the
+        // first of them, and the targeted search that found the device again names only that.
+        std::uint32_t heardOn[kMaxHeardOn];
+        std::memcpy(heardOn, run.record.heardOn, sizeof heardOn);
         run.record = run.found;
+        if (heardOn[0] != 0) {
+          std::memcpy(run.record.heardOn, heardOn, sizeof heardOn);
+        }
       }
       if (run.versionRead) {
         std::memcpy(run.record.versionText, run.reading.versionText, sizeof run.record.versionText);

@@ -396,7 +396,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
         <translation>Adapterauswahl</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="14"/>
+        <location filename="../../discovery/device_search.h" line="17"/>
         <source>No VQ7310 devices were detected on the network
 
 Please check that your VQ7310 is powered on and is connected to the same network as this computer.</source>
@@ -405,7 +405,7 @@ Please check that your VQ7310 is powered on and is connected to the same network
 Bitte prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben Netzwerk wie dieser Computer hängt.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="22"/>
+        <location filename="../../discovery/device_search.h" line="25"/>
         <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port until the firewall is restarted:
 
 sudo firewall-cmd --add-port=5200/udp</source>
@@ -414,7 +414,7 @@ sudo firewall-cmd --add-port=5200/udp</source>
 sudo firewall-cmd --add-port=5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="27"/>
+        <location filename="../../discovery/device_search.h" line="30"/>
         <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200. This command opens that port:
 
 sudo ufw allow 5200/udp</source>
@@ -423,12 +423,40 @@ sudo ufw allow 5200/udp</source>
 sudo ufw allow 5200/udp</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="31"/>
+        <location filename="../../discovery/device_search.h" line="35"/>
+        <source>This computer&apos;s firewall (firewalld) is running and probably drops the answers of the devices, which come to UDP port 5200 on each adapter searched. This command opens that port until the firewall is restarted:
+
+sudo firewall-cmd --add-port=5200/udp</source>
+        <translation>Die Firewall dieses Computers (firewalld) läuft und verwirft wahrscheinlich die Antworten der Geräte, die auf jedem durchsuchten Adapter an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port bis zum nächsten Neustart der Firewall:
+
+sudo firewall-cmd --add-port=5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="40"/>
+        <source>This computer&apos;s firewall (ufw) is enabled and probably drops the answers of the devices, which come to UDP port 5200 on each adapter searched. This command opens that port:
+
+sudo ufw allow 5200/udp</source>
+        <translation>Die Firewall dieses Computers (ufw) ist eingeschaltet und verwirft wahrscheinlich die Antworten der Geräte, die auf jedem durchsuchten Adapter an UDP-Port 5200 gehen. Dieser Befehl öffnet den Port:
+
+sudo ufw allow 5200/udp</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="45"/>
         <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another.</source>
         <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="63"/>
+        <location filename="../../discovery/device_search.h" line="53"/>
+        <source>The search was made from the network adapter %s.</source>
+        <translation>Gesucht wurde über den Netzwerkadapter %s.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="55"/>
+        <source>The search was made from these network adapters at once: %s.</source>
+        <translation>Gesucht wurde über diese Netzwerkadapter zugleich: %s.</translation>
+    </message>
+    <message>
+        <location filename="../../discovery/device_search.h" line="95"/>
         <source>The search found %d devices, more than this list can show: the first %d are listed, and %d are not shown.
 
 The command-line tool lists every device found: vq7310ctl list</source>
@@ -492,42 +520,42 @@ Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</tr
         <translation>Neue Firmware wird hochgeladen (Datei %d von %d) ...</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="11"/>
+        <location filename="../../platform/adapters.h" line="13"/>
         <source>Wireless network adapter</source>
         <translation>WLAN-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="12"/>
+        <location filename="../../platform/adapters.h" line="14"/>
         <source>Network bridge</source>
         <translation>Netzwerkbrücke</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="13"/>
+        <location filename="../../platform/adapters.h" line="15"/>
         <source>Virtual tunnel adapter</source>
         <translation>Virtueller Tunneladapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="14"/>
+        <location filename="../../platform/adapters.h" line="16"/>
         <source>Ethernet adapter</source>
         <translation>Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="15"/>
+        <location filename="../../platform/adapters.h" line="17"/>
         <source>Virtual Ethernet adapter</source>
         <translation>Virtueller Ethernet-Adapter</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="16"/>
+        <location filename="../../platform/adapters.h" line="18"/>
         <source>Point-to-point link</source>
         <translation>Punkt-zu-Punkt-Verbindung</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="17"/>
+        <location filename="../../platform/adapters.h" line="19"/>
         <source>IP tunnel</source>
         <translation>IP-Tunnel</translation>
     </message>
     <message>
-        <location filename="../../platform/adapters.h" line="18"/>
+        <location filename="../../platform/adapters.h" line="20"/>
         <source>Network adapter</source>
         <translation>Netzwerkadapter</translation>
     </message>
@@ -936,17 +964,17 @@ The VQ7310 did not receive the whole firmware, so nothing new was installed. The
 Der VQ7310 hat die Firmware nicht vollständig empfangen, daher wurde nichts Neues installiert. Das Gerät ist mit seiner Firmware weiter nutzbar, und das Upgrade kann erneut versucht werden.</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="38"/>
+        <location filename="../../discovery/device_search.h" line="59"/>
         <source>Two devices answered the search with the same MAC address, each from its own address:</source>
         <translation>Zwei Geräte haben der Suche mit derselben MAC-Adresse geantwortet, jedes von seiner eigenen Adresse:</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="41"/>
+        <location filename="../../discovery/device_search.h" line="62"/>
         <source>%s at %s and at %s</source>
         <translation>%s unter %s und unter %s</translation>
     </message>
     <message>
-        <location filename="../../discovery/device_search.h" line="42"/>
+        <location filename="../../discovery/device_search.h" line="63"/>
         <source>This program cannot tell such devices apart, so it upgrades neither of them: the firmware could reach the other device. Disconnect one of them, or give it another MAC address, and search again.</source>
         <translation>Dieses Programm kann solche Geräte nicht unterscheiden und aktualisiert deshalb keines von beiden: Die Firmware könnte das andere Gerät erreichen. Trennen Sie eines davon vom Netz oder geben Sie ihm eine andere MAC-Adresse, und suchen Sie erneut.</translation>
     </message>

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <span>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -827,6 +829,158 @@ TEST(DiscoveryAnswer, ATargetedRunNotesTheFirstTwoAddressesItsTargetAnswersFrom)
   EXPECT_EQ(run.heard[0], DeviceAddress(5));
   EXPECT_EQ(run.heard[1], DeviceAddress(2));
   EXPECT_TRUE(run.candidates.empty());
+}
+
+TEST(DiscoveryAnswer, ADeviceHeardOnSeveralAdaptersIsOneCandidateNamingThemInTheirOrder) {
+  DiscoveryRun run;
+  run.capacity = 3;
+  DeviceRecord candidate;
+  const auto take = [&](int last, const Mac& mac, int adapter) {
+    const Bytes datagram = AnswerFrom(last, mac);
+    return TakeDiscoveryAnswer(&run, datagram.data(), 24, &candidate, DeviceAddress(adapter));
+  };
+  EXPECT_EQ(take(2, kMacA, 101), AnswerOutcome::kCollected);
+  EXPECT_EQ(candidate.heardOn[0], DeviceAddress(101));
+  // Heard again on another adapter: nothing new is collected, the adapter is named; once.
+  EXPECT_EQ(take(2, kMacA, 102), AnswerOutcome::kIgnored);
+  EXPECT_EQ(take(2, kMacA, 101), AnswerOutcome::kIgnored);
+  EXPECT_EQ(take(2, kMacA, 102), AnswerOutcome::kIgnored);
+  // More adapters than a record names: the first ones stay.
+  for (int adapter = 103; adapter <= 106; ++adapter) {
+    EXPECT_EQ(take(2, kMacA, adapter), AnswerOutcome::kIgnored);
+  }
+  // The same MAC address from another device address on another adapter is still a twin.
+  EXPECT_EQ(take(7, kMacA, 102), AnswerOutcome::kCollected);
+  ASSERT_EQ(run.candidates.size(), 2u);
+  const std::uint32_t first[kMaxHeardOn] = {DeviceAddress(101), DeviceAddress(102),
+                                            DeviceAddress(103), DeviceAddress(104)};
+  EXPECT_EQ(std::memcmp(run.candidates[0].heardOn, first, sizeof first), 0);
+  const std::uint32_t twin[kMaxHeardOn] = {DeviceAddress(102), 0, 0, 0};
+  EXPECT_EQ(std::memcmp(run.candidates[1].heardOn, twin, sizeof twin), 0);
+  EXPECT_EQ(run.candidates[0].twinAddress, DeviceAddress(7));
+  EXPECT_EQ(run.candidates[1].twinAddress, DeviceAddress(2));
+}
+
+// ---- A search on several adapters at once. Loopback's extra addresses stand for the
+// computer's other adapters; a device answers only the queries of the adapters on its network.
+
+std::string Dotted(std::uint32_t address) {
+  char text[kDottedAddressCapacity] = {};
+  FormatDottedAddress(address, text, sizeof text);
+  return text;
+}
+
+DeviceScenario OnNetworksOf(DeviceScenario device, std::initializer_list<std::uint32_t> adapters) {
+  for (std::uint32_t adapter : adapters) {
+    device.answersQueriesFor.push_back(Dotted(adapter));
+  }
+  return device;
+}
+
+std::vector<std::uint32_t> SortedHeardOn(const DeviceRecord& record) {
+  std::vector<std::uint32_t> heard;
+  for (std::uint32_t adapter : record.heardOn) {
+    if (adapter != 0) heard.push_back(adapter);
+  }
+  std::sort(heard.begin(), heard.end());
+  return heard;
+}
+
+TEST_F(DiscoveryTest, SearchOnThreeAdaptersListsEachDeviceOnceWithTheAdaptersThatHeardIt) {
+  const std::uint32_t first = kComputerAddress;
+  const std::uint32_t second = DeviceAddress(20);
+  const std::uint32_t third = DeviceAddress(21);
+  constexpr Mac kMacE = {0x00, 0x16, 0xE3, 0x01, 0x01, 0x01};
+  StartDevices({Device(2, kMacA), OnNetworksOf(Device(3, kMacB), {second}),
+                OnNetworksOf(Device(4, kMacC), {third}),
+                OnNetworksOf(Device(5, kMacD), {first, third}),
+                OnNetworksOf(Device(6, kMacE), {second})});
+  DiscoveryChannel secondChannel;
+  DiscoveryChannel thirdChannel;
+  DiscoveryChannel closed;
+  ASSERT_EQ(secondChannel.Open(second), 0);
+  ASSERT_EQ(thirdChannel.Open(third), 0);
+  DiscoveryChannel* const channels[] = {&channel_, &closed, &secondChannel, &thirdChannel};
+  WindowSink sink(window_, &journal_);
+
+  const auto start = SteadyClock::now();
+  ASSERT_EQ(SearchForDevices(channels, &journal_, sink, &findings_), 0);
+  const double seconds = SystemSeconds(SteadyClock::now() - start);
+
+  EXPECT_LE(seconds, kSearchWindowSeconds + 0.6);
+  EXPECT_EQ(window_.ProgressPositions(), Concat(kSearchWindowSteps, {60, 70, 80, 90, 100, 100}));
+  ASSERT_EQ(findings_.devices.size(), 5u);
+  const struct {
+    std::uint32_t address;
+    std::vector<std::uint32_t> heardOn;  // in the order of the addresses
+  } expected[] = {{DeviceAddress(2), {first, second, third}},
+                  {DeviceAddress(3), {second}},
+                  {DeviceAddress(4), {third}},
+                  {DeviceAddress(5), {first, third}},
+                  {DeviceAddress(6), {second}}};
+  for (std::size_t device = 0; device < 5; ++device) {
+    SCOPED_TRACE(device);
+    const auto found = std::find_if(
+        findings_.devices.begin(), findings_.devices.end(),
+        [&](const DeviceRecord& record) { return record.address == expected[device].address; });
+    ASSERT_NE(found, findings_.devices.end());
+    EXPECT_EQ(found->pageNotRead, 0) << "the probe did not read the page";
+    EXPECT_EQ(found->twinAddress, 0u);
+    EXPECT_EQ(SortedHeardOn(*found), expected[device].heardOn);
+    // The status page was read through the adapter that heard the device first.
+    const auto connections = emulator_.Connections(device);
+    ASSERT_EQ(connections.size(), 1u);
+    EXPECT_EQ(connections[0].clientAddress, Dotted(found->heardOn[0]));
+    // Each adapter's query names that adapter, and each asked again at six seconds.
+    std::vector<std::uint32_t> askedBy;
+    for (const auto& query : emulator_.Queries(device)) {
+      ASSERT_EQ(query.bytes.size(), 16u);
+      unsigned char built[kQueryLength];
+      const std::uint32_t named = std::uint32_t{query.bytes[12]} << 24 |
+                                  std::uint32_t{query.bytes[13]} << 16 |
+                                  std::uint32_t{query.bytes[14]} << 8 | query.bytes[15];
+      BuildDiscoveryQuery(named, built);
+      EXPECT_EQ(std::memcmp(built, query.bytes.data(), kQueryLength), 0);
+      askedBy.push_back(named);
+    }
+    std::sort(askedBy.begin(), askedBy.end());
+    EXPECT_EQ(askedBy, (std::vector<std::uint32_t>{first, first, second, second, third, third}));
+  }
+  // Each channel counted the run and remembers what it heard; the closed one was left alone.
+  for (const DiscoveryChannel* channel : {&channel_, &secondChannel, &thirdChannel}) {
+    EXPECT_EQ(channel->SearchRuns(), 1);
+  }
+  EXPECT_EQ(closed.SearchRuns(), 0);
+  const struct {
+    const DiscoveryChannel* channel;
+    std::vector<bool> answered;  // devices A to E
+  } heard[] = {{&channel_, {true, false, false, true, false}},
+               {&secondChannel, {true, true, false, false, true}},
+               {&thirdChannel, {true, false, true, true, false}}};
+  const Mac macs[] = {kMacA, kMacB, kMacC, kMacD, kMacE};
+  for (const auto& row : heard) {
+    std::vector<bool> answered;
+    for (const Mac& mac : macs) answered.push_back(row.channel->AnsweredASearch(mac.data()));
+    EXPECT_EQ(answered, row.answered) << Dotted(row.channel->LocalAddress());
+  }
+}
+
+TEST_F(DiscoveryTest, SearchOnAdaptersWhoseChannelsAreAllClosedSendsNothing) {
+  StartDevices({Device(2, kMacA)});
+  channel_.Close();
+  DiscoveryChannel closed;
+  DiscoveryChannel* const channels[] = {&channel_, &closed};
+  findings_.devices.resize(1);
+  findings_.full = true;
+
+  EXPECT_EQ(SearchForDevices(channels, &journal_, sink_, &findings_), -1);
+  EXPECT_EQ(SearchForDevices(std::span<DiscoveryChannel* const>(), &journal_, sink_, &findings_),
+            -1);
+
+  EXPECT_TRUE(findings_.devices.empty());
+  EXPECT_FALSE(findings_.full);
+  EXPECT_EQ(channel_.SearchRuns(), 0);
+  EXPECT_TRUE(emulator_.Queries(0).empty());
 }
 
 }  // namespace

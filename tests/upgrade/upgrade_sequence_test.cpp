@@ -545,6 +545,24 @@ TEST_F(UpgradeTest, AListedDeviceWhoseMacAnswersFromTwoAddressesAfterItsRebootIs
   EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
 }
 
+// The search heard the device on two adapters; the run goes through the first, whose targeted
+// search alone finds it again: the record found again still names both.
+TEST_F(UpgradeTest, AListedDeviceKeepsEveryAdapterItsSearchHeardItOn) {
+  StartDevices({Device(2)});
+  SearchAndChoose(0);
+  ASSERT_EQ(g_devices[0].heardOn[0], kComputerAddress);
+  const std::uint32_t otherAdapter = DeviceAddress(200);
+  g_devices[0].heardOn[1] = otherAdapter;
+  PrepareRun(0);
+
+  RunWorker();
+
+  EXPECT_STREQ(UpgradeStepName(sink_.LastStep()), "Succeeded");
+  EXPECT_STREQ(g_devices[0].versionText, "0.3.19");
+  const std::uint32_t expected[kMaxHeardOn] = {kComputerAddress, otherAdapter, 0, 0};
+  EXPECT_EQ(std::memcmp(g_devices[0].heardOn, expected, sizeof expected), 0);
+}
+
 // After the reboot into upgrade mode the device answers from a new address, and a second device
 // with its MAC address (not heard by the search) from another: no image goes to either.
 TEST_F(UpgradeTest, AMacAnsweringFromTwoAddressesInUpgradeModeIsSentNoImage) {

@@ -464,10 +464,14 @@ void Emulator::Impl::AcceptAll(std::size_t index) {
       connection.tricklePauseMs = d.scenario.tricklePauseMs;
     }
     if (listener < 0) return;
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in client{};
+    socklen_t clientLength = sizeof client;
+    const int fd =
+        accept4(listener, reinterpret_cast<sockaddr*>(&client), &clientLength, SOCK_CLOEXEC);
     if (fd < 0) return;
     auto record = std::make_shared<ConnectionRecord>();
     record->opened = Clock::now();
+    record->clientAddress = AddressText(client.sin_addr.s_addr);
     std::uint64_t turn = 0;
     {
       std::lock_guard<std::mutex> guard(mutex);
@@ -544,7 +548,12 @@ void Emulator::Impl::ReadQueries(std::size_t index) {
       const DeviceScenario& s = d.scenario;
       const bool silent = query.received < d.silentUntil;
       const std::optional<sockaddr_in> to = AnswerDestination(buffer, length);
-      if (to && !silent && s.discoveryFault != DiscoveryFault::kNever && s.answerCopies > 0) {
+      const bool forItsNetwork =
+          to && (s.answersQueriesFor.empty() ||
+                 std::find(s.answersQueriesFor.begin(), s.answersQueriesFor.end(),
+                           AddressText(to->sin_addr.s_addr)) != s.answersQueriesFor.end());
+      if (to && forItsNetwork && !silent && s.discoveryFault != DiscoveryFault::kNever &&
+          s.answerCopies > 0) {
         PendingAnswer answer{query.received, index, DiscoveryAnswer(s, d.address), *to};
         if (s.discoveryFault == DiscoveryFault::kLate) answer.due += RealDelay(s.discoveryDelayMs);
         query.answered = true;

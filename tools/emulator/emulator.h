@@ -129,6 +129,10 @@ struct DeviceScenario {
   std::optional<std::vector<std::uint8_t>> answerOverride;
   // How many copies of its answer the device sends to each query (a flood, when large).
   std::uint32_t answerCopies = 1;
+  // The computer's addresses (dotted) whose queries the device answers: the adapters on its
+  // network, where one namespace's loopback holds several. Empty: it answers every query. A
+  // query naming another address is recorded but not answered.
+  std::vector<std::string> answersQueriesFor;
 
   // After a reset (of the kind moveOnReset) the device lives at this dotted address: it stops
   // serving the old one, and serves and answers discovery from the new one.
@@ -164,6 +168,7 @@ struct ConnectionRecord {
   std::string bytes;              // every byte received, in order (at most kMaxRecordedBytes)
   std::size_t bytesReceived = 0;  // all bytes received, also past kMaxRecordedBytes
   std::string requestLine;        // e.g. "GET /main.htm HTTP/1.1" (empty if none came)
+  std::string clientAddress;      // dotted: the address the connection came from
   Clock::time_point opened{};
   std::optional<Clock::time_point> lastByte;   // when the last received byte arrived
   std::optional<Clock::time_point> clientEnd;  // when the client's FIN or reset was seen
