@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "discovery/device_probe.h"
 #include "discovery/device_record.h"
@@ -12,6 +13,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "link/run_journal.h"
+#include "platform/adapters.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
 #include "platform/translation.h"
@@ -233,25 +235,53 @@ MessageButtons ConfirmationButtons(const DeviceRecord& record) {
 }
 
 // Only when no device answered any search is the computer's own firewall the likely cause.
-void TellWhenSearchesDoNotReach(UpgradeRun& run) {
+void TellWhenSearchesDoNotReach(UpgradeRun& run, std::span<const DiscoveryChannel* const> searched) {
   const DeviceRecord& record = run.device;
   const std::uint32_t address = run.address;
-  const DiscoveryChannel* channel = run.channel;
-  if (channel == nullptr || channel->SearchRuns() == 0 || channel->AnsweredASearch(record.mac) ||
-      run.sink == nullptr) {
+  std::vector<const DiscoveryChannel*> channels(searched.begin(), searched.end());
+  if (channels.empty()) {
+    channels.push_back(run.channel);
+  }
+  // The channels that searched, and what they heard together.
+  std::vector<std::uint32_t> searchedFrom;
+  bool heardIt = false;
+  bool heardAny = false;
+  for (const DiscoveryChannel* channel : channels) {
+    if (channel == nullptr || channel->SearchRuns() == 0) {
+      continue;
+    }
+    searchedFrom.push_back(channel->LocalAddress());
+    heardIt = heardIt || channel->AnsweredASearch(record.mac);
+    heardAny = heardAny || channel->AnyDeviceAnsweredASearch();
+  }
+  if (searchedFrom.empty() || heardIt || run.sink == nullptr) {
     return;
   }
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   char message[1024] = {};
-  if (channel->AnyDeviceAnsweredASearch()) {
+  const int adapters = static_cast<int>(searchedFrom.size());
+  if (heardAny) {
     std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
-    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()));
+    const char* cause =
+        FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()), adapters);
     std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
                   Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }
-  run.sink->Message(message);
+  std::string note = message;
+  if (adapters > 1) {
+    std::vector<AdapterInfo> listed;
+    (void)EnumerateAdapters(&listed);
+    std::string names;
+    for (const std::uint32_t from : searchedFrom) {
+      names += (names.empty() ? "" : ", ") + SearchedAdapterLabel(listed, from);
+    }
+    char which[512] = {};
+    std::snprintf(which, sizeof which, Translate(kSearchedAdaptersFormat), names.c_str());
+    note += std::string("\n\n") + which;
+  }
+  run.sink->Message(note.c_str());
 }
 
 CheckRefusal OtherDeviceRefusal(const DeviceLink& link, std::uint32_t address,

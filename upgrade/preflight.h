@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,11 @@ void JournalDevice(UpgradeRun& run);
 
 // After the question, for a typed device (`record` as its check read it): when it answers on
 // its page but never answered any of this run's searches, the user is told why its answers
-// likely do not reach this computer, as the run's channel heard its searches.
-void TellWhenSearchesDoNotReach(UpgradeRun& run);
+// likely do not reach this computer, as the run's channel heard its searches; with `searched`,
+// as every one of those channels heard theirs (the device answered a search when it answered
+// any of them), the note naming the adapters searched when there were several.
+void TellWhenSearchesDoNotReach(UpgradeRun& run,
+                                std::span<const DiscoveryChannel* const> searched = {});
 
 // Right before the password or the firmware goes to the address, listed and typed devices
 // alike: the address may have passed to another device since its check, so the page there must

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
@@ -174,7 +175,15 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
     return -1;
   }
   if (!listed) {
-    TellWhenSearchesDoNotReach(*run);
+    // Every adapter searched counts: the device may have answered a search on another one.
+    std::vector<const DiscoveryChannel*> searched;
+    auto take = [&] {
+      for (const DiscoveryChannel* channel : SearchChannels()) {
+        searched.push_back(channel);
+      }
+    };
+    window.OnWindowThread(take);
+    TellWhenSearchesDoNotReach(*run, searched);
   }
 
   // Before the password or the firmware goes to the address, the device there must be the one

@@ -723,6 +723,8 @@ struct UnreachedCase {
   // After the search the user goes back and chooses another adapter, and types the address
   // without searching from it.
   bool adapterChangedAfterSearch = false;
+  // The search is made from two adapters of this computer at once.
+  bool twoAdapters = false;
 };
 void PrintTo(const UnreachedCase& row, std::ostream* out) {
   *out << row.name;
@@ -741,6 +743,10 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
     StartDevices({typed, Device(3)});
   } else {
     StartDevices({typed});
+  }
+  if (row.twoAdapters) {
+    g_adapters.searched = {kComputerAddress, NetToHost32(ParseDottedAddress("10.213.0.30"))};
+    ASSERT_EQ(WindowChannel(1).Open(g_adapters.searched[1]), 0);
   }
   if (row.searchFirst) {
     RunListedSearch(window_);
@@ -773,6 +779,12 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
         "5200, or the network in between does not carry multicast.\n\nThe upgrade goes on at "
         "the address you typed.");
   }
+  if (row.twoAdapters) {
+    // The question and the note name the adapters (no adapter of this namespace is listed).
+    expected[0] += "\n\nThe device is reached through 10.213.0.1.";
+    expected.back() +=
+        "\n\nThe search was made from these network adapters at once: 10.213.0.1, 10.213.0.30.";
+  }
   expected.push_back(kWorkerStartFailedText);
   EXPECT_EQ(window_.Messages(), expected);
 }
@@ -789,6 +801,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachedCase{"without any search nothing is known and nothing is said", false, false,
                       false, Note::kNone},
         UnreachedCase{"a search from another adapter than the one chosen now tells nothing", true,
-                      false, false, Note::kNone, true}));
+                      false, false, Note::kNone, true},
+        UnreachedCase{"a search from two adapters at once names both in the note", true, false,
+                      false, Note::kSearchesDoNotReach, false, true}));
 
 }  // namespace
