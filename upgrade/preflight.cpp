@@ -235,7 +235,8 @@ MessageButtons ConfirmationButtons(const DeviceRecord& record) {
 }
 
 // Only when no device answered any search is the computer's own firewall the likely cause.
-void TellWhenSearchesDoNotReach(UpgradeRun& run, std::span<const DiscoveryChannel* const> searched) {
+void TellWhenSearchesDoNotReach(UpgradeRun& run,
+                                std::span<const DiscoveryChannel* const> searched) {
   const DeviceRecord& record = run.device;
   const std::uint32_t address = run.address;
   std::vector<const DiscoveryChannel*> channels(searched.begin(), searched.end());
@@ -264,8 +265,7 @@ void TellWhenSearchesDoNotReach(UpgradeRun& run, std::span<const DiscoveryChanne
   if (heardAny) {
     std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
   } else {
-    const char* cause =
-        FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()), adapters);
+    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()), adapters);
     std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
                   Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
   }

@@ -445,7 +445,8 @@ TEST_F(GermanEndToEnd, ASearchThatFindsNothingSaysSoInGerman) {
   EXPECT_EQ(window_->messages,
             std::vector<std::string>({"Im Netzwerk wurden keine VQ7310-Geräte gefunden\n\nBitte "
                                       "prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben "
-                                      "Netzwerk wie dieser Computer hängt."}));
+                                      "Netzwerk wie dieser Computer hängt.\n\nGesucht wurde über "
+                                      "den Netzwerkadapter vqe0 (10.214.0.1)."}));
   ExpectMessagesGerman();
   ExpectWindowGerman("locate page after an empty search", window_.get());
 }

@@ -107,7 +107,9 @@ TEST_P(SilentToSearches, TheLikelyCauseIsNamedAndATypedAddressStillUpgrades) {
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
   ASSERT_NO_FATAL_FAILURE(Search());
 
-  std::string nothing = kNothingFound;
+  std::string nothing =
+      std::string(kNothingFound) +
+      "\n\nThe search was made from the network adapter vqe0 (10.214.0.1).";
   if (c.cause != nullptr) {
     nothing += std::string("\n\n") + c.cause;
   }

@@ -237,7 +237,8 @@ TEST_F(WizardEndToEnd, ChoosingAnotherAdapterClearsTheDevicesTheEarlierOnesSearc
     ASSERT_GE(row, 0) << address;
     QTest::mouseClick(adapters->viewport(), Qt::LeftButton, {},
                       adapters->visualItemRect(adapters->topLevelItem(row)).center());
-    ASSERT_EQ(g_adapters.searched, std::vector<std::uint32_t>{NetToHost32(ParseDottedAddress(address.c_str()))});
+    ASSERT_EQ(g_adapters.searched,
+              std::vector<std::uint32_t>{NetToHost32(ParseDottedAddress(address.c_str()))});
   };
   ASSERT_NO_FATAL_FAILURE(chooseAdapter(kComputerAddress));
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());

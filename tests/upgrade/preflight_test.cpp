@@ -366,8 +366,7 @@ TEST_F(UpgradeTest, AListedDevicesChecksAndRunGoThroughTheAdapterThatHeardIt) {
     EXPECT_EQ(target.run->Link().localAddress, c.heardOn) << c.name;
     EXPECT_EQ(window_.Messages(),
               std::vector<std::string>({"Are you sure you want to upgrade your VQ7310 \"" + mac +
-                                        "\"?\n\nThe device is reached through " + c.adapter +
-                                        "."}))
+                                        "\"?\n\nThe device is reached through " + c.adapter + "."}))
         << c.name;
   }
 }
