@@ -69,8 +69,8 @@ struct DeviceJob {
   // device, or the one its typed address is reached through; 0 lets the system choose.
   std::uint32_t adapter = 0;
   std::string adapterName;  // its interface's name ("eth0"); empty when the system chooses
-  DeviceRecord record{};      // as the checks before the run found it
-  bool listed = false;        // found by the search (and so looked for again after reboots)
+  DeviceRecord record{};    // as the checks before the run found it
+  bool listed = false;      // found by the search (and so looked for again after reboots)
   JobOutcome outcome = JobOutcome::kWaiting;
   LeftOut leftOut = LeftOut::kNo;  // with kLeftOut: why
   std::string step;                // the step of the run now, by name ("Upload" ...)

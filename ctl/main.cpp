@@ -126,8 +126,8 @@ std::string AdapterCell(const Tool& tool, const DeviceRecord& record, std::uint3
   std::string cell;
   const auto add = [&](std::uint32_t address) {
     const AdapterInfo* adapter = AdapterAt(tool, address);
-    cell += (cell.empty() ? "" : ", ") + (adapter != nullptr ? std::string(adapter->name)
-                                                             : AddressText(address));
+    cell += (cell.empty() ? "" : ", ") +
+            (adapter != nullptr ? std::string(adapter->name) : AddressText(address));
   };
   if (record.heardOn[0] != 0) {
     for (std::uint32_t address : record.heardOn) {
@@ -316,7 +316,12 @@ std::vector<std::string> DeviceRow(const Tool& tool, std::uint32_t address,
                                    const DeviceRecord& record, std::uint32_t reachedBy = 0) {
   const std::string adapter = AdapterCell(tool, record, reachedBy);
   if (record.pageNotRead != 0) {
-    return {MacText(record.mac), AddressText(address), "-", "unknown", kPageNotReadVerdict, "-",
+    return {MacText(record.mac),
+            AddressText(address),
+            "-",
+            "unknown",
+            kPageNotReadVerdict,
+            "-",
             adapter};
   }
   const std::string version = VersionShown(record);
@@ -631,7 +636,8 @@ int Upgrade(const Options& options, Tool& tool) {
       job.listed = true;
       // Its run goes through the adapter that heard it first.
       job.adapter = device.heardOn[0];
-      if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter)) job.adapterName = adapter->name;
+      if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter))
+        job.adapterName = adapter->name;
       job.leftOut = LeftOutBy(job.record);
       if (job.leftOut != LeftOut::kNo) {
         job.outcome = JobOutcome::kLeftOut;
@@ -650,7 +656,8 @@ int Upgrade(const Options& options, Tool& tool) {
       DeviceJob job;
       job.address = address;
       job.adapter = ReachingAdapter(tool, address);
-      if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter)) job.adapterName = adapter->name;
+      if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter))
+        job.adapterName = adapter->name;
       if (!options.json) SayToUser(ReachedByText(tool, address, job.adapter));
       DeviceRecord record{};
       if (const CheckRefusal refusal =

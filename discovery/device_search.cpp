@@ -28,8 +28,7 @@ const char* FirewallCauseText(FirewallService firewall, int adaptersSearched) {
   return nullptr;
 }
 
-std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters,
-                                 std::uint32_t address) {
+std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters, std::uint32_t address) {
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   for (const AdapterInfo& adapter : adapters) {
@@ -153,8 +152,8 @@ void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings&
     for (const std::uint32_t address : findings.searchedFrom) {
       searched.push_back(SearchedAdapterLabel(adapters, address));
     }
-    const std::string message = NoDevicesFoundMessage(
-        firewall, static_cast<int>(adapters.size()), searched, otherAdapterCause);
+    const std::string message = NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()),
+                                                      searched, otherAdapterCause);
     sink.Message(message.c_str());
   }
   const std::string sameMac =

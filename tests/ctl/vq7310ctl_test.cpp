@@ -419,12 +419,13 @@ TEST_F(CtlTest, UpgradeAllOfDevicesThatAllTakeItExits0WithALinePerStepAndTheTabl
   const std::vector<std::string> table(lines.begin() + static_cast<long>(end), lines.end());
   ASSERT_EQ(table.size(), 4u) << run.out;
   EXPECT_EQ(table[0], "");
-  EXPECT_TRUE(std::regex_match(table[1], std::regex("ADDRESS +MAC +BEFORE +AFTER +OUTCOME +ADAPTER")))
+  EXPECT_TRUE(
+      std::regex_match(table[1], std::regex("ADDRESS +MAC +BEFORE +AFTER +OUTCOME +ADAPTER")))
       << table[1];
   std::set<std::string> rows(table.begin() + 2, table.end());
-  EXPECT_EQ(rows,
-            (std::set<std::string>{"10.213.0.2  00:16:E3:0A:0B:0C  0.3.18  0.3.19  succeeded  vqc0",
-                                   "10.213.0.3  00:16:E3:0A:0B:0D  0.3.18  0.3.19  succeeded  vqc0"}));
+  EXPECT_EQ(rows, (std::set<std::string>{
+                      "10.213.0.2  00:16:E3:0A:0B:0C  0.3.18  0.3.19  succeeded  vqc0",
+                      "10.213.0.3  00:16:E3:0A:0B:0D  0.3.18  0.3.19  succeeded  vqc0"}));
 }
 
 // Typed addresses: one device is refused with its reason, the other is upgraded all the same.
@@ -990,8 +991,8 @@ bool MakeTwoMoreAdapters() {
 
 TEST_F(CtlTest, ListAndUpgradeAllSearchEveryAdapterAndRunEachDeviceThroughItsOwn) {
   ASSERT_TRUE(MakeTwoMoreAdapters());
-  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",                          //
-                                         "--address", "10.214.0.2",                          //
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",                           //
+                                         "--address", "10.214.0.2",                           //
                                          "--address", "10.214.0.3", "--banner", kSameBanner,  //
                                          "--address", "10.215.0.2"}));
   const std::map<std::string, std::pair<std::string, std::string>> adapterOf = {
@@ -1023,8 +1024,8 @@ TEST_F(CtlTest, ListAndUpgradeAllSearchEveryAdapterAndRunEachDeviceThroughItsOwn
   const ChildResult table = Ctl({"list"}, kQuickLimitSeconds);
   EXPECT_EQ(table.exitCode, 0) << table.err;
   for (const auto& [address, adapter] : adapterOf) {
-    const std::regex row(".*  " + std::regex_replace(address, std::regex("\\."), "\\.") +
-                         "  .*  " + adapter.first);
+    const std::regex row(".*  " + std::regex_replace(address, std::regex("\\."), "\\.") + "  .*  " +
+                         adapter.first);
     const std::vector<std::string> rows = Lines(table.out);
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [&](const std::string& line) { return std::regex_match(line, row); }),
@@ -1332,7 +1333,8 @@ TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
   EXPECT_EQ(table.exitCode, 0) << table.err;
   const std::vector<std::string> lines = Lines(table.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*PASSWORD +ADAPTER +SAME MAC AT"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*PASSWORD +ADAPTER +SAME MAC AT")))
+      << lines[0];
   const auto row = [&](const std::string& pattern) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return std::regex_match(line, std::regex(pattern));

@@ -101,7 +101,8 @@ TEST_F(DiscoveryTest, ASearchOnSeveralAdaptersThatFindsNothingNamesThemAll) {
   ASSERT_EQ(RunSearch(channels, journal_, sink_, &findings_), 0);
   TellSearchOutcome(journal_, sink_, findings_, 0, true);
 
-  EXPECT_EQ(findings_.searchedFrom, (std::vector<std::uint32_t>{kComputerAddress, DeviceAddress(20)}));
+  EXPECT_EQ(findings_.searchedFrom,
+            (std::vector<std::uint32_t>{kComputerAddress, DeviceAddress(20)}));
   EXPECT_EQ(window_.Messages(),
             std::vector<std::string>{kNoDevices +
                                      "\n\nThe search was made from these network adapters at "
