@@ -44,7 +44,8 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
                                   const char* otherAdapterCause) {
   std::string message = Translate(kNoDevicesFoundText);
   const int searchedCount = static_cast<int>(searched.size());
-  if (searchedCount > 0) {
+  // On a computer with one adapter, "the network" says which one was searched.
+  if (searchedCount > 1 || (searchedCount == 1 && adapterCount > 1)) {
     std::string names;
     for (const std::string& label : searched) {
       names += (names.empty() ? "" : ", ") + label;

@@ -657,7 +657,7 @@ TEST_P(LeftOutTest, EveryDeviceLeftOutIsNamedWithItsReason) {
   EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
   for (const auto& [address, reason] : c.reasons) {
     EXPECT_NE(text.err.find(address + ": Left out: "), std::string::npos) << text.err;
-    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out\n"))) << text.out;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out  vqc0\n"))) << text.out;
   }
   EXPECT_EQ(text.err.find(NothingToUpgradeText()) != std::string::npos, c.nothingToUpgrade)
       << text.err;

@@ -51,11 +51,11 @@ TEST_P(NoDevicesFoundFrom, NamesTheAdaptersSearchedThenTheLikelyCauses) {
 INSTANTIATE_TEST_SUITE_P(
     Adapters, NoDevicesFoundFrom,
     ::testing::Values(
-        SearchedCase{"TheOnlyAdapter",
+        SearchedCase{"TheOnlyAdapterGoesWithoutSaying",
                      FirewallService::kNone,
                      1,
                      {"eth0 (10.0.0.2)"},
-                     {"The search was made from the network adapter eth0 (10.0.0.2)."}},
+                     {}},
         SearchedCase{"OneOfTwoAdaptersPointsToTheOther",
                      FirewallService::kUfw,
                      2,
