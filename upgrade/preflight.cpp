@@ -1,5 +1,6 @@
 #include "upgrade/preflight.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -234,54 +235,59 @@ MessageButtons ConfirmationButtons(const DeviceRecord& record) {
              : MessageButtons::kOkCancel;
 }
 
-// Only when no device answered any search is the computer's own firewall the likely cause.
-void TellWhenSearchesDoNotReach(UpgradeRun& run,
-                                std::span<const DiscoveryChannel* const> searched) {
+// Only when no device answered any search is the computer's own firewall the likely cause. With
+// searches from several adapters, what every one of them heard counts, and the note names them.
+void TellWhenSearchesDoNotReach(UpgradeRun& run) {
   const DeviceRecord& record = run.device;
   const std::uint32_t address = run.address;
-  std::vector<const DiscoveryChannel*> channels(searched.begin(), searched.end());
-  if (channels.empty()) {
+  std::vector<const DiscoveryChannel*> channels = run.searchedOn;
+  if (channels.empty() && run.channel != nullptr) {
     channels.push_back(run.channel);
   }
-  // The channels that searched, and what they heard together.
-  std::vector<std::uint32_t> searchedFrom;
-  bool heardIt = false;
-  bool heardAny = false;
-  for (const DiscoveryChannel* channel : channels) {
-    if (channel == nullptr || channel->SearchRuns() == 0) {
-      continue;
-    }
-    searchedFrom.push_back(channel->LocalAddress());
-    heardIt = heardIt || channel->AnsweredASearch(record.mac);
-    heardAny = heardAny || channel->AnyDeviceAnsweredASearch();
-  }
-  if (searchedFrom.empty() || heardIt || run.sink == nullptr) {
+  // Only the adapters a search was made from since their channels were opened there count.
+  std::erase_if(channels, [](const DiscoveryChannel* channel) {
+    return channel == nullptr || channel->SearchRuns() == 0;
+  });
+  const auto heard = [&](auto&& answered) {
+    return std::any_of(channels.begin(), channels.end(), answered);
+  };
+  if (channels.empty() || run.sink == nullptr ||
+      heard([&](const DiscoveryChannel* c) { return c->AnsweredASearch(record.mac); })) {
     return;
   }
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
-  char message[1024] = {};
-  const int adapters = static_cast<int>(searchedFrom.size());
-  if (heardAny) {
-    std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
-  } else {
-    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()), adapters);
-    std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
-                  Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
-  }
-  std::string note = message;
-  if (adapters > 1) {
+  const bool others =
+      heard([](const DiscoveryChannel* c) { return c->AnyDeviceAnsweredASearch(); });
+  const int searched = static_cast<int>(channels.size());
+  std::string adapters;
+  if (searched > 1) {
     std::vector<AdapterInfo> listed;
     (void)EnumerateAdapters(&listed);
-    std::string names;
-    for (const std::uint32_t from : searchedFrom) {
-      names += (names.empty() ? "" : ", ") + SearchedAdapterLabel(listed, from);
+    for (const DiscoveryChannel* channel : channels) {
+      adapters +=
+          (adapters.empty() ? "" : ", ") + SearchedAdapterLabel(listed, channel->LocalAddress());
     }
-    char which[512] = {};
-    std::snprintf(which, sizeof which, Translate(kSearchedAdaptersFormat), names.c_str());
-    note += std::string("\n\n") + which;
   }
-  run.sink->Message(note.c_str());
+  char message[2048] = {};
+  if (others) {
+    if (searched > 1) {
+      std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardAdaptersFormat),
+                    dotted, adapters.c_str());
+    } else {
+      std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
+    }
+  } else {
+    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()), searched);
+    const char* likely = Translate(cause != nullptr ? cause : kSearchesBlockedLikely);
+    if (searched > 1) {
+      std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachAdaptersFormat), dotted,
+                    adapters.c_str(), likely);
+    } else {
+      std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted, likely);
+    }
+  }
+  run.sink->Message(message);
 }
 
 CheckRefusal OtherDeviceRefusal(const DeviceLink& link, std::uint32_t address,

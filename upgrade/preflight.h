@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -81,12 +80,10 @@ void JournalDevice(UpgradeRun& run);
 [[nodiscard]] MessageButtons ConfirmationButtons(const DeviceRecord& record);
 
 // After the question, for a typed device (`record` as its check read it): when it answers on
-// its page but never answered any of this run's searches, the user is told why its answers
-// likely do not reach this computer, as the run's channel heard its searches; with `searched`,
-// as every one of those channels heard theirs (the device answered a search when it answered
-// any of them), the note naming the adapters searched when there were several.
-void TellWhenSearchesDoNotReach(UpgradeRun& run,
-                                std::span<const DiscoveryChannel* const> searched = {});
+// its page but never answered any of the window's searches, the user is told why its answers
+// likely do not reach this computer, as the run's channel (or every channel of run.searchedOn)
+// heard those searches; after searches from several adapters the note names them.
+void TellWhenSearchesDoNotReach(UpgradeRun& run);
 
 // Right before the password or the firmware goes to the address, listed and typed devices
 // alike: the address may have passed to another device since its check, so the page there must

@@ -69,19 +69,25 @@ struct UpgradeWork {
 // The run's channel, chosen on the window's thread for the device `record` (the window's
 // adapters change there): 0, or -1 when no channel is open (or the checks were abandoned
 // meanwhile). When the window searches several adapters, `through` names the channel's adapter
-// ("eth0 (10.0.0.2)") for the question; else it is left empty.
+// ("eth0 (10.0.0.2)") for the question, else it is left empty, and the run's searchedOn holds
+// every channel searched.
 int TakeChannel(WindowOps& window, const DeviceRecord& record, UpgradeRun* run,
                 char (&through)[kAdapterTextCapacity]) {
   const DiscoveryChannel* channel = nullptr;
   through[0] = '\0';
+  std::vector<const DiscoveryChannel*> searchedOn;
   auto choose = [&] {
     channel = ChannelForDevice(record);
-    if (channel != nullptr && SearchChannels().size() > 1) {
+    const std::vector<DiscoveryChannel*> open = SearchChannels();
+    if (channel != nullptr && open.size() > 1) {
       FormatAdapter(channel->LocalAddress(), through, kAdapterTextCapacity);
+      // Every adapter searched counts: a typed device may have answered on another one.
+      searchedOn.assign(open.begin(), open.end());
     }
   };
   window.OnWindowThread(choose);
   run->channel = channel;
+  run->searchedOn = std::move(searchedOn);
   return channel != nullptr ? 0 : -1;
 }
 
@@ -173,15 +179,7 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
     return -1;
   }
   if (!listed) {
-    // Every adapter searched counts: the device may have answered a search on another one.
-    std::vector<const DiscoveryChannel*> searched;
-    auto take = [&] {
-      for (const DiscoveryChannel* channel : SearchChannels()) {
-        searched.push_back(channel);
-      }
-    };
-    window.OnWindowThread(take);
-    TellWhenSearchesDoNotReach(*run, searched);
+    TellWhenSearchesDoNotReach(*run);
   }
 
   // Before the password or the firmware goes to the address, the device there must be the one

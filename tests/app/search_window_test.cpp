@@ -129,10 +129,7 @@ TEST_P(WindowSearch, ListsTheDevicesThatPassTheProbeAndGivesThePageBack) {
   }
   EXPECT_EQ(shown, c.listed);
   if (c.listed.empty()) {
-    EXPECT_EQ(window.messages,
-              std::vector<std::string>{std::string(kNoDevicesFoundText) +
-                                       "\n\nThe search was made from the network adapter "
-                                       "10.213.0.1."});
+    EXPECT_EQ(window.messages, std::vector<std::string>{kNoDevicesFoundText});
   } else {
     EXPECT_TRUE(window.messages.empty());
   }

@@ -445,8 +445,7 @@ TEST_F(GermanEndToEnd, ASearchThatFindsNothingSaysSoInGerman) {
   EXPECT_EQ(window_->messages,
             std::vector<std::string>({"Im Netzwerk wurden keine VQ7310-Geräte gefunden\n\nBitte "
                                       "prüfen Sie, ob Ihr VQ7310 eingeschaltet ist und im selben "
-                                      "Netzwerk wie dieser Computer hängt.\n\nGesucht wurde über "
-                                      "den Netzwerkadapter vqe0 (10.214.0.1)."}));
+                                      "Netzwerk wie dieser Computer hängt."}));
   ExpectMessagesGerman();
   ExpectWindowGerman("locate page after an empty search", window_.get());
 }

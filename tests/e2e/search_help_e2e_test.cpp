@@ -107,9 +107,7 @@ TEST_P(SilentToSearches, TheLikelyCauseIsNamedAndATypedAddressStillUpgrades) {
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
   ASSERT_NO_FATAL_FAILURE(Search());
 
-  std::string nothing =
-      std::string(kNothingFound) +
-      "\n\nThe search was made from the network adapter vqe0 (10.214.0.1).";
+  std::string nothing = kNothingFound;
   if (c.cause != nullptr) {
     nothing += std::string("\n\n") + c.cause;
   }

@@ -779,10 +779,13 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
         "the address you typed.");
   }
   if (row.twoAdapters) {
-    // The question and the note name the adapters (no adapter of this namespace is listed).
+    // The question and the note name the adapters the window searched (no adapter of this
+    // namespace is listed, so each is named by its address).
     expected[0] += "\n\nThe device is reached through 10.213.0.1.";
-    expected.back() +=
-        "\n\nThe search was made from these network adapters at once: 10.213.0.1, 10.213.0.30.";
+    const std::string plain = "for devices: the answers";
+    expected.back().replace(expected.back().find(plain), plain.size(),
+                            "for devices on any of the adapters searched (10.213.0.1, "
+                            "10.213.0.30): the answers");
   }
   expected.push_back(kWorkerStartFailedText);
   EXPECT_EQ(window_.Messages(), expected);
@@ -803,5 +806,73 @@ INSTANTIATE_TEST_SUITE_P(
                       false, false, Note::kNone, true},
         UnreachedCase{"a search from two adapters at once names both in the note", true, false,
                       false, Note::kSearchesDoNotReach, false, true}));
+
+// Searches from two adapters at once (loopback's 10.213.0.1 and 10.213.0.20 stand for them),
+// the typed device's own adapter the first: what either heard counts, and the note names both.
+struct SeveralAdaptersCase {
+  const char* name;
+  const char* typedHeardBy;   // the adapter whose queries the typed device answers; null: none
+  bool anotherDeviceAnswers;  // on the first adapter
+  const char* note;           // the message after the question; null: none
+};
+void PrintTo(const SeveralAdaptersCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SearchedFromSeveralAdapters : public UpgradeTest,
+                                    public ::testing::WithParamInterface<SeveralAdaptersCase> {};
+
+TEST_P(SearchedFromSeveralAdapters, ATypedDeviceIsExplainedByWhatEveryAdapterHeard) {
+  const SeveralAdaptersCase& row = GetParam();
+  DeviceScenario typed = Device(2);
+  if (row.typedHeardBy != nullptr) {
+    typed.answersQueriesFor = {row.typedHeardBy};
+  } else {
+    typed.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+  }
+  DeviceScenario other = Device(3);
+  other.answersQueriesFor = {"10.213.0.1"};
+  if (!row.anotherDeviceAnswers) other.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+  DeviceFixture::StartDevices({typed, other}, channel_);
+  DiscoveryChannel second;
+  ASSERT_EQ(second.Open(DeviceAddress(20)), 0);
+  DiscoveryChannel* const channels[] = {&channel_, &second};
+  RunJournal journal;
+  SilentSink quiet;
+  SearchFindings found;
+  ASSERT_EQ(SearchForDevices(channels, &journal, quiet, &found), 0);
+
+  run_.address = DeviceAddress(2);
+  std::memcpy(run_.device.mac, typed.mac.data(), kMacLength);
+  run_.channel = &channel_;
+  run_.searchedOn = {&channel_, &second};
+  run_.sink = &sink_;
+  TellWhenSearchesDoNotReach(run_);
+
+  EXPECT_EQ(window_.Messages(),
+            row.note != nullptr ? std::vector<std::string>{row.note} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, SearchedFromSeveralAdapters,
+    ::testing::Values(
+        SeveralAdaptersCase{"HeardOnlyByAnotherAdapterThanItsOwnGetsNone", "10.213.0.20", true,
+                            nullptr},
+        SeveralAdaptersCase{
+            "UnheardWhileAnotherDeviceAnsweredNamesTheAdapters", nullptr, true,
+            "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search "
+            "for devices on any of the adapters searched (10.213.0.1, 10.213.0.20), while other "
+            "devices did: the search does not reach it, or its answer does not reach this "
+            "computer. It may be on another part of the network, one that the search's "
+            "multicast query does not cross.\n\nThe upgrade goes on at the address you typed."},
+        SeveralAdaptersCase{
+            "NothingHeardOnAnyAdapterNamesThemWithTheLikelyCause", nullptr, false,
+            "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search "
+            "for devices on any of the adapters searched (10.213.0.1, 10.213.0.20): the answers "
+            "to a search do not reach this computer.\n\nMost likely a firewall on this computer "
+            "drops the answers of the devices, which come to UDP port 5200, or the network in "
+            "between does not carry multicast.\n\nThe upgrade goes on at the address you "
+            "typed."}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

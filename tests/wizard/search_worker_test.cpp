@@ -195,14 +195,12 @@ TEST_P(SearchOutcome, HoldsThePageStillThenGivesItBack) {
     EXPECT_NE(atFifty, -1);
     EXPECT_LT(atFifty, atHundred);
   }
-  // The message names the adapter searched: the computer's, which no adapter lists here.
-  const std::string nothing = std::string(kNoDevicesFoundText) +
-                              "\n\nThe search was made from the network adapter 10.213.0.1.";
   const std::vector<std::string> expectedMessages =
-      row.noDeviceMessage ? std::vector<std::string>{nothing} : std::vector<std::string>{};
+      row.noDeviceMessage ? std::vector<std::string>{kNoDevicesFoundText}
+                          : std::vector<std::string>{};
   EXPECT_EQ(window.Messages(), expectedMessages);
   if (row.noDeviceMessage) {
-    const int message = IndexOf(log, "MessageBox " + nothing, atHundred);
+    const int message = IndexOf(log, std::string("MessageBox ") + kNoDevicesFoundText, atHundred);
     EXPECT_NE(message, -1);
     EXPECT_NE(IndexOf(log, "Progress ProgressBar 0", message), -1);
   }
