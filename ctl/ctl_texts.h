@@ -18,9 +18,16 @@ inline constexpr char kRunEndedUnexpectedlyText[] =
     "minutes before trying again.";
 inline constexpr char kRunStartFailedText[] =
     "The run for this device could not be started; nothing was sent to it.";
-inline constexpr char kDiscoverySocketBusyText[] =
-    "Cannot open the discovery socket (UDP port 5200 on the chosen adapter). Another program, "
-    "such as the wizard, may be holding it.";
+// %s: the adapters, each as "eth0 (10.0.0.2)", joined by ", ".
+inline constexpr char kDiscoverySocketBusyFormat[] =
+    "Cannot open the discovery socket, UDP port 5200, on %s. Another program, such as the "
+    "wizard, may be holding it.";
+inline constexpr char kSearchGoesOnText[] = "The search goes on from the other adapters.";
+// The adapter a typed address is reached through; %s: the address, then the adapter.
+inline constexpr char kReachedByFormat[] = "%s is reached through the adapter %s.";
+inline constexpr char kReachedByNoAdapterFormat[] =
+    "%s is on the network of none of the adapters used, and the system's routes reach it through "
+    "none of them: the system chooses the way.";
 inline constexpr char kNoAdapterAtAllText[] =
     "No network adapter of this computer has an IPv4 address. Connect this computer to the "
     "network of your VQ7310s.";
@@ -29,11 +36,12 @@ inline constexpr char kNoAdapterAtAllText[] =
 inline constexpr char kCheckingAddressFormat[] = "Checking the device at %s ...";
 inline constexpr char kNeedsYesText[] =
     "Nothing was upgraded: without a terminal to ask on, vq7310ctl upgrades only with --yes.";
-// The last likely cause of a search that found nothing, with more than one adapter.
+// The last likely cause of a search from one adapter, named, that found nothing, with more than
+// one adapter.
 inline constexpr char kOtherAdapterSearchedText[] =
     "This computer has more than one network adapter, and the one searched from may not be the "
     "one on the network of your VQ7310s: choose another with --adapter NAME or --adapter "
-    "ADDRESS.";
+    "ADDRESS, or leave --adapter out to search from every adapter at once.";
 // The limit of open files lets fewer runs go on at once than --jobs asked for; %d: how many
 // it lets, then how many were asked for.
 inline constexpr char kJobsLimitedFormat[] =

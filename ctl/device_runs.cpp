@@ -281,11 +281,20 @@ int RunsTheDescriptorsAllow() {
   return std::clamp(room / kDescriptorsPerRun, 1, kMostParallelRuns);
 }
 
+std::vector<const DiscoveryChannel*> OpenChannels(
+    const std::vector<const DiscoveryChannel*>& channels) {
+  std::vector<const DiscoveryChannel*> open;
+  for (const DiscoveryChannel* channel : channels) {
+    if (channel != nullptr && channel->IsOpen()) open.push_back(channel);
+  }
+  return open;
+}
+
 class Runner {
  public:
   Runner(std::vector<DeviceJob>& jobs, const JobSettings& settings, JobListener& listener)
       : jobs_(jobs),
-        channel_(*settings.channel),
+        channels_(OpenChannels(settings.channels)),
         settings_(settings),
         parallel_(std::max(1, settings.parallel)),
         listener_(listener),
@@ -357,8 +366,8 @@ class Runner {
     }
     // The run's own copy of the password is taken here, before the run starts; once started,
     // its thread owns it.
-    auto* device = new DeviceRun(job, IndexOf(job), channel_.LocalAddress(), runEnd, board_,
-                                 settings_.password);
+    auto* device =
+        new DeviceRun(job, IndexOf(job), job.adapter, runEnd, board_, settings_.password);
     if (StartRunThread(device) != 0) {
       // Its end of the relay is closed and its copy of the password wiped with it.
       delete device;
@@ -380,9 +389,13 @@ class Runner {
   }
 
   void Wait() {
-    std::vector<int> handles = {interrupts_.Handle(), channel_.Socket(),
-                                asking_ != nullptr ? askOn_ : -1, board_->WakeHandle()};
-    constexpr std::size_t kFirstRelay = 4;
+    std::vector<int> handles = {interrupts_.Handle(), asking_ != nullptr ? askOn_ : -1,
+                                board_->WakeHandle()};
+    constexpr std::size_t kFirstChannel = 3;
+    for (const DiscoveryChannel* channel : channels_) {
+      handles.push_back(channel->Socket());
+    }
+    const std::size_t firstRelay = handles.size();
     std::vector<DeviceJob*> owners;
     for (DeviceJob& job : jobs_) {
       if (job.relay < 0) continue;
@@ -395,14 +408,24 @@ class Runner {
     }
     if (ready[0]) TakeInterrupts();
     if (abandoned_) return;
-    if (ready[1]) PassAnswersOn();
-    if (ready[2]) ReadPersonsAnswer();
-    for (std::size_t i = kFirstRelay; i < handles.size(); ++i) {
-      if (ready[i]) SendQueryFor(*owners[i - kFirstRelay]);
+    for (std::size_t i = kFirstChannel; i < firstRelay; ++i) {
+      if (ready[i]) PassAnswersOn(*channels_[i - kFirstChannel]);
     }
-    if (ready[3]) {
+    if (ready[1]) ReadPersonsAnswer();
+    for (std::size_t i = firstRelay; i < handles.size(); ++i) {
+      if (ready[i]) SendQueryFor(*owners[i - firstRelay]);
+    }
+    if (ready[2]) {
       for (auto& [job, event] : board_->Take()) TakeEvent(jobs_[job], event);
     }
+  }
+
+  // The open channel on the job's adapter; null when there is none.
+  const DiscoveryChannel* ChannelOf(const DeviceJob& job) const {
+    for (const DiscoveryChannel* channel : channels_) {
+      if (channel->LocalAddress() == job.adapter) return channel;
+    }
+    return nullptr;
   }
 
   void TakeInterrupts() {
@@ -418,18 +441,20 @@ class Runner {
     }
   }
 
-  // Every answer waiting on the real socket goes to the runs whose device it names.
-  void PassAnswersOn() {
+  // Every answer waiting on an adapter's real socket goes to the runs on that adapter whose
+  // device it names.
+  void PassAnswersOn(const DiscoveryChannel& channel) {
     unsigned char datagram[kDiscoveryBufferSize];
     for (int i = 0; i < 4096; ++i) {
-      const int received = SocketRecvFrom(channel_.Socket(), datagram, sizeof datagram);
+      const int received = SocketRecvFrom(channel.Socket(), datagram, sizeof datagram);
       if (received < 0) {
         if (SocketLastFailure() == SocketFailure::kWouldBlock) return;
         continue;
       }
       if (received < kMinReplyLength) continue;
       for (DeviceJob& job : jobs_) {
-        if (job.relay >= 0 && std::memcmp(datagram + 16, job.record.mac, kMacLength) == 0) {
+        if (job.relay >= 0 && job.adapter == channel.LocalAddress() &&
+            std::memcmp(datagram + 16, job.record.mac, kMacLength) == 0) {
           (void)SocketSendTo(job.relay, datagram, received, 0, 0);
         }
       }
@@ -490,11 +515,12 @@ class Runner {
     }
   }
 
-  // A run sent its query: the same query goes out on the real socket.
+  // A run sent its query: the same query goes out on its adapter's real socket.
   void SendQueryFor(DeviceJob& job) {
+    const DiscoveryChannel* channel = ChannelOf(job);
     unsigned char datagram[kDiscoveryBufferSize];
     while (SocketRecvFrom(job.relay, datagram, sizeof datagram) >= 0) {
-      channel_.SendQuery();
+      if (channel != nullptr) channel->SendQuery();
     }
   }
 
@@ -563,7 +589,8 @@ class Runner {
   }
 
   std::vector<DeviceJob>& jobs_;
-  const DiscoveryChannel& channel_;
+  // The open ones of the settings' channels.
+  std::vector<const DiscoveryChannel*> channels_;
   const JobSettings& settings_;
   int parallel_;
   JobListener& listener_;

@@ -8,14 +8,15 @@
 // interrupts.
 //
 // A run tells what it does as events on a board shared by the runs' threads and this one, which
-// wakes this thread beside the interrupts, the terminal and the discovery socket; it waits there
-// for the answer to its one question (power-cycle the device). The devices' discovery answers all
-// come to one UDP port, which only one socket can hold: the process's channel on the chosen adapter
-// holds it. A run's channel holds one end of a local pair whose other end stays with this
-// thread; a query the run sends on it is sent on the real socket (the same query the wizard
-// sends), and every answer that comes in is passed to the runs whose device's MAC address it
-// carries. So no answer is lost to another device's run, and each run sees its own device's
-// answers as the wizard would.
+// wakes this thread beside the interrupts, the terminal and the discovery sockets; it waits there
+// for the answer to its one question (power-cycle the device). The devices' discovery answers on
+// an adapter all come to one UDP port, which only one socket can hold: the process's channel on
+// that adapter holds it. A run goes through the adapter of its device (the one that heard it,
+// or the one a typed address is reached through); its channel holds one end of a local pair
+// whose other end stays with this thread. A query the run sends on it is sent on that adapter's
+// real socket (the same query the wizard sends), and every answer that comes in on an adapter
+// is passed to the runs on that adapter whose device's MAC address it carries. So no answer is
+// lost to another device's run, and each run sees its own device's answers as the wizard would.
 //
 // Threads rather than a child process per run: the ctl bench shows the same wall time either
 // way (the runs mostly wait on their devices) and about the same CPU time (a little more at 64
@@ -64,8 +65,12 @@ struct LeftOutInfo {
 
 struct DeviceJob {
   std::uint32_t address = 0;  // host byte order
-  DeviceRecord record{};      // as the checks before the run found it
-  bool listed = false;        // found by the search (and so looked for again after reboots)
+  // The adapter (its address, host byte order) the run goes through: the first that heard the
+  // device, or the one its typed address is reached through; 0 lets the system choose.
+  std::uint32_t adapter = 0;
+  std::string adapterName;  // its interface's name ("eth0"); empty when the system chooses
+  DeviceRecord record{};    // as the checks before the run found it
+  bool listed = false;      // found by the search (and so looked for again after reboots)
   JobOutcome outcome = JobOutcome::kWaiting;
   LeftOut leftOut = LeftOut::kNo;  // with kLeftOut: why
   std::string step;                // the step of the run now, by name ("Upload" ...)
@@ -103,9 +108,10 @@ class DiscoveryChannel;
 class Password;
 
 struct JobSettings {
-  // The discovery channel on the chosen adapter, which the runs' targeted searches go through;
-  // its socket may be closed (then they hear nothing).
-  const DiscoveryChannel* channel = nullptr;
+  // The discovery channels on the adapters used, which the runs' targeted searches go through,
+  // each run's on its job's adapter; a run whose adapter has no open channel here hears
+  // nothing.
+  std::vector<const DiscoveryChannel*> channels;
   int parallel = 8;
   // The password for every device that asks for one; null: such a device fails. Each run
   // takes its own copy as it starts; this one is wiped once the last run has taken it.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -78,17 +79,83 @@ class CheckSink final : public RunSink {
   MessageChoice RequestPassword(char*, int) override { return MessageChoice::kCancel; }
 };
 
-// What this process holds for a command: the adapter chosen, the discovery channel on it (the
-// search's, and the one the runs' targeted searches go through), the journal of the search and
-// the checks, and their sink.
+// What this process holds for a command: the adapters it uses (every usable one, or the one
+// named), a discovery channel on each (the search's, and the ones the runs' targeted searches go
+// through), the journal of the search and the checks, and their sink.
 struct Tool {
-  std::uint32_t adapter = 0;  // host byte order
-  DiscoveryChannel channel;
+  std::vector<AdapterInfo> adapters;
+  // One for each of the adapters, in their order; opened by the search or before the runs.
+  std::vector<std::unique_ptr<DiscoveryChannel>> channels;
+  bool adapterNamed = false;  // --adapter narrowed the adapters to one
   RunJournal journal;
   CheckSink sink;
 
-  [[nodiscard]] DeviceLink Link() { return DeviceLink{adapter, &journal, &sink}; }
+  [[nodiscard]] DeviceLink Link(std::uint32_t adapter) {
+    return DeviceLink{adapter, &journal, &sink};
+  }
+  [[nodiscard]] std::vector<DiscoveryChannel*> Channels() const {
+    std::vector<DiscoveryChannel*> all;
+    for (const auto& channel : channels) all.push_back(channel.get());
+    return all;
+  }
 };
+
+std::uint32_t AdapterAddress(const AdapterInfo& adapter) {
+  return NetToHost32(ParseDottedAddress(adapter.address));
+}
+
+// The adapter at `address` among those used; null for none.
+const AdapterInfo* AdapterAt(const Tool& tool, std::uint32_t address) {
+  for (const AdapterInfo& adapter : tool.adapters) {
+    if (address != 0 && AdapterAddress(adapter) == address) return &adapter;
+  }
+  return nullptr;
+}
+
+// "eth0 (10.0.0.2)"; the address alone for an adapter not among those used.
+std::string AdapterLabel(const Tool& tool, std::uint32_t address) {
+  if (const AdapterInfo* adapter = AdapterAt(tool, address)) {
+    return std::string(adapter->name) + " (" + adapter->address + ")";
+  }
+  return AddressText(address);
+}
+
+// The adapters that heard the device, by name, as the tables show them: "eth0" or
+// "eth0, wlan0"; for a typed device the one it is reached through. "-" for none.
+std::string AdapterCell(const Tool& tool, const DeviceRecord& record, std::uint32_t reachedBy) {
+  std::string cell;
+  const auto add = [&](std::uint32_t address) {
+    const AdapterInfo* adapter = AdapterAt(tool, address);
+    cell += (cell.empty() ? "" : ", ") +
+            (adapter != nullptr ? std::string(adapter->name) : AddressText(address));
+  };
+  if (record.heardOn[0] != 0) {
+    for (std::uint32_t address : record.heardOn) {
+      if (address != 0) add(address);
+    }
+  } else if (reachedBy != 0) {
+    add(reachedBy);
+  }
+  return cell.empty() ? "-" : cell;
+}
+
+// The adapter fields of a device's JSON line: the adapter its run goes through, by name and
+// address (null when the system chooses), and every adapter that heard it.
+void AddAdapterFields(const Tool& tool, const DeviceRecord& record, std::uint32_t reachedBy,
+                      json* line) {
+  const std::uint32_t first = record.heardOn[0] != 0 ? record.heardOn[0] : reachedBy;
+  const AdapterInfo* adapter = AdapterAt(tool, first);
+  (*line)["adapter"] = adapter != nullptr ? json(adapter->name) : json(nullptr);
+  (*line)["adapter_address"] = first != 0 ? json(AddressText(first)) : json(nullptr);
+  json heard = json::array();
+  for (std::uint32_t address : record.heardOn) {
+    if (address == 0) continue;
+    const AdapterInfo* by = AdapterAt(tool, address);
+    heard.push_back({{"adapter", by != nullptr ? json(by->name) : json(nullptr)},
+                     {"adapter_address", AddressText(address)}});
+  }
+  (*line)["heard_on"] = heard;
+}
 
 // The second interrupt left runs going on threads of this process: it ends without running its
 // destructors once the outcomes are written.
@@ -129,22 +196,17 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
   return address;
 }
 
-std::string InterfaceName(const AdapterInfo& adapter) {
-  const std::string description = adapter.description;
-  return description.substr(0, description.find(' '));
-}
-
-// Sets tool.adapter to the adapter chosen: the one named (by interface or address), the only
-// one, or the one the user picks on a terminal. The exit code when none is chosen, else 0.
-int ChooseAdapter(const std::string& wanted, Tool& tool) {
+// Sets tool.adapters to the adapters used: the one named (by interface or address), else every
+// usable one. The exit code when there is none, else 0.
+int ChooseAdapters(const std::string& wanted, Tool& tool) {
   std::vector<AdapterInfo> adapters;
   (void)EnumerateAdapters(&adapters);
-  const AdapterInfo* chosen = nullptr;
+  tool.adapters.clear();
   if (!wanted.empty()) {
     for (const AdapterInfo& adapter : adapters) {
-      if (wanted == InterfaceName(adapter) || wanted == adapter.address) chosen = &adapter;
+      if (wanted == adapter.name || wanted == adapter.address) tool.adapters = {adapter};
     }
-    if (chosen == nullptr) {
+    if (tool.adapters.empty()) {
       std::fprintf(stderr, "vq7310ctl: no usable adapter is named %s. The adapters:\n",
                    wanted.c_str());
       for (const AdapterInfo& adapter : adapters) {
@@ -152,40 +214,74 @@ int ChooseAdapter(const std::string& wanted, Tool& tool) {
       }
       return kExitUsage;
     }
+    tool.adapterNamed = true;
   } else if (adapters.empty()) {
     SayError(kNoAdapterAtAllText);
     return kExitNothingFound;
-  } else if (adapters.size() == 1) {
-    chosen = &adapters[0];
   } else {
-    std::fprintf(stderr, "This computer has %zu network adapters:\n", adapters.size());
-    for (std::size_t i = 0; i < adapters.size(); ++i) {
-      std::fprintf(stderr, "  %zu  %-16s %s\n", i + 1, adapters[i].address,
-                   adapters[i].description);
-    }
-    if (!Interactive()) {
-      std::fprintf(stderr, "vq7310ctl: choose one with --adapter NAME or --adapter ADDRESS.\n");
-      return kExitUsage;
-    }
-    std::fprintf(stderr, "Which one is on the network of the VQ7310s? [1-%zu] ", adapters.size());
-    char line[32] = {};
-    if (std::fgets(line, sizeof line, stdin) == nullptr) return kExitUsage;
-    const long pick = std::strtol(line, nullptr, 10);
-    if (pick < 1 || pick > static_cast<long>(adapters.size())) {
-      std::fprintf(stderr, "vq7310ctl: no adapter was chosen.\n");
-      return kExitUsage;
-    }
-    chosen = &adapters[static_cast<std::size_t>(pick - 1)];
+    tool.adapters = adapters;
   }
-  tool.adapter = NetToHost32(ParseDottedAddress(chosen->address));
+  tool.channels.clear();
+  for (std::size_t i = 0; i < tool.adapters.size(); ++i) {
+    tool.channels.push_back(std::make_unique<DiscoveryChannel>());
+  }
   return 0;
+}
+
+// Opens the channel on every adapter used; the labels of those that cannot be opened into
+// `failed`. True when at least one is open.
+bool OpenChannels(Tool& tool, std::vector<std::string>* failed) {
+  bool any = false;
+  for (std::size_t i = 0; i < tool.adapters.size(); ++i) {
+    const std::uint32_t address = AdapterAddress(tool.adapters[i]);
+    if (tool.channels[i]->Open(address) == 0) {
+      any = true;
+    } else if (failed != nullptr) {
+      failed->push_back(AdapterLabel(tool, address));
+    }
+  }
+  return any;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
+std::string SocketBusyText(const std::vector<std::string>& adapters) {
+  char text[1024] = {};
+  std::snprintf(text, sizeof text, kDiscoverySocketBusyFormat, Joined(adapters).c_str());
+  return text;
+}
+
+// The adapter a typed address is reached through: the one named, else the one whose network
+// holds it, else the one the system's routes choose; 0 when no adapter used would (the system
+// then chooses, and the output says so).
+std::uint32_t ReachingAdapter(const Tool& tool, std::uint32_t address) {
+  if (tool.adapterNamed) return AdapterAddress(tool.adapters.front());
+  std::size_t index = 0;
+  if (AdapterForAddress(tool.adapters, address, &index) != 0) return 0;
+  return AdapterAddress(tool.adapters[index]);
+}
+
+// What the output says of the adapter a typed address is reached through.
+std::string ReachedByText(const Tool& tool, std::uint32_t address, std::uint32_t adapter) {
+  char text[512] = {};
+  if (adapter == 0) {
+    std::snprintf(text, sizeof text, kReachedByNoAdapterFormat, AddressText(address).c_str());
+  } else {
+    std::snprintf(text, sizeof text, kReachedByFormat, AddressText(address).c_str(),
+                  AdapterLabel(tool, adapter).c_str());
+  }
+  return text;
 }
 
 // The verdict of a device that answered the search but whose status page could not be read:
 // nothing else is known of it.
 constexpr char kPageNotReadVerdict[] = "page not read";
 
-json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
+json DeviceFields(std::uint32_t address, const DeviceRecord& record) {
   // Another address its MAC address answered from; empty when none did.
   json sameMacAt = json::array();
   if (record.twinAddress != 0) sameMacAt.push_back(AddressText(record.twinAddress));
@@ -208,9 +304,25 @@ json DeviceJson(std::uint32_t address, const DeviceRecord& record) {
           {"same_mac_at", sameMacAt}};
 }
 
-std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& record) {
+// A device's JSON line with the adapters that heard it, or the one it is reached through.
+json DeviceJson(const Tool& tool, std::uint32_t address, const DeviceRecord& record,
+                std::uint32_t reachedBy = 0) {
+  json line = DeviceFields(address, record);
+  AddAdapterFields(tool, record, reachedBy, &line);
+  return line;
+}
+
+std::vector<std::string> DeviceRow(const Tool& tool, std::uint32_t address,
+                                   const DeviceRecord& record, std::uint32_t reachedBy = 0) {
+  const std::string adapter = AdapterCell(tool, record, reachedBy);
   if (record.pageNotRead != 0) {
-    return {MacText(record.mac), AddressText(address), "-", "unknown", kPageNotReadVerdict, "-"};
+    return {MacText(record.mac),
+            AddressText(address),
+            "-",
+            "unknown",
+            kPageNotReadVerdict,
+            "-",
+            adapter};
   }
   const std::string version = VersionShown(record);
   return {MacText(record.mac),
@@ -218,7 +330,8 @@ std::vector<std::string> DeviceRow(std::uint32_t address, const DeviceRecord& re
           "VQ7310",
           version.empty() ? "unknown" : version,
           VerdictName(record.versionStatus),
-          record.passwordRequired != 0 ? "yes" : "no"};
+          record.passwordRequired != 0 ? "yes" : "no",
+          adapter};
 }
 
 int PagesNotRead(const SearchFindings& found) {
@@ -226,8 +339,8 @@ int PagesNotRead(const SearchFindings& found) {
                                         [](const DeviceRecord& d) { return d.pageNotRead != 0; }));
 }
 
-const std::vector<std::string> kDeviceHeader = {"MAC",      "ADDRESS", "MODEL",
-                                                "FIRMWARE", "VERDICT", "PASSWORD"};
+const std::vector<std::string> kDeviceHeader = {"MAC",     "ADDRESS",  "MODEL",  "FIRMWARE",
+                                                "VERDICT", "PASSWORD", "ADAPTER"};
 
 // Whether the check found a VQ7310 at the address (one it may still refuse to upgrade).
 bool ShowsAVq7310(const CheckRefusal& refusal) {
@@ -235,12 +348,17 @@ bool ShowsAVq7310(const CheckRefusal& refusal) {
          refusal.reason == RefusalReason::kUpgradeModeImage;
 }
 
-// One search from the chosen adapter, every device it found into `found`; the exit code when it
-// cannot be made or finds nothing.
+// One search from every adapter used at once, every device it found into `found`; the exit code
+// when it cannot be made or finds nothing. An adapter whose channel cannot be opened is named,
+// and the search goes on from the others.
 int Search(const Options& options, Tool& tool, SearchFindings* found) {
-  if (tool.channel.Open(tool.adapter) != 0) {
-    SayError(kDiscoverySocketBusyText);
+  std::vector<std::string> failed;
+  if (!OpenChannels(tool, &failed)) {
+    SayError(SocketBusyText(failed));
     return kExitFailed;
+  }
+  if (!failed.empty()) {
+    SayToUser(SocketBusyText(failed) + " " + kSearchGoesOnText);
   }
   CheckSink& sink = tool.sink;
   const bool live = !options.json && ::isatty(STDERR_FILENO) != 0;
@@ -254,7 +372,8 @@ int Search(const Options& options, Tool& tool, SearchFindings* found) {
     SayToUser(text);
   };
   // Every device found is listed.
-  const int listed = RunSearch(tool.channel, tool.journal, sink, found) != 0
+  const std::vector<DiscoveryChannel*> channels = tool.Channels();
+  const int listed = RunSearch(channels, tool.journal, sink, found) != 0
                          ? -1
                          : static_cast<int>(found->devices.size());
   TellSearchOutcome(tool.journal, sink, *found, listed, false, kOtherAdapterSearchedText);
@@ -269,14 +388,14 @@ int Search(const Options& options, Tool& tool, SearchFindings* found) {
 }
 
 int List(const Options& options, Tool& tool) {
-  if (const int code = ChooseAdapter(options.adapter, tool); code != 0) return code;
+  if (const int code = ChooseAdapters(options.adapter, tool); code != 0) return code;
   SearchFindings found;
   if (const int code = Search(options, tool, &found); code != 0) return code;
   const int count = static_cast<int>(found.devices.size());
   const int notRead = PagesNotRead(found);
   if (options.json) {
     for (const DeviceRecord& device : found.devices) {
-      std::printf("%s\n", DeviceJson(device.address, device).dump().c_str());
+      std::printf("%s\n", DeviceJson(tool, device.address, device).dump().c_str());
     }
     std::printf("%s\n", json{{"type", "summary"},
                              {"devices", count},
@@ -294,7 +413,7 @@ int List(const Options& options, Tool& tool) {
   std::vector<std::vector<std::string>> rows = {kDeviceHeader};
   if (sameMac) rows[0].push_back("SAME MAC AT");
   for (const DeviceRecord& device : found.devices) {
-    rows.push_back(DeviceRow(device.address, device));
+    rows.push_back(DeviceRow(tool, device.address, device));
     if (sameMac) {
       rows.back().push_back(device.twinAddress != 0 ? AddressText(device.twinAddress) : "-");
     }
@@ -321,13 +440,13 @@ JobRefusal Refusal(const Options& options, const DeviceJob& job);
 // The check of a typed address, which can wait up to the page's time limit: on a terminal, a
 // line says meanwhile which address it waits for, and goes once the check has ended.
 CheckRefusal CheckTypedAddress(const Options& options, Tool& tool, std::uint32_t address,
-                               DeviceRecord* record) {
+                               std::uint32_t adapter, DeviceRecord* record) {
   const bool live = !options.json && ::isatty(STDERR_FILENO) != 0;
   if (live) {
     std::fprintf(stderr, kCheckingAddressFormat, AddressText(address).c_str());
     std::fflush(stderr);
   }
-  CheckRefusal refusal = TypedDeviceRefusal(tool.Link(), address, record);
+  CheckRefusal refusal = TypedDeviceRefusal(tool.Link(adapter), address, record);
   if (live) std::fprintf(stderr, "\r\033[2K");
   return refusal;
 }
@@ -339,17 +458,21 @@ int Show(const Options& options, Tool& tool) {
                  options.addresses.front().c_str());
     return kExitUsage;
   }
-  if (const int code = ChooseAdapter(options.adapter, tool); code != 0) return code;
+  if (const int code = ChooseAdapters(options.adapter, tool); code != 0) return code;
+  const std::uint32_t adapter = ReachingAdapter(tool, *address);
+  const std::string reachedBy = ReachedByText(tool, *address, adapter);
+  if (!options.json) SayToUser(reachedBy);
   DeviceRecord record{};
-  const CheckRefusal refusal = CheckTypedAddress(options, tool, *address, &record);
+  const CheckRefusal refusal = CheckTypedAddress(options, tool, *address, adapter, &record);
   if (!ShowsAVq7310(refusal)) {
     if (options.json) {
-      std::printf("%s\n", json{{"type", "refusal"},
-                               {"address", AddressText(*address)},
-                               {"reason", RefusalReasonName(refusal.reason)},
-                               {"message", refusal.message}}
-                              .dump()
-                              .c_str());
+      json line = {{"type", "refusal"},
+                   {"address", AddressText(*address)},
+                   {"reason", RefusalReasonName(refusal.reason)},
+                   {"message", refusal.message}};
+      AddAdapterFields(tool, DeviceRecord{}, adapter, &line);
+      line.erase("heard_on");
+      std::printf("%s\n", line.dump().c_str());
     }
     SayToUser(refusal.message);
     return kExitNothingFound;
@@ -363,7 +486,7 @@ int Show(const Options& options, Tool& tool) {
                                    : Refusal(Options{}, job);
   const std::string& why = refusedBy.text;
   if (options.json) {
-    json device = DeviceJson(*address, record);
+    json device = DeviceJson(tool, *address, record, adapter);
     device["upgradable"] = why.empty();
     if (!why.empty()) {
       device["refusal"] = why;
@@ -378,7 +501,8 @@ int Show(const Options& options, Tool& tool) {
                             .c_str());
     g_summaryWritten = true;
   } else {
-    std::printf("%s", FormatTable({kDeviceHeader, DeviceRow(*address, record)}).c_str());
+    std::printf("%s",
+                FormatTable({kDeviceHeader, DeviceRow(tool, *address, record, adapter)}).c_str());
     if (!why.empty()) std::printf("\n%s\n", why.c_str());
   }
   return kExitSucceeded;
@@ -498,7 +622,7 @@ int Upgrade(const Options& options, Tool& tool) {
       return kExitUsage;
     }
   }
-  if (const int code = ChooseAdapter(options.adapter, tool); code != 0) return code;
+  if (const int code = ChooseAdapters(options.adapter, tool); code != 0) return code;
 
   std::vector<DeviceJob> jobs;
   std::vector<DeviceJob> refused;
@@ -510,6 +634,10 @@ int Upgrade(const Options& options, Tool& tool) {
       job.address = device.address;
       job.record = device;
       job.listed = true;
+      // Its run goes through the adapter that heard it first.
+      job.adapter = device.heardOn[0];
+      if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter))
+        job.adapterName = adapter->name;
       job.leftOut = LeftOutBy(job.record);
       if (job.leftOut != LeftOut::kNo) {
         job.outcome = JobOutcome::kLeftOut;
@@ -521,14 +649,19 @@ int Upgrade(const Options& options, Tool& tool) {
       jobs.push_back(job);
     }
   } else {
-    // A typed device is never looked for again, but a socket to pass on its runs' queries is
-    // opened when it can be.
-    (void)tool.channel.Open(tool.adapter);
+    // A typed device is never looked for again, but a socket on each adapter to pass on its
+    // runs' queries is opened when it can be.
+    (void)OpenChannels(tool, nullptr);
     for (std::uint32_t address : addresses) {
       DeviceJob job;
       job.address = address;
+      job.adapter = ReachingAdapter(tool, address);
+      if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter))
+        job.adapterName = adapter->name;
+      if (!options.json) SayToUser(ReachedByText(tool, address, job.adapter));
       DeviceRecord record{};
-      if (const CheckRefusal refusal = CheckTypedAddress(options, tool, address, &record)) {
+      if (const CheckRefusal refusal =
+              CheckTypedAddress(options, tool, address, job.adapter, &record)) {
         job.outcome = JobOutcome::kRefused;
         job.messages.push_back(refusal.message);
         job.reason = RefusalReasonName(refusal.reason);
@@ -592,7 +725,7 @@ int Upgrade(const Options& options, Tool& tool) {
   if (!jobs.empty()) {
     std::vector<std::vector<std::string>> rows = {kDeviceHeader};
     for (const DeviceJob& job : jobs) {
-      rows.push_back(DeviceRow(job.address, job.record));
+      rows.push_back(DeviceRow(tool, job.address, job.record, job.adapter));
       needsPassword = needsPassword || job.record.passwordRequired != 0;
     }
     if (!options.json || !options.yes) {
@@ -616,7 +749,7 @@ int Upgrade(const Options& options, Tool& tool) {
   }
 
   JobSettings settings;
-  settings.channel = &tool.channel;
+  for (const auto& channel : tool.channels) settings.channels.push_back(channel.get());
   settings.parallel = options.jobs;
   settings.askOn = Interactive() ? STDIN_FILENO : -1;
   if (passwordFromFile) {

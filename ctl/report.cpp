@@ -44,13 +44,15 @@ std::string NowAt(const DeviceJob& job) {
 }
 
 std::vector<std::vector<std::string>> SummaryRows(const std::vector<DeviceJob>& jobs) {
-  std::vector<std::vector<std::string>> rows = {{"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME"}};
+  std::vector<std::vector<std::string>> rows = {
+      {"ADDRESS", "MAC", "BEFORE", "AFTER", "OUTCOME", "ADAPTER"}};
   for (const DeviceJob& job : jobs) {
     const std::string before = VersionShown(job.record);
     rows.push_back({Label(job), MacKnown(job.record) ? MacText(job.record.mac) : "-",
                     before.empty() ? "unknown" : before,
                     job.versionAfter.empty() ? "-" : job.versionAfter,
-                    JobOutcomeName(job.outcome) + NowAt(job)});
+                    JobOutcomeName(job.outcome) + NowAt(job),
+                    job.adapterName.empty() ? "-" : job.adapterName});
   }
   return rows;
 }
@@ -263,9 +265,12 @@ class LiveReport : public Report {
 
 // ---- One JSON object per line.
 
+// Every line of a device names it and the adapter its run goes through.
 json DeviceObject(const DeviceJob& job) {
   return {{"address", Label(job)},
-          {"mac", MacKnown(job.record) ? json(MacText(job.record.mac)) : json(nullptr)}};
+          {"mac", MacKnown(job.record) ? json(MacText(job.record.mac)) : json(nullptr)},
+          {"adapter", job.adapterName.empty() ? json(nullptr) : json(job.adapterName)},
+          {"adapter_address", job.adapter != 0 ? json(AddressText(job.adapter)) : json(nullptr)}};
 }
 
 class JsonReport : public Report {

@@ -28,8 +28,7 @@ const char* FirewallCauseText(FirewallService firewall, int adaptersSearched) {
   return nullptr;
 }
 
-std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters,
-                                 std::uint32_t address) {
+std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters, std::uint32_t address) {
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
   for (const AdapterInfo& adapter : adapters) {
@@ -45,7 +44,8 @@ std::string NoDevicesFoundMessage(FirewallService firewall, int adapterCount,
                                   const char* otherAdapterCause) {
   std::string message = Translate(kNoDevicesFoundText);
   const int searchedCount = static_cast<int>(searched.size());
-  if (searchedCount > 0) {
+  // On a computer with one adapter, "the network" says which one was searched.
+  if (searchedCount > 1 || (searchedCount == 1 && adapterCount > 1)) {
     std::string names;
     for (const std::string& label : searched) {
       names += (names.empty() ? "" : ", ") + label;
@@ -153,8 +153,8 @@ void TellSearchOutcome(RunJournal& journal, RunSink& sink, const SearchFindings&
     for (const std::uint32_t address : findings.searchedFrom) {
       searched.push_back(SearchedAdapterLabel(adapters, address));
     }
-    const std::string message = NoDevicesFoundMessage(
-        firewall, static_cast<int>(adapters.size()), searched, otherAdapterCause);
+    const std::string message = NoDevicesFoundMessage(firewall, static_cast<int>(adapters.size()),
+                                                      searched, otherAdapterCause);
     sink.Message(message.c_str());
   }
   const std::string sameMac =

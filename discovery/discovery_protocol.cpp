@@ -147,8 +147,9 @@ void JournalProbe(RunJournal* journal, const DeviceRecord& candidate, ProbeOutco
 }
 
 // After a search's window: every candidate is probed, kMaxProbesAtOnce at a time, each probe on
-// a thread of the group and through the adapter that heard the device first; the bar moves on this thread as each probe ends. Those that passed and
-// those whose page could not be read stay, in their order; the others are removed.
+// a thread of the group and through the adapter that heard the device first; the bar moves on this
+// thread as each probe ends. Those that passed and those whose page could not be read stay, in
+// their order; the others are removed.
 void ProbeCandidates(RunJournal* journal, RunSink& sink, std::vector<DeviceRecord>* candidates) {
   const int total = static_cast<int>(candidates->size());
   // Each probe writes only its own candidate and outcome; they are read once all have ended.
@@ -276,8 +277,8 @@ int CollectTarget(const DiscoveryChannel& channel, const DeviceLink& link, RunSi
     }
     if (received < 0) {
       // Listening on after the answer from the device's own address ends on time.
-      const bool listeningOn = run.heardCount == 1 &&
-                               (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
+      const bool listeningOn =
+          run.heardCount == 1 && (run.lastAddress == 0 || run.heard[0] == run.lastAddress);
       WaitForAnswerOrNextSecond(socket,
                                 listeningOn ? heardUs + std::int64_t{kTwinListenMs} * 1000 : 0);
     }

@@ -115,8 +115,7 @@ int SocketConnect(SocketHandle socket, std::uint32_t addressNet, std::uint16_t p
   return 0;
 }
 
-int SocketWaitReadable(const SocketHandle* sockets, int count, bool* readable,
-                       long microseconds) {
+int SocketWaitReadable(const SocketHandle* sockets, int count, bool* readable, long microseconds) {
   if (count <= 0) {
     return Fail(SocketFailure::kFailed);
   }

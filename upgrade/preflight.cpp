@@ -1,8 +1,10 @@
 #include "upgrade/preflight.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "discovery/device_probe.h"
 #include "discovery/device_record.h"
@@ -12,6 +14,7 @@
 #include "link/firmware_images.h"
 #include "link/http_connection.h"
 #include "link/run_journal.h"
+#include "platform/adapters.h"
 #include "platform/firewall.h"
 #include "platform/socket.h"
 #include "platform/translation.h"
@@ -232,24 +235,57 @@ MessageButtons ConfirmationButtons(const DeviceRecord& record) {
              : MessageButtons::kOkCancel;
 }
 
-// Only when no device answered any search is the computer's own firewall the likely cause.
+// Only when no device answered any search is the computer's own firewall the likely cause. With
+// searches from several adapters, what every one of them heard counts, and the note names them.
 void TellWhenSearchesDoNotReach(UpgradeRun& run) {
   const DeviceRecord& record = run.device;
   const std::uint32_t address = run.address;
-  const DiscoveryChannel* channel = run.channel;
-  if (channel == nullptr || channel->SearchRuns() == 0 || channel->AnsweredASearch(record.mac) ||
-      run.sink == nullptr) {
+  std::vector<const DiscoveryChannel*> channels = run.searchedOn;
+  if (channels.empty() && run.channel != nullptr) {
+    channels.push_back(run.channel);
+  }
+  // Only the adapters a search was made from since their channels were opened there count.
+  std::erase_if(channels, [](const DiscoveryChannel* channel) {
+    return channel == nullptr || channel->SearchRuns() == 0;
+  });
+  const auto heard = [&](auto&& answered) {
+    return std::any_of(channels.begin(), channels.end(), answered);
+  };
+  if (channels.empty() || run.sink == nullptr ||
+      heard([&](const DiscoveryChannel* c) { return c->AnsweredASearch(record.mac); })) {
     return;
   }
   char dotted[kDottedAddressCapacity] = {};
   FormatDottedAddress(address, dotted, sizeof dotted);
-  char message[1024] = {};
-  if (channel->AnyDeviceAnsweredASearch()) {
-    std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
+  const bool others =
+      heard([](const DiscoveryChannel* c) { return c->AnyDeviceAnsweredASearch(); });
+  const int searched = static_cast<int>(channels.size());
+  std::string adapters;
+  if (searched > 1) {
+    std::vector<AdapterInfo> listed;
+    (void)EnumerateAdapters(&listed);
+    for (const DiscoveryChannel* channel : channels) {
+      adapters +=
+          (adapters.empty() ? "" : ", ") + SearchedAdapterLabel(listed, channel->LocalAddress());
+    }
+  }
+  char message[2048] = {};
+  if (others) {
+    if (searched > 1) {
+      std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardAdaptersFormat),
+                    dotted, adapters.c_str());
+    } else {
+      std::snprintf(message, sizeof message, Translate(kOnlyThisDeviceUnheardFormat), dotted);
+    }
   } else {
-    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()));
-    std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted,
-                  Translate(cause != nullptr ? cause : kSearchesBlockedLikely));
+    const char* cause = FirewallCauseText(ActiveFirewallService(UfwConfigurationPath()), searched);
+    const char* likely = Translate(cause != nullptr ? cause : kSearchesBlockedLikely);
+    if (searched > 1) {
+      std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachAdaptersFormat), dotted,
+                    adapters.c_str(), likely);
+    } else {
+      std::snprintf(message, sizeof message, Translate(kSearchesDoNotReachFormat), dotted, likely);
+    }
   }
   run.sink->Message(message);
 }

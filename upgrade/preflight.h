@@ -80,8 +80,9 @@ void JournalDevice(UpgradeRun& run);
 [[nodiscard]] MessageButtons ConfirmationButtons(const DeviceRecord& record);
 
 // After the question, for a typed device (`record` as its check read it): when it answers on
-// its page but never answered any of this run's searches, the user is told why its answers
-// likely do not reach this computer, as the run's channel heard its searches.
+// its page but never answered any of the window's searches, the user is told why its answers
+// likely do not reach this computer, as the run's channel (or every channel of run.searchedOn)
+// heard those searches; after searches from several adapters the note names them.
 void TellWhenSearchesDoNotReach(UpgradeRun& run);
 
 // Right before the password or the firmware goes to the address, listed and typed devices

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
@@ -103,6 +104,10 @@ struct UpgradeRun {
   // The adapter's discovery channel: the adapter the connections leave from, and where the
   // searches after the reboots listen.
   const DiscoveryChannel* channel = nullptr;
+  // The channels of every adapter the window's searches were made from, when they were made
+  // from several at once (the run's own among them); empty: from the run's channel alone. What
+  // they heard tells whether a typed device answered a search.
+  std::vector<const DiscoveryChannel*> searchedOn;
   RunJournal journal;
   RunPassword password;
   UpgradeSink* sink = nullptr;

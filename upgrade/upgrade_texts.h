@@ -136,6 +136,21 @@ inline constexpr char kOnlyThisDeviceUnheardFormat[] = USER_TEXT(
     "while other devices did: the search does not reach it, or its answer does not reach this "
     "computer. It may be on another part of the network, one that the search's multicast "
     "query does not cross.\n\nThe upgrade goes on at the address you typed.");
+// The same two after a search from several adapters at once; %s: the device's address, the
+// adapters searched (each as "eth0 (10.0.0.2)", joined by ", "), then for the first what is
+// likely wrong.
+inline constexpr char kSearchesDoNotReachAdaptersFormat[] = USER_TEXT(
+    "VQ7310",
+    "The VQ7310 at %s answers on its web page, but it did not answer the search for devices on "
+    "any of the adapters searched (%s): the answers to a search do not reach this computer."
+    "\n\n%s\n\nThe upgrade goes on at the address you typed.");
+inline constexpr char kOnlyThisDeviceUnheardAdaptersFormat[] = USER_TEXT(
+    "VQ7310",
+    "The VQ7310 at %s answers on its web page, but it did not answer the search for devices on "
+    "any of the adapters searched (%s), while other devices did: the search does not reach it, "
+    "or its answer does not reach this computer. It may be on another part of the network, one "
+    "that the search's multicast query does not cross.\n\nThe upgrade goes on at the address "
+    "you typed.");
 inline constexpr char kSearchesBlockedLikely[] = USER_TEXT(
     "VQ7310",
     "Most likely a firewall on this computer drops the answers of the devices, which come "

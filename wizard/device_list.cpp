@@ -37,10 +37,10 @@ void FormatHeardOn(const DeviceRecord& record, char* text, int capacity) {
   for (int i = 0; i < kMaxHeardOn && record.heardOn[i] != 0; ++i) {
     char adapter[kAdapterTextCapacity] = {};
     FormatAdapter(record.heardOn[i], adapter, sizeof adapter);
-    const int written =
-        std::snprintf(text + used, static_cast<std::size_t>(capacity) - used, "%s%s",
-                      i == 0 ? "" : ", ", adapter);
-    if (written < 0 || used + static_cast<std::size_t>(written) >= static_cast<std::size_t>(capacity)) {
+    const int written = std::snprintf(text + used, static_cast<std::size_t>(capacity) - used,
+                                      "%s%s", i == 0 ? "" : ", ", adapter);
+    if (written < 0 ||
+        used + static_cast<std::size_t>(written) >= static_cast<std::size_t>(capacity)) {
       return;
     }
     used += static_cast<std::size_t>(written);

@@ -36,8 +36,8 @@ extern std::int32_t g_deviceCount;
 
 // The adapters that heard the record, as the adapter column shows them; "" for none.
 void FormatHeardOn(const DeviceRecord& record, char* text, int capacity);
-// Writes the row's MAC, address, version and adapter cells and its status picture from the record as
-// it is classified. The version cell of a record with a twinAddress names that address too.
+// Writes the row's MAC, address, version and adapter cells and its status picture from the record
+// as it is classified. The version cell of a record with a twinAddress names that address too.
 void ShowDeviceRow(WindowOps& window, const DeviceRecord& record, std::int32_t row);
 // Classifies the record (ClassifyVersion) and, unless row is -1, shows it in that row.
 void ClassifyDevice(WindowOps& window, DeviceRecord* record, std::int32_t row);

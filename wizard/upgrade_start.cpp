@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "discovery/device_record.h"
 #include "discovery/discovery_protocol.h"
@@ -65,20 +66,28 @@ struct UpgradeWork {
   std::unique_ptr<WindowSink> sink;
 };
 
-// The run's channel, chosen on the window's thread for the device `record`: 0, or -1 when no
-// channel is open (or the checks were abandoned meanwhile). *searchedSeveral says whether the
-// window searches more than one adapter.
+// The run's channel, chosen on the window's thread for the device `record` (the window's
+// adapters change there): 0, or -1 when no channel is open (or the checks were abandoned
+// meanwhile). When the window searches several adapters, `through` names the channel's adapter
+// ("eth0 (10.0.0.2)") for the question, else it is left empty, and the run's searchedOn holds
+// every channel searched.
 int TakeChannel(WindowOps& window, const DeviceRecord& record, UpgradeRun* run,
-                bool* searchedSeveral) {
+                char (&through)[kAdapterTextCapacity]) {
   const DiscoveryChannel* channel = nullptr;
-  bool several = false;
+  through[0] = '\0';
+  std::vector<const DiscoveryChannel*> searchedOn;
   auto choose = [&] {
     channel = ChannelForDevice(record);
-    several = SearchChannels().size() > 1;
+    const std::vector<DiscoveryChannel*> open = SearchChannels();
+    if (channel != nullptr && open.size() > 1) {
+      FormatAdapter(channel->LocalAddress(), through, kAdapterTextCapacity);
+      // Every adapter searched counts: a typed device may have answered on another one.
+      searchedOn.assign(open.begin(), open.end());
+    }
   };
   window.OnWindowThread(choose);
   run->channel = channel;
-  *searchedSeveral = several;
+  run->searchedOn = std::move(searchedOn);
   return channel != nullptr ? 0 : -1;
 }
 
@@ -111,8 +120,8 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
   run->address = request.record.address;
   run->sink = &sink;
   const bool listed = request.listed;
-  bool searchedSeveral = false;
-  if (listed && TakeChannel(window, request.record, run.get(), &searchedSeveral) != 0) {
+  char through[kAdapterTextCapacity] = {};
+  if (listed && TakeChannel(window, request.record, run.get(), through) != 0) {
     window.RepaintNow();
     return -1;
   }
@@ -136,7 +145,7 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
     // A typed address goes out through the adapter whose network holds it.
     DeviceRecord typed = {};
     typed.address = address;
-    if (TakeChannel(window, typed, run.get(), &searchedSeveral) != 0) {
+    if (TakeChannel(window, typed, run.get(), through) != 0) {
       window.RepaintNow();
       return -1;
     }
@@ -163,12 +172,8 @@ int CheckUpgrade(WindowOps& window, const UpgradeRequest& request, UpgradeTarget
 
   JournalDevice(*run);
   // With several adapters searched, the question says which one the device is reached through.
-  char adapter[kAdapterTextCapacity] = {};
-  if (searchedSeveral) {
-    FormatAdapter(run->channel->LocalAddress(), adapter, sizeof adapter);
-  }
   const std::string question =
-      ConfirmationQuestion(run->device, label, searchedSeveral ? adapter : nullptr);
+      ConfirmationQuestion(run->device, label, through[0] != '\0' ? through : nullptr);
   if (window.MessageBox(question.c_str(), ConfirmationButtons(run->device)) != MessageChoice::kOk) {
     run->journal.Note("the user cancelled the question");
     return -1;

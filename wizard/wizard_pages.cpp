@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "discovery/device_record.h"
+#include "discovery/device_search.h"
 #include "discovery/discovery_protocol.h"
 #include "platform/adapters.h"
 #include "platform/socket.h"
@@ -126,15 +127,9 @@ const DiscoveryChannel* ChannelForDevice(const DeviceRecord& record) {
 }
 
 void FormatAdapter(std::uint32_t address, char* text, int capacity) {
-  char dotted[kDottedAddressCapacity] = {};
-  FormatDottedAddress(address, dotted, sizeof dotted);
-  for (const AdapterInfo& adapter : g_adapters.listed) {
-    if (adapter.name[0] != '\0' && std::strcmp(adapter.address, dotted) == 0) {
-      std::snprintf(text, static_cast<std::size_t>(capacity), "%s (%s)", adapter.name, dotted);
-      return;
-    }
-  }
-  std::snprintf(text, static_cast<std::size_t>(capacity), "%s", dotted);
+  // Named as the search's messages name it.
+  std::snprintf(text, static_cast<std::size_t>(capacity), "%s",
+                SearchedAdapterLabel(g_adapters.listed, address).c_str());
 }
 
 void ShowLocatePage(WindowOps& window, bool show) {

@@ -22,7 +22,8 @@ void RunListedSearch(WindowOps& window, const char* otherAdapterCause) {
   WindowSink sink(window, &journal);
   // Every adapter searched at once: a device heard on several is one row.
   const std::vector<DiscoveryChannel*> channels = SearchChannels();
-  const int searched = RunSearch(std::span<DiscoveryChannel* const>(channels), journal, sink, &found);
+  const int searched =
+      RunSearch(std::span<DiscoveryChannel* const>(channels), journal, sink, &found);
   g_deviceCount = searched != 0 ? -1 : ListFindings(window, found, g_devices, kMaxDevices);
   TellSearchOutcome(journal, sink, found, g_deviceCount, true, otherAdapterCause);
 }

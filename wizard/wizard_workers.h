@@ -11,9 +11,9 @@
 // returning, after which g_searchRunning is 0.
 void SearchThread(void* window);
 // The search the worker runs, on the calling thread: the list and the table emptied, the search
-// on every open channel of the window at once, with a journal of its own, the devices found listed into the table
-// (its first kMaxDevices), then what the search tells (TellSearchOutcome), saying how many were
-// not shown.
+// on every open channel of the window at once, with a journal of its own, the devices found listed
+// into the table (its first kMaxDevices), then what the search tells (TellSearchOutcome), saying
+// how many were not shown.
 void RunListedSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText);
 // The locate page as every search leaves it: the bar back at 0 and hidden with the status line,
 // the list shown, the option buttons, Start Search and Back usable again, Next left disabled

@@ -786,24 +786,46 @@ The upgrade goes on at the address you typed.</source>
 Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="139"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="142"/>
+        <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices on any of the adapters searched (%s): the answers to a search do not reach this computer.
+
+%s
+
+The upgrade goes on at the address you typed.</source>
+        <translation>Der VQ7310 unter %s antwortet auf seiner Webseite, hat aber auf keinem der durchsuchten Adapter (%s) auf die Gerätesuche geantwortet: Die Antworten auf eine Suche erreichen diesen Computer nicht.
+
+%s
+
+Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="147"/>
+        <source>The VQ7310 at %s answers on its web page, but it did not answer the search for devices on any of the adapters searched (%s), while other devices did: the search does not reach it, or its answer does not reach this computer. It may be on another part of the network, one that the search&apos;s multicast query does not cross.
+
+The upgrade goes on at the address you typed.</source>
+        <translation>Der VQ7310 unter %s antwortet auf seiner Webseite, hat aber auf keinem der durchsuchten Adapter (%s) auf die Gerätesuche geantwortet, während andere Geräte es taten: Die Suche erreicht ihn nicht, oder seine Antwort erreicht diesen Computer nicht. Vielleicht ist er in einem anderen Teil des Netzwerks, den die Multicast-Anfrage der Suche nicht durchquert.
+
+Das Upgrade geht an der eingegebenen Adresse weiter.</translation>
+    </message>
+    <message>
+        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
         <source>Most likely a firewall on this computer drops the answers of the devices, which come to UDP port 5200, or the network in between does not carry multicast.</source>
         <translation>Höchstwahrscheinlich verwirft eine Firewall auf diesem Computer die Antworten der Geräte, die an UDP-Port 5200 gehen, oder das Netzwerk dazwischen überträgt kein Multicast.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="182"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="197"/>
         <source>Invalid IP Address!</source>
         <translation>Ungültige IP-Adresse!</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="183"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="198"/>
         <source>The firmware version on your VQ7310 &quot;%s&quot; appears to be up to date.
 Are you sure you wish to continue?</source>
         <translation>Die Firmware-Version auf Ihrem VQ7310 „%s“ scheint aktuell zu sein.
 Möchten Sie wirklich fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="187"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="202"/>
         <source>WARNING: This utility contains an older version of firmware than what is detected on your VQ7310 &quot;%s&quot;.
 Continuing will result in a firmware downgrade.
 Are you sure you wish to downgrade your VQ7310 firmware to an older version?</source>
@@ -812,17 +834,17 @@ Wenn Sie fortfahren, wird die Firmware herabgestuft.
 Möchten Sie die Firmware Ihres VQ7310 wirklich auf eine ältere Version herabstufen?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="193"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="208"/>
         <source>Are you sure you want to upgrade your VQ7310 &quot;%s&quot;?</source>
         <translation>Möchten Sie Ihren VQ7310 „%s“ wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="197"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="212"/>
         <source>The device is reached through %s.</source>
         <translation>Das Gerät wird über %s erreicht.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="198"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="213"/>
         <source>Upgrade Failed!
 
 Error: The upgrade could not be started. The firmware of the VQ7310 was not changed.</source>
@@ -831,7 +853,7 @@ Error: The upgrade could not be started. The firmware of the VQ7310 was not chan
 Fehler: Das Upgrade konnte nicht gestartet werden. Die Firmware des VQ7310 wurde nicht geändert.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="204"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="219"/>
         <source>An upgrade is in progress. Closing now can leave the VQ7310 unusable. Close anyway?</source>
         <translation>Ein Upgrade läuft. Wenn Sie jetzt schließen, kann der VQ7310 unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
@@ -968,12 +990,12 @@ Die Details jedes Geräts finden Sie unter „Details einblenden...“.</transla
         <translation>Anmeldung am Gerät unter %s: warte auf seine Antwort ...</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="146"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="161"/>
         <source>The device at %s cannot be upgraded: %s.</source>
         <translation>Das Gerät unter %s kann nicht aktualisiert werden: %s.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="149"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="164"/>
         <source>The device at %s is not the VQ7310 that was checked there (MAC address %s): %s.
 
 No password and no firmware were sent to it. Please search again.</source>
@@ -982,47 +1004,47 @@ No password and no firmware were sent to it. Please search again.</source>
 Es wurden weder ein Passwort noch Firmware an das Gerät gesendet. Bitte suchen Sie erneut.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="154"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="169"/>
         <source>nothing answers at this address (check the address and the network cable)</source>
         <translation>unter dieser Adresse antwortet nichts (prüfen Sie die Adresse und das Netzwerkkabel)</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="156"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="171"/>
         <source>the connection was refused</source>
         <translation>die Verbindung wurde abgelehnt</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="158"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="173"/>
         <source>its status page did not come within the time limit</source>
         <translation>seine Statusseite kam nicht innerhalb der Frist</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="160"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="175"/>
         <source>its status page could not be read, the connection broke off</source>
         <translation>seine Statusseite ließ sich nicht lesen, die Verbindung brach ab</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="163"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="178"/>
         <source>it is another model, %s, not a VQ7310</source>
         <translation>es ist ein anderes Modell, %s, kein VQ7310</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="165"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="180"/>
         <source>it is not a VQ7310 (its page names no VQ7310)</source>
         <translation>es ist kein VQ7310 (seine Seite nennt keinen VQ7310)</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="168"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="183"/>
         <source>its page names a VQ7310, but its MAC address %s is not one of a VQ7310</source>
         <translation>seine Seite nennt einen VQ7310, aber seine MAC-Adresse %s ist nicht die eines VQ7310</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="170"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="185"/>
         <source>it is a VQ7310, but its firmware version could not be read</source>
         <translation>es ist ein VQ7310, aber seine Firmware-Version ließ sich nicht lesen</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="173"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="188"/>
         <source>another VQ7310 answers there now, with the MAC address %s</source>
         <translation>dort antwortet jetzt ein anderer VQ7310, mit der MAC-Adresse %s</translation>
     </message>
@@ -1117,7 +1139,7 @@ It may still be installing: do not switch it off. Disconnect the other device, t
 Vielleicht installiert er noch: Schalten Sie ihn nicht aus. Trennen Sie das andere Gerät vom Netz und suchen Sie in einigen Minuten erneut, um zu sehen, welche Firmware-Version er hat.</translation>
     </message>
     <message>
-        <location filename="../../upgrade/upgrade_texts.h" line="175"/>
+        <location filename="../../upgrade/upgrade_texts.h" line="190"/>
         <source>Two devices answer with the MAC address %s, one at %s and one at %s. This program cannot tell them apart, so it upgrades neither of them: the firmware could reach the other device, and the version read afterwards could be the other&apos;s.
 
 No password and no firmware were sent to either device. Disconnect one of them, or give it another MAC address, and search again.</source>

@@ -419,12 +419,13 @@ TEST_F(CtlTest, UpgradeAllOfDevicesThatAllTakeItExits0WithALinePerStepAndTheTabl
   const std::vector<std::string> table(lines.begin() + static_cast<long>(end), lines.end());
   ASSERT_EQ(table.size(), 4u) << run.out;
   EXPECT_EQ(table[0], "");
-  EXPECT_TRUE(std::regex_match(table[1], std::regex("ADDRESS +MAC +BEFORE +AFTER +OUTCOME")))
+  EXPECT_TRUE(
+      std::regex_match(table[1], std::regex("ADDRESS +MAC +BEFORE +AFTER +OUTCOME +ADAPTER")))
       << table[1];
   std::set<std::string> rows(table.begin() + 2, table.end());
-  EXPECT_EQ(rows,
-            (std::set<std::string>{"10.213.0.2  00:16:E3:0A:0B:0C  0.3.18  0.3.19  succeeded",
-                                   "10.213.0.3  00:16:E3:0A:0B:0D  0.3.18  0.3.19  succeeded"}));
+  EXPECT_EQ(rows, (std::set<std::string>{
+                      "10.213.0.2  00:16:E3:0A:0B:0C  0.3.18  0.3.19  succeeded  vqc0",
+                      "10.213.0.3  00:16:E3:0A:0B:0D  0.3.18  0.3.19  succeeded  vqc0"}));
 }
 
 // Typed addresses: one device is refused with its reason, the other is upgraded all the same.
@@ -656,7 +657,7 @@ TEST_P(LeftOutTest, EveryDeviceLeftOutIsNamedWithItsReason) {
   EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
   for (const auto& [address, reason] : c.reasons) {
     EXPECT_NE(text.err.find(address + ": Left out: "), std::string::npos) << text.err;
-    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out\n"))) << text.out;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out  vqc0\n"))) << text.out;
   }
   EXPECT_EQ(text.err.find(NothingToUpgradeText()) != std::string::npos, c.nothingToUpgrade)
       << text.err;
@@ -669,6 +670,11 @@ INSTANTIATE_TEST_SUITE_P(All, LeftOutTest, testing::ValuesIn(kLeftOutCases),
                          [](const testing::TestParamInfo<LeftOutCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// The port held on the namespace's one adapter.
+constexpr char kPortHeldText[] =
+    "Cannot open the discovery socket, UDP port 5200, on vqc0 (10.213.0.1). Another program, such "
+    "as the wizard, may be holding it.";
 
 struct JsonEndCase {
   const char* name;
@@ -691,13 +697,13 @@ const JsonEndCase kJsonEndCases[] = {
      {"upgrade", "--all", "--yes", "--json"},
      3,
      nullptr},
-    {"a_list_while_the_port_is_held", true, true, {"list", "--json"}, 1, kDiscoverySocketBusyText},
+    {"a_list_while_the_port_is_held", true, true, {"list", "--json"}, 1, kPortHeldText},
     {"an_upgrade_of_all_while_the_port_is_held",
      true,
      true,
      {"upgrade", "--all", "--yes", "--json"},
      1,
-     kDiscoverySocketBusyText},
+     kPortHeldText},
     {"a_show_of_an_address_where_nothing_answers",
      true,
      false,
@@ -914,7 +920,7 @@ const QuickCase kQuickCases[] = {
      {"upgrade", "--yes", "10.213.0.30"},
      1,
      "The device at 10.213.0.30 cannot be upgraded: the connection was refused.",
-     R"(10\.213\.0\.30 +- +unknown +- +refused)"},
+     R"(10\.213\.0\.30 +- +unknown +- +refused +vqc0)"},
     {"list_with_nothing_on_the_network_finds_nothing", false, {"list"}, 3, kNoDevicesFoundText, ""},
 };
 
@@ -965,6 +971,115 @@ TEST_F(CtlTest, ASearchFromOneOfTwoAdaptersThatFindsNothingPointsToTheAdapterOpt
   EXPECT_NE(run.err.find(kNoDevicesFoundText), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(kOtherAdapterSearchedText), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("press Back"), std::string::npos) << run.err;
+}
+
+// ---- Every adapter at once.
+
+// Two adapters more, each a veth end with a network of its own (10.214.0.0/24 on vqd0,
+// 10.215.0.0/24 on vqf0), with device addresses on it beside the computer's: a query sent from
+// an adapter reaches only the devices joined on that adapter.
+bool MakeTwoMoreAdapters() {
+  return std::system(
+             "ip link add vqd1 type veth peer name vqd0 && ip link add vqf1 type veth peer name "
+             "vqf0 && ip addr add 10.214.0.1/24 dev vqd0 && ip addr add 10.214.0.2/24 dev vqd0 && "
+             "ip addr add 10.214.0.3/24 dev vqd0 && ip addr add 10.215.0.1/24 dev vqf0 && "
+             "ip addr add 10.215.0.2/24 dev vqf0 && ip link set vqd1 up && ip link set vqd0 up && "
+             "ip link set vqf1 up && ip link set vqf0 up && for i in $(seq 200); do "
+             "ip -o link show vqd0 | grep -q 'state UP' && ip -o link show vqf0 | "
+             "grep -q 'state UP' && exit 0; sleep 0.02; done; exit 1") == 0;
+}
+
+TEST_F(CtlTest, ListAndUpgradeAllSearchEveryAdapterAndRunEachDeviceThroughItsOwn) {
+  ASSERT_TRUE(MakeTwoMoreAdapters());
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2",                           //
+                                         "--address", "10.214.0.2",                           //
+                                         "--address", "10.214.0.3", "--banner", kSameBanner,  //
+                                         "--address", "10.215.0.2"}));
+  const std::map<std::string, std::pair<std::string, std::string>> adapterOf = {
+      {"10.213.0.2", {"vqc0", "10.213.0.1"}},
+      {"10.214.0.2", {"vqd0", "10.214.0.1"}},
+      {"10.214.0.3", {"vqd0", "10.214.0.1"}},
+      {"10.215.0.2", {"vqf0", "10.215.0.1"}}};
+
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult listed = Ctl({"list", "--json"}, kQuickLimitSeconds);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  // One window for the three adapters together, and the probes after it.
+  EXPECT_LT(seconds, 10 + 5.0);
+  const std::vector<json> lines = JsonLines(listed.out);
+  const std::map<std::string, json> devices = ByAddress(lines, "device");
+  ASSERT_EQ(devices.size(), adapterOf.size()) << listed.out;
+  for (const auto& [address, adapter] : adapterOf) {
+    SCOPED_TRACE(address);
+    ASSERT_EQ(devices.count(address), 1u);
+    const json& device = devices.at(address);
+    EXPECT_EQ(device["adapter"], adapter.first);
+    EXPECT_EQ(device["adapter_address"], adapter.second);
+    EXPECT_EQ(device["heard_on"],
+              json::array({{{"adapter", adapter.first}, {"adapter_address", adapter.second}}}));
+  }
+  // The table shows each device's adapter in its last column.
+  const ChildResult table = Ctl({"list"}, kQuickLimitSeconds);
+  EXPECT_EQ(table.exitCode, 0) << table.err;
+  for (const auto& [address, adapter] : adapterOf) {
+    const std::regex row(".*  " + std::regex_replace(address, std::regex("\\."), "\\.") + "  .*  " +
+                         adapter.first);
+    const std::vector<std::string> rows = Lines(table.out);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const std::string& line) { return std::regex_match(line, row); }),
+              1)
+        << address << " on " << adapter.first << " in:\n"
+        << table.out;
+  }
+
+  const ChildResult upgraded = Ctl({"upgrade", "--all", "--yes", "--json"}, kUpgradeLimitSeconds);
+  EXPECT_EQ(upgraded.exitCode, 0) << upgraded.out << upgraded.err;
+  const std::map<std::string, json> outcomes = ByAddress(JsonLines(upgraded.out), "outcome");
+  ASSERT_EQ(outcomes.size(), 4u) << upgraded.out;
+  for (const char* address : {"10.213.0.2", "10.214.0.2", "10.215.0.2"}) {
+    EXPECT_EQ(outcomes.at(address)["outcome"], "succeeded") << outcomes.at(address);
+  }
+  for (const auto& [address, adapter] : adapterOf) {
+    EXPECT_EQ(outcomes.at(address)["adapter"], adapter.first) << outcomes.at(address);
+    EXPECT_EQ(outcomes.at(address)["adapter_address"], adapter.second) << outcomes.at(address);
+  }
+  EXPECT_EQ(outcomes.at("10.214.0.3")["outcome"], "left out");
+  // Each device was looked for again after its restarts from its own adapter only: every query
+  // it heard named that adapter as the place for answers.
+  const std::string log = EmulatorLog();
+  for (const auto& [address, adapter] : adapterOf) {
+    int queries = 0;
+    for (const std::string& line : Lines(log)) {
+      if (line.rfind(address + ": discovery query", 0) != 0) continue;
+      ++queries;
+      EXPECT_NE(line.find("answered to " + adapter.second + ":5200"), std::string::npos) << line;
+    }
+    EXPECT_GE(queries, address == std::string("10.214.0.3") ? 4 : 5) << address;
+  }
+}
+
+TEST_F(CtlTest, ATypedAddressIsReachedThroughTheAdapterOfItsNetworkAndTheOutputSaysWhich) {
+  ASSERT_TRUE(MakeTwoMoreAdapters());
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.214.0.2"}));
+
+  const ChildResult text = Ctl({"show", "10.214.0.2"}, kQuickLimitSeconds);
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.err.find("10.214.0.2 is reached through the adapter vqd0 (10.214.0.1)."),
+            std::string::npos)
+      << text.err;
+  const ChildResult run = Ctl({"show", "10.214.0.2", "--json"}, kQuickLimitSeconds);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::map<std::string, json> devices = ByAddress(JsonLines(run.out), "device");
+  ASSERT_EQ(devices.count("10.214.0.2"), 1u) << run.out;
+  EXPECT_EQ(devices.at("10.214.0.2")["adapter"], "vqd0");
+  EXPECT_EQ(devices.at("10.214.0.2")["adapter_address"], "10.214.0.1");
+  // --adapter still narrows, also for a typed address.
+  const ChildResult narrowed = Ctl({"show", "10.214.0.2", "--adapter", "vqf0"}, kQuickLimitSeconds);
+  EXPECT_NE(narrowed.err.find("10.214.0.2 is reached through the adapter vqf0 (10.215.0.1)."),
+            std::string::npos)
+      << narrowed.err;
 }
 
 TEST_F(CtlTest, ListJsonGivesEachVq7310ItsVerdict) {
@@ -1045,7 +1160,7 @@ TEST_F(CtlTest, ADeviceWhosePageCouldNotBeReadIsListedAndRefusedOnItsOwnLine) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return std::regex_match(line,
                             std::regex("00:16:E3:0A:0B:0D +10\\.213\\.0\\.3 +- +unknown +page not "
-                                       "read +- *"));
+                                       "read +- +vqc0"));
   })) << list.out;
   EXPECT_NE(list.out.find("2 device(s);"), std::string::npos) << list.out;
   EXPECT_NE(
@@ -1218,7 +1333,8 @@ TEST_F(CtlTest, ListNamesBothAddressesOfOneMacAndUpgradeByAddressRefusesBoth) {
   EXPECT_EQ(table.exitCode, 0) << table.err;
   const std::vector<std::string> lines = Lines(table.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*PASSWORD +SAME MAC AT"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(".*PASSWORD +ADAPTER +SAME MAC AT")))
+      << lines[0];
   const auto row = [&](const std::string& pattern) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return std::regex_match(line, std::regex(pattern));

@@ -51,11 +51,11 @@ TEST_P(NoDevicesFoundFrom, NamesTheAdaptersSearchedThenTheLikelyCauses) {
 INSTANTIATE_TEST_SUITE_P(
     Adapters, NoDevicesFoundFrom,
     ::testing::Values(
-        SearchedCase{"TheOnlyAdapter",
+        SearchedCase{"TheOnlyAdapterGoesWithoutSaying",
                      FirewallService::kNone,
                      1,
                      {"eth0 (10.0.0.2)"},
-                     {"The search was made from the network adapter eth0 (10.0.0.2)."}},
+                     {}},
         SearchedCase{"OneOfTwoAdaptersPointsToTheOther",
                      FirewallService::kUfw,
                      2,
@@ -101,7 +101,8 @@ TEST_F(DiscoveryTest, ASearchOnSeveralAdaptersThatFindsNothingNamesThemAll) {
   ASSERT_EQ(RunSearch(channels, journal_, sink_, &findings_), 0);
   TellSearchOutcome(journal_, sink_, findings_, 0, true);
 
-  EXPECT_EQ(findings_.searchedFrom, (std::vector<std::uint32_t>{kComputerAddress, DeviceAddress(20)}));
+  EXPECT_EQ(findings_.searchedFrom,
+            (std::vector<std::uint32_t>{kComputerAddress, DeviceAddress(20)}));
   EXPECT_EQ(window_.Messages(),
             std::vector<std::string>{kNoDevices +
                                      "\n\nThe search was made from these network adapters at "

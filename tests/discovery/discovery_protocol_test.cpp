@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <span>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>

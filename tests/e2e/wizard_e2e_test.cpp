@@ -2,6 +2,8 @@
 // upgrade can end, through the real window and emulated devices.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include "platform/socket.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "upgrade/upgrade_texts.h"
+#include "wizard/device_list.h"
+#include "wizard/wizard_pages.h"
 #include "wizard/wizard_texts.h"
 
 namespace e2e {
@@ -233,7 +237,8 @@ TEST_F(WizardEndToEnd, ChoosingAnotherAdapterClearsTheDevicesTheEarlierOnesSearc
     ASSERT_GE(row, 0) << address;
     QTest::mouseClick(adapters->viewport(), Qt::LeftButton, {},
                       adapters->visualItemRect(adapters->topLevelItem(row)).center());
-    ASSERT_EQ(g_adapters.searched, std::vector<std::uint32_t>{NetToHost32(ParseDottedAddress(address.c_str()))});
+    ASSERT_EQ(g_adapters.searched,
+              std::vector<std::uint32_t>{NetToHost32(ParseDottedAddress(address.c_str()))});
   };
   ASSERT_NO_FATAL_FAILURE(chooseAdapter(kComputerAddress));
   ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
@@ -259,6 +264,59 @@ TEST_F(WizardEndToEnd, ChoosingAnotherAdapterClearsTheDevicesTheEarlierOnesSearc
   EXPECT_EQ(Text(Control::AddressBox1), "");
   EXPECT_FALSE(Enabled(Control::NextButton));
   EXPECT_TRUE(window_->messages.empty());
+}
+
+// Two adapters, "All adapters" as the page chooses it: the device is listed once with where it
+// was heard, and the question for it, listed or typed, names the adapter it is reached through.
+TEST_F(WizardEndToEnd, WithTwoAdaptersBothAreSearchedAndTheRowAndTheQuestionNameTheAdapter) {
+  const emu::DeviceScenario device = InventoryDevice("older");
+  // A device that never answers a search, for the typed address.
+  emu::DeviceScenario unheard = InventoryDevice("same");
+  unheard.address = "10.214.0.3";
+  unheard.discoveryFault = emu::DiscoveryFault::kNever;
+  ASSERT_NO_FATAL_FAILURE(StartDevices({device, unheard}));
+  ASSERT_TRUE(e2e::Run("ip addr add 10.214.1.1/24 dev vqe1"));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  QTreeWidget* adapters = W<Control::AdapterList>();
+  ASSERT_EQ(adapters->topLevelItemCount(), 3);
+  EXPECT_EQ(adapters->topLevelItem(0)->text(0), "All adapters");
+  EXPECT_TRUE(adapters->topLevelItem(0)->isSelected());
+  Snap("adapter-page-all-adapters");
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  EXPECT_EQ(SearchChannels().size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(Search());
+  EXPECT_TRUE(window_->messages.empty());
+  ASSERT_EQ(Devices()->topLevelItemCount(), 1);
+  Snap("locate-page-adapters");
+  const QString heardOn = Devices()->topLevelItem(0)->text(kAdapterColumn);
+  EXPECT_TRUE(heardOn.contains("vqe0 (10.214.0.1)")) << heardOn.toStdString();
+  // A screen reader reads the row's adapter with its other cells.
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Devices());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(0, kAdapterColumn);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(QAccessible::Name), heardOn);
+
+  // The listed device: through the adapter that heard it first.
+  ASSERT_NO_FATAL_FAILURE(PickRow(0));
+  window_->answers.assign({MessageChoice::kCancel});
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+  const std::string first = heardOn.section(", ", 0, 0).toStdString();
+  EXPECT_EQ(window_->messages,
+            std::vector<std::string>({Question(kUpgradeQuestion, MacText(device.mac)) +
+                                      "\n\nThe device is reached through " + first + "."}));
+
+  // The typed address: through the adapter whose network holds it.
+  window_->messages.clear();
+  ASSERT_NO_FATAL_FAILURE(TypeAddress({"10", "214", "0", "3"}));
+  window_->answers.assign({MessageChoice::kCancel});
+  ASSERT_NO_FATAL_FAILURE(UpgradeAndWait());
+  EXPECT_EQ(window_->messages,
+            std::vector<std::string>({Question(kUpToDateQuestion, "10.214.0.3") +
+                                      "\n\nThe device is reached through vqe0 (10.214.0.1)."}));
+  EXPECT_EQ(emulator_.Uploads(0).size(), 0u);
+  EXPECT_EQ(emulator_.Uploads(1).size(), 0u);
 }
 
 // A listed device from a search, its question answered, and how the run ends.

@@ -97,13 +97,14 @@ class AdapterForDestination : public PlatformTest,
 
 TEST_P(AdapterForDestination, IsTheFirstWhoseNetworkHoldsItElseTheRoutesChoice) {
   const DestinationCase& row = GetParam();
-  ASSERT_TRUE(RunShell(
-      "ip link add va0 type veth peer name va1 && ip addr add 10.215.0.1/16 dev va0 && "
-      "ip addr add 10.215.1.1/24 dev va1 && ip link set va0 up && ip link set va1 up && "
-      "ip link set lo up && ip addr add 10.221.0.1/32 dev lo"));
+  ASSERT_TRUE(
+      RunShell("ip link add va0 type veth peer name va1 && ip addr add 10.215.0.1/16 dev va0 && "
+               "ip addr add 10.215.1.1/24 dev va1 && ip link set va0 up && ip link set va1 up && "
+               "ip link set lo up && ip addr add 10.221.0.1/32 dev lo"));
   ASSERT_TRUE(WaitForLink("va0") && WaitForLink("va1"));
-  ASSERT_TRUE(RunShell("ip route add 10.220.0.0/16 via 10.215.1.2 dev va1 && "
-                       "ip route add 10.221.0.0/16 dev lo"));
+  ASSERT_TRUE(
+      RunShell("ip route add 10.220.0.0/16 via 10.215.1.2 dev va1 && "
+               "ip route add 10.221.0.0/16 dev lo"));
   std::vector<AdapterInfo> adapters;
   ASSERT_EQ(EnumerateAdapters(&adapters), 0);
   ASSERT_EQ(adapters.size(), 2u);
@@ -123,12 +124,11 @@ TEST_P(AdapterForDestination, IsTheFirstWhoseNetworkHoldsItElseTheRoutesChoice) 
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, AdapterForDestination,
-    ::testing::Values(
-        DestinationCase{"OnTheNetworkOfTheSecondListed", "10.215.7.9", 0, "va0"},
-        DestinationCase{"OnTwoNetworksTheFirstListedWins", "10.215.1.20", 0, "va1"},
-        DestinationCase{"OutsideBothTheRoutesAdapter", "10.220.3.4", 0, "va1"},
-        DestinationCase{"RoutedThroughAnUnlistedAdapterIsNone", "10.221.3.4", -1, ""},
-        DestinationCase{"WithoutARouteIsNone", "192.0.2.1", -1, ""}),
+    ::testing::Values(DestinationCase{"OnTheNetworkOfTheSecondListed", "10.215.7.9", 0, "va0"},
+                      DestinationCase{"OnTwoNetworksTheFirstListedWins", "10.215.1.20", 0, "va1"},
+                      DestinationCase{"OutsideBothTheRoutesAdapter", "10.220.3.4", 0, "va1"},
+                      DestinationCase{"RoutedThroughAnUnlistedAdapterIsNone", "10.221.3.4", -1, ""},
+                      DestinationCase{"WithoutARouteIsNone", "192.0.2.1", -1, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -338,6 +338,39 @@ TEST_F(UpgradeTest, UpgradeConfirmedOnTheLocatePageRunsTheWorkerToTheEnd) {
   EXPECT_EQ(emulator_.Uploads(0).size(), 1u);
 }
 
+// Two adapters searched: a listed device's checks and run go through the adapter that heard it
+// first, and the question says which.
+TEST_F(UpgradeTest, AListedDevicesChecksAndRunGoThroughTheAdapterThatHeardIt) {
+  constexpr std::uint32_t kSecondAdapter = (10u << 24) | (213u << 16) | 30u;
+  struct HeardCase {
+    const char* name;
+    std::uint32_t heardOn;
+    const char* adapter;  // as the question names it: no adapter of these has a name
+  };
+  const HeardCase cases[] = {
+      {"heard on the second adapter", kSecondAdapter, "10.213.0.30"},
+      {"heard on the first adapter", kComputerAddress, "10.213.0.1"},
+  };
+  StartDevices({Device(2)});
+  g_adapters.searched = {kComputerAddress, kSecondAdapter};
+  ASSERT_EQ(WindowChannel(1).Open(kSecondAdapter), 0);
+  SearchAndChoose(0);
+  const std::string mac = window_.Cell(Control::DeviceList, 0, kMacColumn);
+  for (const HeardCase& c : cases) {
+    g_devices[0].heardOn[0] = c.heardOn;
+    window_.Clear();
+    UpgradeTarget target;
+    ASSERT_EQ(CheckUpgrade(window_, ChosenDevice(), &target), 0) << c.name;
+    ASSERT_NE(target.run->channel, nullptr) << c.name;
+    EXPECT_EQ(target.run->channel->LocalAddress(), c.heardOn) << c.name;
+    EXPECT_EQ(target.run->Link().localAddress, c.heardOn) << c.name;
+    EXPECT_EQ(window_.Messages(),
+              std::vector<std::string>({"Are you sure you want to upgrade your VQ7310 \"" + mac +
+                                        "\"?\n\nThe device is reached through " + c.adapter + "."}))
+        << c.name;
+  }
+}
+
 TEST_F(UpgradeTest, TheJournalTellsWhatTheRunDidStepByStep) {
   StartDevices({Device(2)});
   SearchAndChoose(0);
@@ -689,6 +722,8 @@ struct UnreachedCase {
   // After the search the user goes back and chooses another adapter, and types the address
   // without searching from it.
   bool adapterChangedAfterSearch = false;
+  // The search is made from two adapters of this computer at once.
+  bool twoAdapters = false;
 };
 void PrintTo(const UnreachedCase& row, std::ostream* out) {
   *out << row.name;
@@ -707,6 +742,10 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
     StartDevices({typed, Device(3)});
   } else {
     StartDevices({typed});
+  }
+  if (row.twoAdapters) {
+    g_adapters.searched = {kComputerAddress, NetToHost32(ParseDottedAddress("10.213.0.30"))};
+    ASSERT_EQ(WindowChannel(1).Open(g_adapters.searched[1]), 0);
   }
   if (row.searchFirst) {
     RunListedSearch(window_);
@@ -739,6 +778,15 @@ TEST_P(SearchesDoNotReach, ATypedDeviceThatNoSearchHeardIsExplainedAfterTheQuest
         "5200, or the network in between does not carry multicast.\n\nThe upgrade goes on at "
         "the address you typed.");
   }
+  if (row.twoAdapters) {
+    // The question and the note name the adapters the window searched (no adapter of this
+    // namespace is listed, so each is named by its address).
+    expected[0] += "\n\nThe device is reached through 10.213.0.1.";
+    const std::string plain = "for devices: the answers";
+    expected.back().replace(expected.back().find(plain), plain.size(),
+                            "for devices on any of the adapters searched (10.213.0.1, "
+                            "10.213.0.30): the answers");
+  }
   expected.push_back(kWorkerStartFailedText);
   EXPECT_EQ(window_.Messages(), expected);
 }
@@ -755,6 +803,76 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachedCase{"without any search nothing is known and nothing is said", false, false,
                       false, Note::kNone},
         UnreachedCase{"a search from another adapter than the one chosen now tells nothing", true,
-                      false, false, Note::kNone, true}));
+                      false, false, Note::kNone, true},
+        UnreachedCase{"a search from two adapters at once names both in the note", true, false,
+                      false, Note::kSearchesDoNotReach, false, true}));
+
+// Searches from two adapters at once (loopback's 10.213.0.1 and 10.213.0.20 stand for them),
+// the typed device's own adapter the first: what either heard counts, and the note names both.
+struct SeveralAdaptersCase {
+  const char* name;
+  const char* typedHeardBy;   // the adapter whose queries the typed device answers; null: none
+  bool anotherDeviceAnswers;  // on the first adapter
+  const char* note;           // the message after the question; null: none
+};
+void PrintTo(const SeveralAdaptersCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class SearchedFromSeveralAdapters : public UpgradeTest,
+                                    public ::testing::WithParamInterface<SeveralAdaptersCase> {};
+
+TEST_P(SearchedFromSeveralAdapters, ATypedDeviceIsExplainedByWhatEveryAdapterHeard) {
+  const SeveralAdaptersCase& row = GetParam();
+  DeviceScenario typed = Device(2);
+  if (row.typedHeardBy != nullptr) {
+    typed.answersQueriesFor = {row.typedHeardBy};
+  } else {
+    typed.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+  }
+  DeviceScenario other = Device(3);
+  other.answersQueriesFor = {"10.213.0.1"};
+  if (!row.anotherDeviceAnswers) other.discoveryFault = vq7310emu::DiscoveryFault::kNever;
+  DeviceFixture::StartDevices({typed, other}, channel_);
+  DiscoveryChannel second;
+  ASSERT_EQ(second.Open(DeviceAddress(20)), 0);
+  DiscoveryChannel* const channels[] = {&channel_, &second};
+  RunJournal journal;
+  SilentSink quiet;
+  SearchFindings found;
+  ASSERT_EQ(SearchForDevices(channels, &journal, quiet, &found), 0);
+
+  run_.address = DeviceAddress(2);
+  std::memcpy(run_.device.mac, typed.mac.data(), kMacLength);
+  run_.channel = &channel_;
+  run_.searchedOn = {&channel_, &second};
+  run_.sink = &sink_;
+  TellWhenSearchesDoNotReach(run_);
+
+  EXPECT_EQ(window_.Messages(),
+            row.note != nullptr ? std::vector<std::string>{row.note} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, SearchedFromSeveralAdapters,
+    ::testing::Values(
+        SeveralAdaptersCase{"HeardOnlyByAnotherAdapterThanItsOwnGetsNone", "10.213.0.20", true,
+                            nullptr},
+        SeveralAdaptersCase{
+            "UnheardWhileAnotherDeviceAnsweredNamesTheAdapters", nullptr, true,
+            "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search "
+            "for devices on any of the adapters searched (10.213.0.1, 10.213.0.20), while other "
+            "devices did: the search does not reach it, or its answer does not reach this "
+            "computer. It may be on another part of the network, one that the search's "
+            "multicast query does not cross.\n\nThe upgrade goes on at the address you typed."},
+        SeveralAdaptersCase{
+            "NothingHeardOnAnyAdapterNamesThemWithTheLikelyCause", nullptr, false,
+            "The VQ7310 at 10.213.0.2 answers on its web page, but it did not answer the search "
+            "for devices on any of the adapters searched (10.213.0.1, 10.213.0.20): the answers "
+            "to a search do not reach this computer.\n\nMost likely a firewall on this computer "
+            "drops the answers of the devices, which come to UDP port 5200, or the network in "
+            "between does not carry multicast.\n\nThe upgrade goes on at the address you "
+            "typed."}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

@@ -251,8 +251,8 @@ class AllAdapters : public testing::Test {
   void SetUp() override {
     g_currentPage = AdapterPage;
     ASSERT_TRUE(MakeAdapters(2));
-    ASSERT_EQ(std::system("ip addr del 10.214.0.2/24 dev vqa1 && ip addr add 10.214.1.2/24 dev vqa1"),
-              0);
+    ASSERT_EQ(
+        std::system("ip addr del 10.214.0.2/24 dev vqa1 && ip addr add 10.214.1.2/24 dev vqa1"), 0);
     ShowAdapterPage(window_, true);
     ASSERT_EQ(g_adapters.searched, (std::vector<std::uint32_t>{kFirstAdapterHost, kSecondHost}));
     window_.Clear();
