@@ -240,16 +240,22 @@ TEST_P(ManyQuestionTest, DowngradesAndReinstallsAreNamedApartAndMakeCancelTheDef
 
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, ManyQuestionTest,
-    testing::Values(
-        QuestionCase{"OnlyUpgrades", {VersionDeviceOlder, VersionDeviceOlder},
-                     MessageButtons::kOkCancel, {}},
-        QuestionCase{"OneDowngrade", {VersionDeviceOlder, VersionDeviceNewer},
-                     MessageButtons::kOkCancelDefaultCancel, {kManyDowngradeHeading}},
-        QuestionCase{"OneReinstall", {VersionSame, VersionDeviceOlder},
-                     MessageButtons::kOkCancelDefaultCancel, {kManyReinstallHeading}},
-        QuestionCase{"Both", {VersionSame, VersionDeviceNewer},
-                     MessageButtons::kOkCancelDefaultCancel,
-                     {kManyDowngradeHeading, kManyReinstallHeading}}),
+    testing::Values(QuestionCase{"OnlyUpgrades",
+                                 {VersionDeviceOlder, VersionDeviceOlder},
+                                 MessageButtons::kOkCancel,
+                                 {}},
+                    QuestionCase{"OneDowngrade",
+                                 {VersionDeviceOlder, VersionDeviceNewer},
+                                 MessageButtons::kOkCancelDefaultCancel,
+                                 {kManyDowngradeHeading}},
+                    QuestionCase{"OneReinstall",
+                                 {VersionSame, VersionDeviceOlder},
+                                 MessageButtons::kOkCancelDefaultCancel,
+                                 {kManyReinstallHeading}},
+                    QuestionCase{"Both",
+                                 {VersionSame, VersionDeviceNewer},
+                                 MessageButtons::kOkCancelDefaultCancel,
+                                 {kManyDowngradeHeading, kManyReinstallHeading}}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
 }  // namespace
@@ -259,8 +265,8 @@ namespace {
 // Every run looks for its device after the restart at the same time as the others: each finds
 // its own, however the answers of all the devices come in.
 TEST_F(ManyRunsTest, RunsThatSearchAtOnceEachFindTheirOwnDevice) {
-  ListAndSelectAll({Device(2), Device(3), Device(4), Device(5), Device(6), Device(7), Device(8),
-                    Device(9)});
+  ListAndSelectAll(
+      {Device(2), Device(3), Device(4), Device(5), Device(6), Device(7), Device(8), Device(9)});
   ASSERT_EQ(StartManyUpgrades(window_, window_.ListSelectedRows(Control::DeviceList)), 0);
   WaitForTheRunsToEnd();
   for (int last = 2; last <= 9; ++last) {
