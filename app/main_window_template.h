@@ -52,8 +52,8 @@ inline constexpr TemplateControl kMainWindowTemplate[] = {
     {Control::DeviceList, "DeviceList", ControlKind::kListView, 8, 52, 340, 56, TextAlign::kLeft,
      true, ""},
     // Between Back and Next; Next grows to the left when its text needs the room.
-    {Control::SelectOutdatedButton, "SelectOutdatedButton", ControlKind::kPushButton, 60, 109,
-     120, 15, TextAlign::kCentre, true, USER_TEXT("VQ7310", "Select &all that need the upgrade")},
+    {Control::SelectOutdatedButton, "SelectOutdatedButton", ControlKind::kPushButton, 60, 109, 120,
+     15, TextAlign::kCentre, true, USER_TEXT("VQ7310", "Select &all that need the upgrade")},
     {Control::HelpButton, "HelpButton", ControlKind::kPushButton, 298, 109, 50, 15,
      TextAlign::kCentre, true, USER_TEXT("VQ7310", "Help")},
     {Control::WelcomeText, "WelcomeText", ControlKind::kLabel, 1, 128, 355, 35, TextAlign::kCentre,

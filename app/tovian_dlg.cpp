@@ -458,9 +458,12 @@ void CTovianDlg::done(int result) {
   // Closing in the middle of the upload or the reboot waits can leave the device without
   // working firmware: the user is asked first, with Cancel as the default. With several runs
   // the question says how many have not ended.
-  if (result == QDialog::Rejected && g_upgradeRunning != 0) {
+  // Once every one of several runs has ended (their summary up), nothing is asked.
+  const int left = g_manyRunsLeft.load();
+  const bool running = g_manyRunsUnderWay ? left > 0 : g_upgradeRunning != 0;
+  if (result == QDialog::Rejected && running) {
     char question[512] = {};
-    if (const int left = g_manyRunsLeft.load(); left > 0) {
+    if (g_manyRunsUnderWay) {
       std::snprintf(question, sizeof question, Translate(kCloseDuringManyUpgradesFormat), left);
     } else {
       std::snprintf(question, sizeof question, "%s", kCloseDuringUpgradeQuestion);
@@ -797,8 +800,8 @@ void CTovianDlg::SelectRowsNeedingUpgrade() {
       const QModelIndex index = list->model()->index(row, 0);
       rows.select(index, index);
     }
-    list->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect |
-                                             QItemSelectionModel::Rows);
+    list->selectionModel()->select(rows,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!rows.isEmpty()) {
       list->selectionModel()->setCurrentIndex(rows.indexes().front(),
                                               QItemSelectionModel::NoUpdate);

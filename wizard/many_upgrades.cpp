@@ -24,6 +24,7 @@
 #include "wizard/wizard_texts.h"
 
 std::atomic<int> g_manyRunsLeft{0};
+std::atomic<bool> g_manyRunsUnderWay{false};
 
 namespace {
 
@@ -82,8 +83,9 @@ class RowSink final : public UpgradeSink {
     progress_ = -1;
     ShowCell(status_);
   }
+  // A step's bar that has not moved yet (a wait starting, the connection) shows no figure.
   void Progress(int position) override {
-    if (position == progress_ || status_.empty()) return;
+    if (position == progress_ || status_.empty() || position <= 0) return;
     progress_ = position;
     char cell[256] = {};
     std::snprintf(cell, sizeof cell, kStepProgressFormat, status_.c_str(), position);
@@ -211,8 +213,7 @@ void ManyRunsThread(void* parameter) {
     (void)relay.Start();
     RunJobsConcurrently(
         count, work->maxAtOnce,
-        [&](int job) { RunDevice(*work->jobs[static_cast<std::size_t>(job)], relay); },
-        [](int) {});
+        [&](int job) { RunDevice(*work->jobs[static_cast<std::size_t>(job)], relay); }, [](int) {});
     relay.Stop();
   }
   int succeeded = 0;
@@ -235,6 +236,7 @@ void ManyRunsThread(void* parameter) {
   window.MessageBoxWithDetails(summary, MessageButtons::kOk, details);
   auto finish = [&] {
     g_upgradeRunning = 0;
+    g_manyRunsUnderWay = false;
     EndManyRunsView(window);
   };
   window.OnWindowThread(finish);
@@ -291,8 +293,10 @@ std::string ManyDevicesQuestion(const std::vector<ChosenRow>& rows) {
   }
   std::string question = Formatted(kManyQuestionFormat, count);
   if (!upgrades.empty()) question += "\n" + upgrades;
-  if (!downgrades.empty()) question += "\n\n" + std::string(Translate(kManyDowngradeHeading)) + downgrades;
-  if (!reinstalls.empty()) question += "\n\n" + std::string(Translate(kManyReinstallHeading)) + reinstalls;
+  if (!downgrades.empty())
+    question += "\n\n" + std::string(Translate(kManyDowngradeHeading)) + downgrades;
+  if (!reinstalls.empty())
+    question += "\n\n" + std::string(Translate(kManyReinstallHeading)) + reinstalls;
   if (const std::string refused = RefusedLines(rows); !refused.empty()) {
     question += "\n\n" + std::string(Translate(kManyRefusedHeading)) + refused;
   }
@@ -367,6 +371,7 @@ int StartManyUpgrades(WindowOps& window, const std::vector<int>& rows, int maxAt
 
   ApplyPageView(window, PageView::kRunningMany);
   g_upgradeRunning = 1;
+  g_manyRunsUnderWay = true;
   g_manyRunsLeft.store(static_cast<int>(work->jobs.size()));
   ManyRuns* handed = work.release();
   if (StartWorkerThread(ManyRunsThread, handed) != 0) {
@@ -376,6 +381,7 @@ int StartManyUpgrades(WindowOps& window, const std::vector<int>& rows, int maxAt
     delete handed;
     g_manyRunsLeft.store(0);
     g_upgradeRunning = 0;
+    g_manyRunsUnderWay = false;
     window.MessageBox(kWorkerStartFailedText, MessageButtons::kOk);
     EndManyRunsView(window);
     return -1;

@@ -29,6 +29,9 @@ inline constexpr int kMaxRunsAtOnce = 64;
 
 // How many runs of several devices have not ended yet (started or waiting); 0 when none go on.
 extern std::atomic<int> g_manyRunsLeft;
+// True from the start of several devices' runs until the window has been given back after
+// their summary (g_upgradeRunning is 1 meanwhile too).
+extern std::atomic<bool> g_manyRunsUnderWay;
 
 // One chosen row as its checks judged it.
 struct ChosenRow {

@@ -70,7 +70,7 @@ inline constexpr char kManySummaryFormat[] = USER_TEXT(
     "firmware was sent, its new version could not be read): %d\n\nEach device's details are "
     "under \"Show Details...\".");
 // Closing the window while several runs go on or wait; %d: how many have not ended.
-inline constexpr char kCloseDuringManyUpgradesFormat[] = USER_TEXT(
-    "VQ7310",
-    "%d upgrades are in progress or waiting. Closing now can leave those VQ7310 devices "
-    "unusable. Close anyway?");
+inline constexpr char kCloseDuringManyUpgradesFormat[] =
+    USER_TEXT("VQ7310",
+              "%d upgrades are in progress or waiting. Closing now can leave those VQ7310 devices "
+              "unusable. Close anyway?");

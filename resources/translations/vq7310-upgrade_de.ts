@@ -920,7 +920,7 @@ Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf 
     <message>
         <location filename="../../wizard/wizard_texts.h" line="44"/>
         <source>Upgrade %d devices &gt;</source>
-        <translation>%d Geräte upgraden &gt;</translation>
+        <translation>Upgrade für %d Geräte &gt;</translation>
     </message>
     <message>
         <location filename="../../wizard/wizard_texts.h" line="49"/>

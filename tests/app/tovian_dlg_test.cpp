@@ -1061,9 +1061,12 @@ TEST_F(MainWindowTest, EveryShownControlOnEveryPageHasAnAccessibleNameAndRole) {
     window.ListSetCellText(Control::DeviceList, row, 2, "Firmware version 0.3.18");
   }
   const std::pair<const char*, PageView> views[] = {
-      {"adapter", PageView::kAdapter},     {"locate", PageView::kLocate},
-      {"searching", PageView::kSearching}, {"connecting", PageView::kConnecting},
-      {"upgrading", PageView::kUpgrading}, {"checking", PageView::kChecking},
+      {"adapter", PageView::kAdapter},
+      {"locate", PageView::kLocate},
+      {"searching", PageView::kSearching},
+      {"connecting", PageView::kConnecting},
+      {"upgrading", PageView::kUpgrading},
+      {"checking", PageView::kChecking},
       {"several devices' runs", PageView::kRunningMany},
   };
   for (const auto& [name, view] : views) {
@@ -1367,21 +1370,27 @@ TEST_F(MainWindowTest, AStatusCellShowsItsColumnBesideTheMacAndIsAnnouncedOncePe
   EXPECT_EQ(devices->topLevelItem(1)->toolTip(kStatusColumn), "Firmware upgrade successful!");
 }
 
-TEST_F(MainWindowTest, ClosingWhileSeveralRunsGoOnAsksWithTheirCountAndCancelKeepsTheWindow) {
+TEST_F(MainWindowTest, ClosingWhileSeveralRunsGoOnAsksWithTheirCountAndOnceTheyHaveEndedNot) {
   AnsweringWindow window;
   window.OnInitDialog();
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   g_upgradeRunning = 1;
+  g_manyRunsUnderWay = true;
   g_manyRunsLeft = 3;
   window.messages.clear();
   window.answers.push_back(MessageChoice::kCancel);
   window.reject();
-  g_upgradeRunning = 0;
-  g_manyRunsLeft = 0;
   ASSERT_EQ(window.messages.size(), 1u);
   EXPECT_EQ(window.messages[0].rfind("3 upgrades are in progress or waiting.", 0), 0u);
   EXPECT_TRUE(window.isVisible());
+  // Every run has ended, their summary up: the window closes without a question.
+  g_manyRunsLeft = 0;
+  window.reject();
+  g_upgradeRunning = 0;
+  g_manyRunsUnderWay = false;
+  EXPECT_EQ(window.messages.size(), 1u);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace

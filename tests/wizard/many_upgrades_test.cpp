@@ -184,6 +184,17 @@ TEST_F(ManyRunsTest, OneQuestionAndOnePasswordForAllThenEachRowShowsItsOwnEndAnd
   const std::string& summary = messages[1];
   EXPECT_NE(summary.find("Succeeded: 2\nFailed: 2\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("could not be read): 0"), std::string::npos) << summary;
+  // Its details: each device's journal in turn, headed by its MAC and address.
+  ASSERT_EQ(window_.MessageDetails().size(), 1u);
+  const std::string details = window_.MessageDetails()[0];
+  std::vector<int> byRow = {2, 3, 4, 6};
+  std::sort(byRow.begin(), byRow.end(), [this](int a, int b) { return rowOf_[a] < rowOf_[b]; });
+  std::size_t from = 0;
+  for (int last : byRow) {
+    from = details.find("=== " + Mac(last) + " at " + DeviceDotted(last) + " ===", from);
+    ASSERT_NE(from, std::string::npos) << Mac(last) << " in:\n" << details;
+  }
+  EXPECT_NE(details.find(kAccessDeniedText), std::string::npos);
   EXPECT_EQ(MostRunsAtOnce(), 2);
   // The page is the user's again, Next counting the rows still chosen.
   for (Control usable : {Control::SearchButton, Control::BackButton, Control::AutoSearchOption,
@@ -240,16 +251,22 @@ TEST_P(ManyQuestionTest, DowngradesAndReinstallsAreNamedApartAndMakeCancelTheDef
 
 INSTANTIATE_TEST_SUITE_P(
     Verdicts, ManyQuestionTest,
-    testing::Values(
-        QuestionCase{"OnlyUpgrades", {VersionDeviceOlder, VersionDeviceOlder},
-                     MessageButtons::kOkCancel, {}},
-        QuestionCase{"OneDowngrade", {VersionDeviceOlder, VersionDeviceNewer},
-                     MessageButtons::kOkCancelDefaultCancel, {kManyDowngradeHeading}},
-        QuestionCase{"OneReinstall", {VersionSame, VersionDeviceOlder},
-                     MessageButtons::kOkCancelDefaultCancel, {kManyReinstallHeading}},
-        QuestionCase{"Both", {VersionSame, VersionDeviceNewer},
-                     MessageButtons::kOkCancelDefaultCancel,
-                     {kManyDowngradeHeading, kManyReinstallHeading}}),
+    testing::Values(QuestionCase{"OnlyUpgrades",
+                                 {VersionDeviceOlder, VersionDeviceOlder},
+                                 MessageButtons::kOkCancel,
+                                 {}},
+                    QuestionCase{"OneDowngrade",
+                                 {VersionDeviceOlder, VersionDeviceNewer},
+                                 MessageButtons::kOkCancelDefaultCancel,
+                                 {kManyDowngradeHeading}},
+                    QuestionCase{"OneReinstall",
+                                 {VersionSame, VersionDeviceOlder},
+                                 MessageButtons::kOkCancelDefaultCancel,
+                                 {kManyReinstallHeading}},
+                    QuestionCase{"Both",
+                                 {VersionSame, VersionDeviceNewer},
+                                 MessageButtons::kOkCancelDefaultCancel,
+                                 {kManyDowngradeHeading, kManyReinstallHeading}}),
     [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
 
 }  // namespace
@@ -259,8 +276,8 @@ namespace {
 // Every run looks for its device after the restart at the same time as the others: each finds
 // its own, however the answers of all the devices come in.
 TEST_F(ManyRunsTest, RunsThatSearchAtOnceEachFindTheirOwnDevice) {
-  ListAndSelectAll({Device(2), Device(3), Device(4), Device(5), Device(6), Device(7), Device(8),
-                    Device(9)});
+  ListAndSelectAll(
+      {Device(2), Device(3), Device(4), Device(5), Device(6), Device(7), Device(8), Device(9)});
   ASSERT_EQ(StartManyUpgrades(window_, window_.ListSelectedRows(Control::DeviceList)), 0);
   WaitForTheRunsToEnd();
   for (int last = 2; last <= 9; ++last) {

@@ -186,6 +186,20 @@ MessageChoice RecordingWindow::MessageBox(const char* text, MessageButtons butto
   return answer;
 }
 
+MessageChoice RecordingWindow::MessageBoxWithDetails(const char* text, MessageButtons buttons,
+                                                     const std::string& details) {
+  {
+    std::lock_guard lock(mutex_);
+    details_.push_back(details);
+  }
+  return MessageBox(text, buttons);
+}
+
+std::vector<std::string> RecordingWindow::MessageDetails() const {
+  std::lock_guard lock(mutex_);
+  return details_;
+}
+
 void RecordingWindow::QueueAnswers(std::vector<MessageChoice> answers) {
   std::lock_guard lock(mutex_);
   answers_.insert(answers_.end(), answers.begin(), answers.end());
@@ -238,6 +252,7 @@ std::vector<std::string> RecordingWindow::Messages() const {
 void RecordingWindow::Clear() {
   std::lock_guard lock(mutex_);
   calls_.clear();
+  details_.clear();
 }
 
 std::string RecordingWindow::Text(Control control) const {

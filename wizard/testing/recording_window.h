@@ -49,6 +49,9 @@ class RecordingWindow : public WindowOps {
   void SetCheck(Control control, bool checked) override;
   void SetWaitCursor(bool on) override;
   MessageChoice MessageBox(const char* text, MessageButtons buttons) override;
+  // Recorded as MessageBox, its details kept in MessageDetails.
+  MessageChoice MessageBoxWithDetails(const char* text, MessageButtons buttons,
+                                      const std::string& details) override;
   // Recorded as "Attention".
   void RequestAttention() override;
   // Recorded as "PasswordPrompt"; answered by the function the test gives (it may fill the
@@ -65,6 +68,8 @@ class RecordingWindow : public WindowOps {
   [[nodiscard]] std::vector<std::string> Log() const;
   [[nodiscard]] std::vector<int> ProgressPositions() const;
   [[nodiscard]] std::vector<std::string> Messages() const;
+  // The details of each message shown with details, in order.
+  [[nodiscard]] std::vector<std::string> MessageDetails() const;
   void Clear();
 
   // The state the calls left.
@@ -90,6 +95,7 @@ class RecordingWindow : public WindowOps {
   mutable std::mutex mutex_;
   std::vector<WindowCall> calls_;
   std::deque<MessageChoice> answers_;
+  std::vector<std::string> details_;
   PasswordPrompt passwordPrompt_;
   std::map<Control, std::string> texts_;
   std::map<Control, bool> visible_;
