@@ -975,7 +975,7 @@ Unbestätigt (die Firmware wurde gesendet, ihre neue Version konnte nicht gelese
 Die Details jedes Geräts finden Sie unter „Details einblenden...“.</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="73"/>
+        <location filename="../../wizard/wizard_texts.h" line="74"/>
         <source>%d upgrades are in progress or waiting. Closing now can leave those VQ7310 devices unusable. Close anyway?</source>
         <translation>%d Upgrades laufen oder warten noch. Wenn Sie jetzt schließen, können diese VQ7310-Geräte unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
