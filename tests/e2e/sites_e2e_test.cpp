@@ -233,7 +233,9 @@ TEST_F(CrowdEndToEnd, EveryDeviceThatNeedsTheUpgradeIsUpgradedAtOnceEachRowWithI
   // One question, naming each chosen device and no other, then the summary.
   ASSERT_EQ(window_->messages.size(), 2u);
   const std::string& question = window_->messages[0];
-  EXPECT_EQ(question.rfind(Question(kManyQuestionFormat, "").substr(0, 30), 0), 0u) << question;
+  char opening[256] = {};
+  std::snprintf(opening, sizeof opening, kManyQuestionFormat, 6);
+  EXPECT_EQ(question.rfind(opening, 0), 0u) << question;
   for (const Member& member : crowd_) {
     EXPECT_EQ(question.find(member.scenario.address) != std::string::npos, !member.cell.empty())
         << member.scenario.address << " in: " << question;
