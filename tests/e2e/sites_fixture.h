@@ -143,6 +143,10 @@ class SitesEndToEnd : public WizardEndToEnd {
   void TearDown() override {
     WizardEndToEnd::TearDown();
     sites_.clear();
+    // The adapters chosen are the window's, kept while the program runs: the next test in
+    // this process starts as a program does.
+    g_adapters.listed.clear();
+    g_adapters.searched = {0};
   }
 
   Site& SiteAt(int index) { return *sites_[static_cast<std::size_t>(index)]; }
