@@ -819,7 +819,9 @@ int main(int argc, char** argv) {
   Options options;
 
   CLI::App* list = app.add_subcommand("list", "Search the network and list the VQ7310s found");
-  list->add_option("--adapter", options.adapter, "the adapter to search from, by name or address");
+  list->add_option("--adapter", options.adapter,
+                   "search from this adapter only, by name or address (default: every adapter "
+                   "at once)");
   list->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* show = app.add_subcommand("show", "Check one VQ7310 at its address, without a search");
@@ -827,7 +829,8 @@ int main(int argc, char** argv) {
       ->required()
       ->expected(1);
   show->add_option("--adapter", options.adapter,
-                   "the adapter to reach it from, by name or address");
+                   "reach it through this adapter, by name or address (default: the adapter of "
+                   "its network)");
   show->add_flag("--json", options.json, "one JSON object per line");
 
   CLI::App* upgrade = app.add_subcommand("upgrade", "Upgrade VQ7310s to the firmware carried");
@@ -838,7 +841,8 @@ int main(int argc, char** argv) {
   addresses->excludes(all);
   all->excludes(addresses);
   upgrade->add_option("--adapter", options.adapter,
-                      "the adapter to reach them from, by name or address");
+                      "search and reach the devices through this adapter only, by name or "
+                      "address (default: every adapter at once)");
   upgrade->add_flag("-y,--yes", options.yes, "do not ask before upgrading");
   upgrade->add_flag("--allow-downgrade", options.allowDowngrade,
                     "also install the carried firmware on typed devices that run newer "

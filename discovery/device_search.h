@@ -78,10 +78,10 @@ inline constexpr char kSameMacNoteEndText[] = USER_TEXT(
 [[nodiscard]] std::string SearchedAdapterLabel(const std::vector<AdapterInfo>& adapters,
                                                std::uint32_t address);
 // The message for a search that found nothing: kNoDevicesFoundText, the adapters searched
-// (`searched`, their labels) where the computer has more than one, then each likely cause. otherAdapterCause
-// is the last one, when the computer has more than one adapter and the search was made from
-// only one of them (or from adapters not named), in the words of the program that searched (how
-// its user chooses another adapter or all of them).
+// (`searched`, their labels) where the computer has more than one, then each likely cause.
+// otherAdapterCause is the last one, when the computer has more than one adapter and the
+// search was made from only one of them (or from adapters not named), in the words of the
+// program that searched (how its user chooses another adapter or all of them).
 [[nodiscard]] std::string NoDevicesFoundMessage(
     FirewallService firewall, int adapterCount, const std::vector<std::string>& searched,
     const char* otherAdapterCause = kOtherAdapterCauseText);

@@ -13,11 +13,29 @@ namespace {
 
 constexpr std::int32_t kCapacity = 4;
 
-// A datagram in a buffer of exactly its length, so that any read past it is caught.
+// A datagram in a buffer of exactly its length, so that any read past it is caught; heard on
+// `adapter` (0: not known).
 AnswerOutcome Take(DiscoveryRun* run, const std::uint8_t* data, std::size_t length,
-                   DeviceRecord* candidate) {
+                   DeviceRecord* candidate, std::uint32_t adapter = 0) {
   std::vector<unsigned char> datagram(data, data + length);
-  return TakeDiscoveryAnswer(run, datagram.data(), static_cast<int>(length), candidate);
+  return TakeDiscoveryAnswer(run, datagram.data(), static_cast<int>(length), candidate, adapter);
+}
+
+// The adapters a record names: the first ones, each once, none of them 0.
+bool HeardOnIsWellFormed(const DeviceRecord& record) {
+  if (record.heardOn[0] == 0) return false;
+  for (int i = 1; i < kMaxHeardOn; ++i) {
+    if (record.heardOn[i] == 0) {
+      for (int j = i; j < kMaxHeardOn; ++j) {
+        if (record.heardOn[j] != 0) return false;
+      }
+      return true;
+    }
+    for (int j = 0; j < i; ++j) {
+      if (record.heardOn[j] == record.heardOn[i]) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -29,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t slices = size < 64 ? size : 64;
   for (std::size_t offset = 0; offset <= slices && offset <= size; ++offset) {
     const std::size_t before = search.candidates.size();
-    const AnswerOutcome outcome = Take(&search, data + offset, size - offset, &candidate);
+    // More adapters than a record names, each slice heard on one of them: the same answer
+    // comes again on others.
+    const auto adapter = static_cast<std::uint32_t>(1 + offset % (kMaxHeardOn + 2));
+    const AnswerOutcome outcome = Take(&search, data + offset, size - offset, &candidate, adapter);
     const std::size_t after = search.candidates.size();
     if (outcome == AnswerOutcome::kTargetFound ||
         (outcome == AnswerOutcome::kCollected) != (after == before + 1) ||
@@ -46,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<DeviceRecord>& table = search.candidates;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (HasKnownMacPrefix(table[i].mac) != 1) {
+    if (HasKnownMacPrefix(table[i].mac) != 1 || !HeardOnIsWellFormed(table[i])) {
       __builtin_trap();
     }
     for (std::size_t j = 0; j < i; ++j) {

@@ -657,7 +657,8 @@ TEST_P(LeftOutTest, EveryDeviceLeftOutIsNamedWithItsReason) {
   EXPECT_EQ(text.exitCode, c.exitCode) << text.err;
   for (const auto& [address, reason] : c.reasons) {
     EXPECT_NE(text.err.find(address + ": Left out: "), std::string::npos) << text.err;
-    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out  vqc0\n"))) << text.out;
+    EXPECT_TRUE(std::regex_search(text.out, std::regex(address + " .* left out  vqc0\n")))
+        << text.out;
   }
   EXPECT_EQ(text.err.find(NothingToUpgradeText()) != std::string::npos, c.nothingToUpgrade)
       << text.err;
@@ -1058,6 +1059,31 @@ TEST_F(CtlTest, ListAndUpgradeAllSearchEveryAdapterAndRunEachDeviceThroughItsOwn
     }
     EXPECT_GE(queries, address == std::string("10.214.0.3") ? 4 : 5) << address;
   }
+}
+
+TEST_F(CtlTest, AnAdapterWhosePortIsHeldIsNamedAndTheSearchGoesOnFromTheOthers) {
+  ASSERT_TRUE(MakeTwoMoreAdapters());
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--address", "10.215.0.2"}));
+  const int held = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(5200);
+  ASSERT_EQ(inet_pton(AF_INET, "10.215.0.1", &local.sin_addr), 1);
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+
+  const ChildResult run = Ctl({"list", "--json"}, kQuickLimitSeconds);
+  close(held);
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("Cannot open the discovery socket, UDP port 5200, on vqf0 (10.215.0.1). "
+                         "Another program, such as the wizard, may be holding it. The search "
+                         "goes on from the other adapters."),
+            std::string::npos)
+      << run.err;
+  const std::map<std::string, json> devices = ByAddress(JsonLines(run.out), "device");
+  EXPECT_EQ(devices.size(), 1u) << run.out;
+  EXPECT_EQ(devices.count("10.213.0.2"), 1u) << run.out;
 }
 
 TEST_F(CtlTest, ATypedAddressIsReachedThroughTheAdapterOfItsNetworkAndTheOutputSaysWhich) {

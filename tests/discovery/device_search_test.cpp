@@ -51,11 +51,8 @@ TEST_P(NoDevicesFoundFrom, NamesTheAdaptersSearchedThenTheLikelyCauses) {
 INSTANTIATE_TEST_SUITE_P(
     Adapters, NoDevicesFoundFrom,
     ::testing::Values(
-        SearchedCase{"TheOnlyAdapterGoesWithoutSaying",
-                     FirewallService::kNone,
-                     1,
-                     {"eth0 (10.0.0.2)"},
-                     {}},
+        SearchedCase{
+            "TheOnlyAdapterGoesWithoutSaying", FirewallService::kNone, 1, {"eth0 (10.0.0.2)"}, {}},
         SearchedCase{"OneOfTwoAdaptersPointsToTheOther",
                      FirewallService::kUfw,
                      2,

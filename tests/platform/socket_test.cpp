@@ -286,6 +286,40 @@ TEST_F(Sockets, TheSendQueueCountsWhatThePeerHasNotAcknowledgedUntilItReadsOrRes
 
 namespace {
 
+// Two local pairs stand for two adapters' sockets: the wait ends when either has a datagram,
+// saying which, else at its time limit; a closed handle among them fails it at once.
+TEST_F(Sockets, AWaitOnSeveralSocketsSaysWhichCanBeReadOrTimesOut) {
+  SocketHandle ends[4] = {kInvalidSocket, kInvalidSocket, kInvalidSocket, kInvalidSocket};
+  ASSERT_EQ(SocketCreateLocalPair(&ends[0], &ends[1]), 0);
+  ASSERT_EQ(SocketCreateLocalPair(&ends[2], &ends[3]), 0);
+  SocketGuard guards[4] = {{ends[0]}, {ends[1]}, {ends[2]}, {ends[3]}};
+  const SocketHandle waited[2] = {ends[1], ends[3]};
+  bool readable[2] = {true, true};
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SocketWaitReadable(waited, 2, readable, 200000), 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+  EXPECT_FALSE(readable[0] || readable[1]);
+
+  EXPECT_EQ(SocketSendTo(ends[2], "x", 1, 0, 0), 1);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SocketWaitReadable(waited, 2, readable, 2000000), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(readable[0]);
+  EXPECT_TRUE(readable[1]);
+
+  const SocketHandle closed = SocketCreateUdp();
+  SocketClose(closed);
+  const SocketHandle withClosed[2] = {ends[1], closed};
+  const SocketHandle withInvalid[2] = {ends[1], kInvalidSocket};
+  for (const SocketHandle* handles : {withClosed, withInvalid}) {
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SocketWaitReadable(handles, 2, readable, 2000000), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(SocketLastFailure(), SocketFailure::kFailed);
+  }
+}
+
 TEST_F(Sockets, ALocalPairCarriesEachDatagramWholeToTheOtherEndWhateverItsDestination) {
   SocketHandle first = kInvalidSocket;
   SocketHandle second = kInvalidSocket;
