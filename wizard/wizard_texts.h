@@ -17,6 +17,13 @@ inline constexpr char kNoAdapterText[] = USER_TEXT(
 inline constexpr char kLocalAddressFormat[] = USER_TEXT("VQ7310", "Your computer's IP Address: %s");
 // The adapter list's first row with several adapters: the search goes out from every one.
 inline constexpr char kAllAdaptersText[] = USER_TEXT("VQ7310", "All adapters");
+// The last likely cause of a search from one of several adapters that found nothing, in the
+// window's words: how the user goes back to search from another adapter or from all of them.
+inline constexpr char kChooseOtherAdapterCauseText[] = USER_TEXT(
+    "VQ7310",
+    "This computer has more than one network adapter, and the one chosen on the first page may "
+    "not be the one on the network of your VQ7310: press Back to choose another, or \"All "
+    "adapters\".");
 inline constexpr char kAdapterPromptText[] = USER_TEXT(
     "VQ7310",
     "Select which network adapter is connected to the same network as your VQ7310 device");

@@ -5,6 +5,7 @@
 #include "discovery/device_search.h"
 #include "upgrade/upgrade_sequence.h"
 #include "wizard/window_ops.h"
+#include "wizard/wizard_texts.h"
 
 // The search worker; `window` is the WindowOps of the main window. The searching view with the
 // busy cursor (as Start Search has already set it), the search, then EndSearchView. Ends by
@@ -14,7 +15,8 @@ void SearchThread(void* window);
 // on every open channel of the window at once, with a journal of its own, the devices found listed
 // into the table (its first kMaxDevices), then what the search tells (TellSearchOutcome), saying
 // how many were not shown.
-void RunListedSearch(WindowOps& window, const char* otherAdapterCause = kOtherAdapterCauseText);
+void RunListedSearch(WindowOps& window,
+                     const char* otherAdapterCause = kChooseOtherAdapterCauseText);
 // The locate page as every search leaves it: the bar back at 0 and hidden with the status line,
 // the list shown, the option buttons, Start Search and Back usable again, Next left disabled
 // until a row is chosen or the address boxes are completed again, and the arrow cursor.

@@ -616,7 +616,7 @@ Das Befehlszeilenprogramm führt alle gefundenen Geräte auf: vq7310ctl list</tr
     </message>
     <message>
         <location filename="../../upgrade/upgrade_texts.h" line="17"/>
-        <location filename="../../wizard/wizard_texts.h" line="26"/>
+        <location filename="../../wizard/wizard_texts.h" line="33"/>
         <source>Connecting ...</source>
         <translation>Verbindung wird aufgebaut ...</translation>
     </message>
@@ -885,22 +885,27 @@ Bitte verbinden Sie diesen Computer mit dem Netzwerk Ihres VQ7310.</translation>
         <translation>Alle Adapter</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="20"/>
+        <location filename="../../wizard/wizard_texts.h" line="22"/>
+        <source>This computer has more than one network adapter, and the one chosen on the first page may not be the one on the network of your VQ7310: press Back to choose another, or &quot;All adapters&quot;.</source>
+        <translation>Dieser Computer hat mehr als einen Netzwerkadapter, und der auf der ersten Seite gewählte ist vielleicht nicht der im Netzwerk Ihres VQ7310: Wählen Sie mit „Zurück“ einen anderen oder „Alle Adapter“.</translation>
+    </message>
+    <message>
+        <location filename="../../wizard/wizard_texts.h" line="27"/>
         <source>Select which network adapter is connected to the same network as your VQ7310 device</source>
         <translation>Wählen Sie den Netzwerkadapter, der im Netzwerk Ihres VQ7310 ist</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="25"/>
+        <location filename="../../wizard/wizard_texts.h" line="32"/>
         <source>Locate VQ7310 device(s)</source>
         <translation>VQ7310-Gerät(e) finden</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="27"/>
+        <location filename="../../wizard/wizard_texts.h" line="34"/>
         <source>Upgrading firmware ...</source>
         <translation>Firmware wird aktualisiert ...</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="33"/>
+        <location filename="../../wizard/wizard_texts.h" line="40"/>
         <source>UDP port 5200 on this network adapter, where the answers of the devices arrive, is held by another program: vq7310ctl, or this wizard started by another user of this computer.
 
 End that program, then press Next again.</source>
@@ -909,7 +914,7 @@ End that program, then press Next again.</source>
 Beenden Sie dieses Programm und klicken Sie dann erneut auf „Weiter“.</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="38"/>
+        <location filename="../../wizard/wizard_texts.h" line="45"/>
         <source>UDP port 5200 on this network adapter, where the answers of the devices arrive, cannot be opened.
 
 Check that the adapter is still connected, then press Next again.</source>

@@ -13,6 +13,7 @@
 #include "link/firmware_images.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
+#include "tests/app/adapter_fixture.h"
 #include "tests/support/device_fixture.h"
 #include "wizard/device_list.h"
 #include "wizard/testing/recording_window.h"
@@ -265,6 +266,23 @@ TEST_F(DeviceSearch, ASecondSearchReplacesTheFirstOnesTableAndList) {
     EXPECT_EQ(log[static_cast<std::size_t>(i)].rfind("Progress", 0), std::string::npos);
   }
   ExpectPageRestored(window);
+}
+
+// One adapter of two searched, nothing found: the message names it and says how to search
+// from another adapter or from all of them.
+TEST_F(DeviceSearch, NothingFoundFromOneOfTwoAdaptersSaysHowToSearchFromAllOfThem) {
+  ASSERT_TRUE(MakeAdapters(2));
+  g_adapters.searched = {kFirstAdapterHost};
+  ASSERT_EQ(WindowChannel(0).Open(kFirstAdapterHost), 0);
+  SearchWindow window;
+  SearchThread(&window);
+  EXPECT_EQ(g_deviceCount, 0);
+  ASSERT_EQ(window.Messages().size(), 1u);
+  const std::string message = window.Messages()[0];
+  const std::string ending = "press Back to choose another, or \"All adapters\".";
+  EXPECT_EQ(message.rfind(kNoDevicesFoundText, 0), 0u) << message;
+  EXPECT_NE(message.find("vqa0 (10.214.0.1)"), std::string::npos) << message;
+  EXPECT_EQ(message.substr(message.size() - ending.size()), ending) << message;
 }
 
 // ---- What the user is told when nothing is found.
