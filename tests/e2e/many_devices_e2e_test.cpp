@@ -124,8 +124,7 @@ TEST_F(ManyDevicesEndToEnd, TheKeyboardAloneChoosesTheRowsAndStartsTheirRuns) {
       [this] { return g_upgradeRunning == 0 && Enabled(Control::SearchButton); }, kWaitMs))
       << "the runs did not end";
   ASSERT_EQ(window_->messages.size(), 2u);
-  EXPECT_NE(window_->messages[1].find("Succeeded: 3\n"), std::string::npos)
-      << window_->messages[1];
+  EXPECT_NE(window_->messages[1].find("Succeeded: 3\n"), std::string::npos) << window_->messages[1];
   EXPECT_EQ(promptFieldsAtOpen_.size(), 1u);
 }
 
