@@ -90,5 +90,43 @@ TEST_F(ManyDevicesEndToEnd, TheRowsThatNeedTheUpgradeGoTogetherWithOnePasswordAn
   EXPECT_TRUE(Enabled(Control::BackButton));
 }
 
+// By the keyboard alone: Tab to the list, Shift with an arrow key, Alt and the select button's
+// mnemonic, Enter for Next, the password typed and Enter.
+TEST_F(ManyDevicesEndToEnd, TheKeyboardAloneChoosesTheRowsAndStartsTheirRuns) {
+  ASSERT_NO_FATAL_FAILURE(StartDevices({Device(2), Device(3, "secret"), Device(4)}));
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_NO_FATAL_FAILURE(GoToLocatePage());
+  ASSERT_NO_FATAL_FAILURE(Search());
+  ASSERT_EQ(Devices()->topLevelItemCount(), 3);
+
+  for (int tabs = 0; tabs < 12 && QApplication::focusWidget() != Devices(); ++tabs) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), Devices());
+  QTest::keyClick(Devices(), Qt::Key_Down);
+  QTest::keyClick(Devices(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(Devices()->selectionModel()->selectedRows().size(), 2);
+  EXPECT_EQ(Text(Control::NextButton), "Upgrade 2 devices >");
+  QTest::keyClick(window_.get(), Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return Devices()->selectionModel()->selectedRows().size() == 3; }, kWaitMs));
+  EXPECT_EQ(Text(Control::NextButton), "Upgrade 3 devices >");
+  // The mnemonic leaves the keyboard in the list, where Enter is Next.
+  ASSERT_EQ(QApplication::focusWidget(), Devices());
+
+  window_->messages.clear();
+  promptsByKeys_ = true;
+  promptAnswers_.push_back({"secret", true});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [this] { return g_upgradeRunning == 0 && Enabled(Control::SearchButton); }, kWaitMs))
+      << "the runs did not end";
+  ASSERT_EQ(window_->messages.size(), 2u);
+  EXPECT_NE(window_->messages[1].find("Succeeded: 3\n"), std::string::npos) << window_->messages[1];
+  EXPECT_EQ(promptFieldsAtOpen_.size(), 1u);
+}
+
 }  // namespace
 }  // namespace e2e
