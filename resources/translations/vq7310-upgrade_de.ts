@@ -311,7 +311,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
     </message>
     <message>
         <location filename="../../app/main_window_template.h" line="67"/>
-        <location filename="../../wizard/wizard_texts.h" line="28"/>
+        <location filename="../../wizard/wizard_texts.h" line="35"/>
         <source>Searching network ...</source>
         <translation>Netzwerk wird durchsucht ...</translation>
     </message>
@@ -923,47 +923,47 @@ Check that the adapter is still connected, then press Next again.</source>
 Prüfen Sie, ob der Adapter noch verbunden ist, und klicken Sie dann erneut auf „Weiter“.</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="44"/>
+        <location filename="../../wizard/wizard_texts.h" line="51"/>
         <source>Upgrade %d devices &gt;</source>
         <translation>Upgrade für %d Geräte &gt;</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="49"/>
+        <location filename="../../wizard/wizard_texts.h" line="56"/>
         <source>Are you sure you want to upgrade these %d VQ7310 devices?</source>
         <translation>Möchten Sie diese %d VQ7310-Geräte wirklich aktualisieren?</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="50"/>
+        <location filename="../../wizard/wizard_texts.h" line="57"/>
         <source>WARNING: These devices run a newer firmware than this utility contains. Continuing will downgrade them:</source>
         <translation>WARNUNG: Auf diesen Geräten läuft eine neuere Firmware, als dieses Programm enthält. Wenn Sie fortfahren, wird ihre Firmware herabgestuft:</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="54"/>
+        <location filename="../../wizard/wizard_texts.h" line="61"/>
         <source>These devices appear to be up to date. Continuing will install the same firmware again:</source>
         <translation>Diese Geräte scheinen auf dem neuesten Stand zu sein. Wenn Sie fortfahren, wird dieselbe Firmware erneut installiert:</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="58"/>
+        <location filename="../../wizard/wizard_texts.h" line="65"/>
         <source>These devices will not be upgraded:</source>
         <translation>Diese Geräte werden nicht aktualisiert:</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="61"/>
+        <location filename="../../wizard/wizard_texts.h" line="68"/>
         <source>None of the chosen devices can be upgraded:</source>
         <translation>Keines der gewählten Geräte kann aktualisiert werden:</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="63"/>
+        <location filename="../../wizard/wizard_texts.h" line="70"/>
         <source>Waiting for its turn</source>
         <translation>Wartet, bis es an der Reihe ist</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="64"/>
+        <location filename="../../wizard/wizard_texts.h" line="71"/>
         <source>Not upgraded: %s</source>
         <translation>Nicht aktualisiert: %s</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="67"/>
+        <location filename="../../wizard/wizard_texts.h" line="74"/>
         <source>The upgrade of %d VQ7310 devices has ended.
 
 Succeeded: %d
@@ -980,7 +980,7 @@ Unbestätigt (die Firmware wurde gesendet, ihre neue Version konnte nicht gelese
 Die Details jedes Geräts finden Sie unter „Details einblenden...“.</translation>
     </message>
     <message>
-        <location filename="../../wizard/wizard_texts.h" line="74"/>
+        <location filename="../../wizard/wizard_texts.h" line="81"/>
         <source>%d upgrades are in progress or waiting. Closing now can leave those VQ7310 devices unusable. Close anyway?</source>
         <translation>%d Upgrades laufen oder warten noch. Wenn Sie jetzt schließen, können diese VQ7310-Geräte unbrauchbar werden. Trotzdem schließen?</translation>
     </message>
