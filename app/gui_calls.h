@@ -7,8 +7,9 @@
 // wakes that worker alone. A posted call, progress positions and repaints do not wait: while
 // one is still queued, a newer position for the same control replaces it (the latest position
 // wins), a second repaint is dropped, and the GUI thread repaints at most once per frame
-// (kRepaintIntervalMs), later repaints being held until the next frame. Everything queued runs in the order it was queued, so a call that waits finds
-// the progress posted before it already applied.
+// (kRepaintIntervalMs), later repaints being held until the next frame. Everything queued runs in
+// the order it was queued, so a call that waits finds the progress posted before it already
+// applied.
 //
 // The hand-off goes through nothing but the mutex, the condition variable and the pipe, so a
 // race detector sees each call pass from the worker to the GUI thread and back; the worker
