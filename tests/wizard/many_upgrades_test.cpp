@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {VersionSame, VersionDeviceNewer},
                                  MessageButtons::kOkCancelDefaultCancel,
                                  {kManyDowngradeHeading, kManyReinstallHeading}}),
-    [](const testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<QuestionCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
 
