@@ -247,7 +247,8 @@ std::string RefusedLines(const std::vector<ChosenRow>& rows) {
   std::string lines;
   for (const ChosenRow& chosen : rows) {
     if (chosen.refusal) {
-      lines += "\n" + MacText(chosen.record) + "  " + AddressText(chosen.record.address) + ": " +
+      lines += '\n';
+      lines += MacText(chosen.record) + "  " + AddressText(chosen.record.address) + ": " +
                chosen.refusal.message;
     }
   }
@@ -289,7 +290,8 @@ std::string ManyDevicesQuestion(const std::vector<ChosenRow>& rows) {
     std::string& into = chosen.record.versionStatus == VersionDeviceNewer ? downgrades
                         : chosen.record.versionStatus == VersionSame      ? reinstalls
                                                                           : upgrades;
-    into += "\n" + DeviceLine(chosen.record);
+    into += '\n';
+    into += DeviceLine(chosen.record);
   }
   std::string question = Formatted(kManyQuestionFormat, count);
   if (!upgrades.empty()) question += "\n" + upgrades;
