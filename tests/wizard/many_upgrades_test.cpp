@@ -302,9 +302,11 @@ struct AwakeCase {
   const char* name;
   // At 10.213.0.2: held as its upload begins until every other run has ended.
   DeviceScenario slow;
+  // At 10.213.0.3, .4 and .5.
   std::array<DeviceScenario, 3> others;
-  // How the slow row's status cell begins once its run has ended.
+  // How the slow row's status cell begins once its run has ended, then the others'.
   const char* slowEnd;
+  std::array<const char*, 3> otherEnds;
 };
 
 void PrintTo(const AwakeCase& row, std::ostream* out) {
@@ -330,6 +332,7 @@ class KeptAwakeTest : public ManyRunsTest, public testing::WithParamInterface<Aw
     ASSERT_EQ(line, "ready");
   }
   void TearDown() override {
+    letGo_ = true;
     window_.OnCellWritten(nullptr);
     ReleaseSleepInhibitor();
     loginManager_.Stop();
@@ -348,21 +351,22 @@ class KeptAwakeTest : public ManyRunsTest, public testing::WithParamInterface<Aw
   std::string folder_;
   platformtest::Child bus_;
   platformtest::Child loginManager_;
+  // The slow run: held at its upload, let go, and whether the lock was held as it got there.
+  std::atomic<bool> held_{false};
+  std::atomic<bool> letGo_{false};
+  std::atomic<int> lockAtUpload_{-1};
 };
 
 TEST_P(KeptAwakeTest, OneLockFromTheStartOfTheRunsUntilTheLastOneHasEnded) {
   const AwakeCase& row = GetParam();
   ListAndSelectAll({row.slow, row.others[0], row.others[1], row.others[2]});
   const int slowRow = rowOf_.at(2);
-  std::atomic<bool> held{false};
-  std::atomic<bool> letGo{false};
-  std::atomic<int> lockAtUpload{-1};
-  window_.OnCellWritten([&](int cellRow, int column, const std::string& text) {
-    if (cellRow != slowRow || column != kStatusColumn || text != kUploadingText || held) return;
-    lockAtUpload = SleepInhibitorHeld();
-    held = true;
+  window_.OnCellWritten([this, slowRow](int cellRow, int column, const std::string& text) {
+    if (cellRow != slowRow || column != kStatusColumn || text != kUploadingText || held_) return;
+    lockAtUpload_ = SleepInhibitorHeld();
+    held_ = true;
     const auto until = std::chrono::steady_clock::now() + kHoldLimit;
-    while (!letGo && std::chrono::steady_clock::now() < until) {
+    while (!letGo_ && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
@@ -375,16 +379,20 @@ TEST_P(KeptAwakeTest, OneLockFromTheStartOfTheRunsUntilTheLastOneHasEnded) {
 
   // The slow run is held at its upload while the others go to their ends.
   const auto until = std::chrono::steady_clock::now() + kHoldLimit;
-  while ((!held || g_manyRunsLeft.load() > 1) && std::chrono::steady_clock::now() < until) {
+  while ((!held_ || g_manyRunsLeft.load() > 1) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_TRUE(held) << "the slow run never began its upload";
+  EXPECT_TRUE(held_) << "the slow run never began its upload";
+  for (int other = 0; other < 3; ++other) {
+    EXPECT_EQ(StatusCell(3 + other).rfind(row.otherEnds[static_cast<std::size_t>(other)], 0), 0u)
+        << StatusCell(3 + other);
+  }
   EXPECT_EQ(g_manyRunsLeft.load(), 1) << "the other runs did not end";
-  EXPECT_EQ(lockAtUpload.load(), 1);
+  EXPECT_EQ(lockAtUpload_.load(), 1);
   EXPECT_EQ(SleepInhibitorHeld(), 1);
   const std::string early = NextReport(std::chrono::milliseconds(300));
   EXPECT_EQ(early, "") << "while the slow run is on";
-  letGo = true;
+  letGo_ = true;
   WaitForTheRunsToEnd();
 
   EXPECT_EQ(StatusCell(2).rfind(row.slowEnd, 0), 0u) << StatusCell(2);
@@ -394,16 +402,19 @@ TEST_P(KeptAwakeTest, OneLockFromTheStartOfTheRunsUntilTheLastOneHasEnded) {
   EXPECT_EQ(after, "") << "after the runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(SlowestRun, KeptAwakeTest,
-                         testing::Values(AwakeCase{"SucceedsAfterTheOthersFailedOrSucceeded",
-                                                   Device(2),
-                                                   {WithPassword(Device(3), "another"),
-                                                    FailingInstall(Device(4)), Device(5)},
-                                                   kUpgradeSucceededText},
-                                         AwakeCase{"FailsAfterTheOthersSucceeded",
-                                                   FailingInstall(Device(2)),
-                                                   {Device(3), Device(4), Device(5)},
-                                                   kUploadRejectedStatus}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SlowestRun, KeptAwakeTest,
+    testing::Values(
+        AwakeCase{"SucceedsAfterTheOthersFailedOrSucceeded",
+                  Device(2),
+                  {WithPassword(Device(3), "another"), FailingInstall(Device(4)), Device(5)},
+                  kUpgradeSucceededText,
+                  {kAccessDeniedText, kUploadRejectedStatus, kUpgradeSucceededText}},
+        AwakeCase{"FailsAfterTheOthersSucceeded",
+                  FailingInstall(Device(2)),
+                  {Device(3), Device(4), Device(5)},
+                  kUploadRejectedStatus,
+                  {kUpgradeSucceededText, kUpgradeSucceededText, kUpgradeSucceededText}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
