@@ -387,6 +387,7 @@ TEST_P(KeptAwakeTest, OneLockFromTheStartOfTheRunsUntilTheLastOneHasEnded) {
     EXPECT_EQ(StatusCell(3 + other).rfind(row.otherEnds[static_cast<std::size_t>(other)], 0), 0u)
         << StatusCell(3 + other);
   }
+  // Also what closing the window asks about: one run not ended.
   EXPECT_EQ(g_manyRunsLeft.load(), 1) << "the other runs did not end";
   EXPECT_EQ(lockAtUpload_.load(), 1);
   EXPECT_EQ(SleepInhibitorHeld(), 1);
@@ -396,6 +397,7 @@ TEST_P(KeptAwakeTest, OneLockFromTheStartOfTheRunsUntilTheLastOneHasEnded) {
   WaitForTheRunsToEnd();
 
   EXPECT_EQ(StatusCell(2).rfind(row.slowEnd, 0), 0u) << StatusCell(2);
+  EXPECT_EQ(g_manyRunsLeft.load(), 0);
   EXPECT_EQ(NextReport(), "released");
   EXPECT_EQ(SleepInhibitorHeld(), 0);
   const std::string after = NextReport(std::chrono::milliseconds(300));
