@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -16,6 +18,8 @@
 #include "link/link_texts.h"
 #include "platform/clock.h"
 #include "platform/firewall.h"
+#include "platform/sleep_inhibitor.h"
+#include "tests/platform/private_system_bus.h"
 #include "tests/support/device_fixture.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/device_list.h"
@@ -285,5 +289,134 @@ TEST_F(ManyRunsTest, RunsThatSearchAtOnceEachFindTheirOwnDevice) {
   }
   EXPECT_EQ(MostRunsAtOnce(), 8);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- The computer kept awake, with the stand-in login manager on a private system bus.
+
+constexpr auto kHoldLimit = std::chrono::seconds(60);
+
+struct AwakeCase {
+  const char* name;
+  // At 10.213.0.2: held as its upload begins until every other run has ended.
+  DeviceScenario slow;
+  // At 10.213.0.3, .4 and .5.
+  std::array<DeviceScenario, 3> others;
+  // How the slow row's status cell begins once its run has ended, then the others'.
+  const char* slowEnd;
+  std::array<const char*, 3> otherEnds;
+};
+
+void PrintTo(const AwakeCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class KeptAwakeTest : public ManyRunsTest, public testing::WithParamInterface<AwakeCase> {
+ protected:
+  void SetUp() override {
+    ManyRunsTest::SetUp();
+    char folder[] = "/tmp/vq7310-bus-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    const std::string socket = folder_ + "/bus";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    ASSERT_TRUE(bus_.Start({"/usr/bin/dbus-daemon", "--config-file=" VQ7310_PRIVATE_BUS_CONFIG,
+                            "--address=unix:path=" + socket, "--nofork", "--nopidfile",
+                            "--print-address=1"}));
+    std::string line;
+    ASSERT_TRUE(bus_.ReadLine(&line, platformtest::kStartLimit)) << "the bus did not start";
+    ASSERT_TRUE(loginManager_.Start({VQ7310_LOGIN_MANAGER_STANDIN, "grant"}));
+    ASSERT_TRUE(loginManager_.ReadLine(&line, platformtest::kStartLimit));
+    ASSERT_EQ(line, "ready");
+  }
+  void TearDown() override {
+    letGo_ = true;
+    window_.OnCellWritten(nullptr);
+    ReleaseSleepInhibitor();
+    loginManager_.Stop();
+    bus_.Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+    ManyRunsTest::TearDown();
+  }
+
+  // The stand-in's next report, "" when none came within the time.
+  std::string NextReport(std::chrono::milliseconds within = std::chrono::seconds(2)) {
+    std::string line;
+    return loginManager_.ReadLine(&line, within) ? line : std::string();
+  }
+
+  std::string folder_;
+  platformtest::Child bus_;
+  platformtest::Child loginManager_;
+  // The slow run: held at its upload, let go, and whether the lock was held as it got there.
+  std::atomic<bool> held_{false};
+  std::atomic<bool> letGo_{false};
+  std::atomic<int> lockAtUpload_{-1};
+};
+
+TEST_P(KeptAwakeTest, OneLockFromTheStartOfTheRunsUntilTheLastOneHasEnded) {
+  const AwakeCase& row = GetParam();
+  ListAndSelectAll({row.slow, row.others[0], row.others[1], row.others[2]});
+  const int slowRow = rowOf_.at(2);
+  window_.OnCellWritten([this, slowRow](int cellRow, int column, const std::string& text) {
+    if (cellRow != slowRow || column != kStatusColumn || text != kUploadingText || held_) return;
+    lockAtUpload_ = SleepInhibitorHeld();
+    held_ = true;
+    const auto until = std::chrono::steady_clock::now() + kHoldLimit;
+    while (!letGo_ && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+
+  ASSERT_EQ(StartManyUpgrades(window_, window_.ListSelectedRows(Control::DeviceList)), 0);
+  const std::string inhibit = NextReport();
+  EXPECT_EQ(inhibit.rfind("inhibit\tsleep\t", 0), 0u) << inhibit;
+  EXPECT_NE(inhibit.find(std::string("\t") + kSleepInhibitorReason + "\tblock"), std::string::npos)
+      << inhibit;
+
+  // The slow run is held at its upload while the others go to their ends.
+  const auto until = std::chrono::steady_clock::now() + kHoldLimit;
+  while ((!held_ || g_manyRunsLeft.load() > 1) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(held_) << "the slow run never began its upload";
+  for (int other = 0; other < 3; ++other) {
+    EXPECT_EQ(StatusCell(3 + other).rfind(row.otherEnds[static_cast<std::size_t>(other)], 0), 0u)
+        << StatusCell(3 + other);
+  }
+  // Also what closing the window asks about: one run not ended.
+  EXPECT_EQ(g_manyRunsLeft.load(), 1) << "the other runs did not end";
+  EXPECT_EQ(lockAtUpload_.load(), 1);
+  EXPECT_EQ(SleepInhibitorHeld(), 1);
+  const std::string early = NextReport(std::chrono::milliseconds(300));
+  EXPECT_EQ(early, "") << "while the slow run is on";
+  letGo_ = true;
+  WaitForTheRunsToEnd();
+
+  EXPECT_EQ(StatusCell(2).rfind(row.slowEnd, 0), 0u) << StatusCell(2);
+  EXPECT_EQ(g_manyRunsLeft.load(), 0);
+  EXPECT_EQ(NextReport(), "released");
+  EXPECT_EQ(SleepInhibitorHeld(), 0);
+  const std::string after = NextReport(std::chrono::milliseconds(300));
+  EXPECT_EQ(after, "") << "after the runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowestRun, KeptAwakeTest,
+    testing::Values(
+        AwakeCase{"SucceedsAfterTheOthersFailedOrSucceeded",
+                  Device(2),
+                  {WithPassword(Device(3), "another"), FailingInstall(Device(4)), Device(5)},
+                  kUpgradeSucceededText,
+                  {kAccessDeniedText, kUploadRejectedStatus, kUpgradeSucceededText}},
+        AwakeCase{"FailsAfterTheOthersSucceeded",
+                  FailingInstall(Device(2)),
+                  {Device(3), Device(4), Device(5)},
+                  kUploadRejectedStatus,
+                  {kUpgradeSucceededText, kUpgradeSucceededText, kUpgradeSucceededText}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

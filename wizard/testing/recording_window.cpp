@@ -85,12 +85,24 @@ void RecordingWindow::ListInsertRow(Control control, int row, const char* text, 
 }
 
 void RecordingWindow::ListSetCellText(Control control, int row, int column, const char* text) {
-  std::lock_guard lock(mutex_);
-  auto& rows = rows_[control];
-  if (row >= 0 && row < static_cast<int>(rows.size())) {
-    rows[static_cast<std::size_t>(row)].cells[column] = text;
+  CellWritten written;
+  {
+    std::lock_guard lock(mutex_);
+    auto& rows = rows_[control];
+    if (row >= 0 && row < static_cast<int>(rows.size())) {
+      rows[static_cast<std::size_t>(row)].cells[column] = text;
+    }
+    Record({"ListSetCell", control, row, column, 0, text});
+    written = cellWritten_;
   }
-  Record({"ListSetCell", control, row, column, 0, text});
+  if (written) {
+    written(row, column, text);
+  }
+}
+
+void RecordingWindow::OnCellWritten(CellWritten written) {
+  std::lock_guard lock(mutex_);
+  cellWritten_ = std::move(written);
 }
 
 int RecordingWindow::ListGetCellText(Control control, int row, int column, char* buffer,

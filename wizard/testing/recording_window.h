@@ -60,6 +60,11 @@ class RecordingWindow : public WindowOps {
   using PasswordPrompt = std::function<MessageChoice(char* password, int capacity)>;
   void SetPasswordPrompt(PasswordPrompt prompt);
 
+  // Called after each cell is written, on the writer's thread and with no lock held, so that a
+  // test can hold the writer there (a run at one of its steps) and look at the window.
+  using CellWritten = std::function<void(int row, int column, const std::string& text)>;
+  void OnCellWritten(CellWritten written);
+
   // The answers the next message boxes get, in order; OK once the queue is empty.
   void QueueAnswers(std::vector<MessageChoice> answers);
 
@@ -97,6 +102,7 @@ class RecordingWindow : public WindowOps {
   std::deque<MessageChoice> answers_;
   std::vector<std::string> details_;
   PasswordPrompt passwordPrompt_;
+  CellWritten cellWritten_;
   std::map<Control, std::string> texts_;
   std::map<Control, bool> visible_;
   std::map<Control, bool> enabled_;
