@@ -22,8 +22,9 @@
 // non-zero otherwise). The figure is the time from the click to that paint against the bound
 // the search is built to keep: its listening window plus one status page's time limit (a
 // search ends within its window plus one limit for every kMaxProbesAtOnce devices that never
-// answer). Each round prints when the window ended and how long the probes and the list took
-// after it; the median over the rounds and its ratio to the bound are printed last.
+// answer). Each round prints when the window ended, how long the probes took after it (to the
+// list's first cell) and the rows and their paint after them; the median over the rounds and its
+// ratio to the bound are printed last.
 #include <unistd.h>
 
 #include <QApplication>
@@ -127,8 +128,16 @@ std::vector<SiteDevice> Crowd() {
 // to the window's end, after which the rows come.
 std::atomic<bool> g_windowEnded{false};
 std::atomic<SteadyClock::rep> g_windowEnd{0};
+// The first cell of the list written after the window: the probes have ended.
+std::atomic<SteadyClock::rep> g_firstCell{0};
 class BenchWindow : public CTovianDlg {
  public:
+  void ListSetCellText(Control control, int row, int column, const char* text) override {
+    if (control == Control::DeviceList && g_windowEnded && g_firstCell == 0) {
+      g_firstCell = SteadyClock::now().time_since_epoch().count();
+    }
+    CTovianDlg::ListSetCellText(control, row, column, text);
+  }
   void SetProgress(Control control, int position) override {
     if (position == kSearchWindowProgress && !g_windowEnded.exchange(true)) {
       g_windowEnd = SteadyClock::now().time_since_epoch().count();
@@ -206,6 +215,7 @@ std::string CheckList(const QTreeWidget& list, const std::vector<SiteDevice>& cr
 struct Round {
   std::string fault;
   double windowSeconds = 0;    // the click to the end of the listening window
+  double probesSeconds = 0;    // the click to the first cell of the list: the probes' end
   double fullListSeconds = 0;  // the click to the first paint of the full list
   double searchSeconds = 0;    // the click to the search's end
 };
@@ -214,6 +224,7 @@ Round RunRound(BenchWindow& window, QTreeWidget& list, FullListPaint& fullList,
                const std::vector<SiteDevice>& crowd) {
   Round round;
   g_windowEnded = false;
+  g_firstCell = 0;
   fullList.Arm();
   // The window counts whole seconds of the search's clock from the second it starts in: a click
   // at the start of a second gets the whole window, the longest a search can take.
@@ -235,6 +246,8 @@ Round RunRound(BenchWindow& window, QTreeWidget& list, FullListPaint& fullList,
   }
   round.windowSeconds =
       Seconds(SteadyClock::time_point(SteadyClock::duration(g_windowEnd.load())) - click);
+  round.probesSeconds =
+      Seconds(SteadyClock::time_point(SteadyClock::duration(g_firstCell.load())) - click);
   round.fullListSeconds = Seconds(fullList.when - click);
   round.fault = CheckList(list, crowd);
   return round;
@@ -326,10 +339,11 @@ int main(int argc, char** argv) {
     fullLists.push_back(result.fullListSeconds);
     std::printf(
         "round %d: every one of the %d devices listed once with its own adapter; the window "
-        "ended after %.3f s, the full list came after %.3f s (the probes %.3f s), the search "
-        "ended after %.3f s\n",
+        "ended after %.3f s, the full list came after %.3f s (the probes %.3f s, the rows and "
+        "the paint %.3f s), the search ended after %.3f s\n",
         round, kDeviceCount, result.windowSeconds, result.fullListSeconds,
-        result.fullListSeconds - result.windowSeconds, result.searchSeconds);
+        result.probesSeconds - result.windowSeconds, result.fullListSeconds - result.probesSeconds,
+        result.searchSeconds);
     std::fflush(stdout);
   }
 
