@@ -1,10 +1,12 @@
-// What the benchmarks share: the median of a round's figures, the network of a veth pair
-// set up in the benchmark's own namespace, and the emulator program run in a process of its
-// own, so that the devices' work is never counted as the measured program's.
+// What the benchmarks share: the median of a round's figures, the network of a veth pair set
+// up in the benchmark's own namespace (or several, each to a namespace of its own), and the
+// emulator program run in a process of its own, so that the devices' work is never counted as
+// the measured program's.
 #pragma once
 
 #include <fcntl.h>
 #include <net/if.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -110,6 +113,14 @@ class EmulatorProcess {
   ~EmulatorProcess() { Stop(); }
 
   [[nodiscard]] bool Start(const char* program, const std::string& firstAddress, int count) {
+    return Start({program, "--address", firstAddress, "--devices", std::to_string(count)}, count);
+  }
+
+  // The same for any command line that runs the emulator playing `count` devices (its options
+  // name each one, or it is run through nsenter in another namespace): command[0] is the
+  // program's path.
+  [[nodiscard]] bool Start(const std::vector<std::string>& command, int count) {
+    if (command.empty()) return false;
     char name[] = "/tmp/vq7310-bench-emulator-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0) return false;
@@ -118,20 +129,19 @@ class EmulatorProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_TRUNC, 0);
-    const std::string devices = std::to_string(count);
-    char* arguments[] = {const_cast<char*>(program),
-                         const_cast<char*>("--address"),
-                         const_cast<char*>(firstAddress.c_str()),
-                         const_cast<char*>("--devices"),
-                         const_cast<char*>(devices.c_str()),
-                         nullptr};
-    const int spawned = posix_spawn(&pid_, program, &actions, nullptr, arguments, environ);
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) {
+      arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&pid_, command[0].c_str(), &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       pid_ = -1;
       return false;
     }
-    const std::string ready = "device " + devices + ":";
+    const std::string ready = "device " + std::to_string(count) + ":";
     const auto deadline = std::chrono::steady_clock::now() + kEmulatorStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
       std::ifstream log(log_);
@@ -165,6 +175,96 @@ class EmulatorProcess {
  private:
   pid_t pid_ = -1;
   std::string log_;
+};
+
+// A network of its own behind one adapter of the computer: a veth pair whose computer end
+// `adapter` carries the computer's address (/24) and whose other end lives in a network
+// namespace of its own with the devices' addresses, where the emulator runs. The namespace has
+// no name: a file descriptor keeps it, so closing it (with the pair) takes everything away on
+// every path. A multicast query leaving through `adapter` reaches only this site's devices,
+// and their answers come back through the same pair. Only in the benchmark's own namespace.
+class Site {
+ public:
+  Site() = default;
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+  ~Site() { Remove(); }
+
+  // The namespace, the pair with both ends up and the computer's address on its end; back once
+  // the adapter's link is running.
+  [[nodiscard]] bool Make(const std::string& adapter, const std::string& peer,
+                          const std::string& computer) {
+    std::thread([this] {
+      if (unshare(CLONE_NEWNET) == 0) {
+        namespace_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+      }
+    }).join();
+    if (namespace_ < 0) return false;
+    adapter_ = adapter;
+    peer_ = peer;
+    if (!Run("ip link add " + adapter + " type veth peer name " + peer + " netns " +
+             NamespacePath())) {
+      adapter_.clear();
+      return false;
+    }
+    if (!Run(InsideShell("ip link set lo up && ip link set " + peer + " up")) ||
+        !Run("ip addr add " + computer + "/24 dev " + adapter + " && ip link set " + adapter +
+             " up")) {
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLinkUpLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (LinkRunning(adapter.c_str())) return true;
+      usleep(static_cast<useconds_t>(std::chrono::microseconds(kLinkPollInterval).count()));
+    }
+    return false;
+  }
+
+  // The devices' addresses on the site's end of the pair.
+  [[nodiscard]] bool AddAddresses(const std::vector<std::string>& addresses) {
+    std::string commands = "true";
+    for (const std::string& address : addresses) {
+      commands += " && ip addr add " + address + "/24 dev " + peer_;
+    }
+    return Run(InsideShell(commands));
+  }
+
+  // The emulator program with these options (each device named), run inside the namespace, so
+  // that its sockets are the site's.
+  [[nodiscard]] bool StartEmulator(const char* program, const std::vector<std::string>& options,
+                                   int count) {
+    std::vector<std::string> command = {"/usr/bin/nsenter", "--net=" + NamespacePath(), "--",
+                                        program};
+    command.insert(command.end(), options.begin(), options.end());
+    return emulator_.Start(command, count);
+  }
+
+  // The emulator stopped, the pair and the namespace gone.
+  void Remove() {
+    emulator_.Stop();
+    if (!adapter_.empty()) {
+      (void)Run("ip link del " + adapter_ + " 2>/dev/null");
+      adapter_.clear();
+    }
+    if (namespace_ >= 0) {
+      close(namespace_);
+      namespace_ = -1;
+    }
+  }
+
+ private:
+  static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+  std::string NamespacePath() const {
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(namespace_);
+  }
+  std::string InsideShell(const std::string& commands) const {
+    return "nsenter --net=" + NamespacePath() + " sh -c '" + commands + "'";
+  }
+
+  int namespace_ = -1;
+  std::string adapter_;
+  std::string peer_;
+  EmulatorProcess emulator_;
 };
 
 }  // namespace bench

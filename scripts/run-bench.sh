@@ -13,12 +13,17 @@
 #  - the window upgrading 16 emulated devices in one go against one device alone (about 30 s,
 #    its clock 20 times as fast: a warm-up, then at least 3 rounds of the two, on a veth pair it
 #    makes in its namespace), the median ratio of the wall times on its last line; and the window's
-#    event-loop latency while 64 runs go on.
+#    event-loop latency while 64 runs go on;
+#  - a search from "All adapters" on three adapters, each a veth pair to a namespace of its own
+#    with 4 emulated devices, one of which never sends its status page (about 2 minutes: 3
+#    rounds of about 40 s): every device listed once with its own adapter, and the median time
+#    from the click to the full list, its ratio to the 10-second window plus the page's
+#    30-second limit last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release --target vq7310-upload-bench vq7310-search-bench vq7310-ctl-bench \
-  vq7310-many-upgrade-bench vq7310-emulator vq7310ctl
+  vq7310-many-upgrade-bench vq7310-sites-bench vq7310-emulator vq7310ctl
 export QT_QPA_PLATFORM=offscreen
 echo "== upload benchmark"
 tests/run_in_netns.sh build/release/bench/vq7310-upload-bench
@@ -28,3 +33,5 @@ echo "== vq7310ctl upgrade benchmark"
 VQ7310_NETNS_DEVICES=0 tests/run_in_netns.sh build/release/bench/vq7310-ctl-bench
 echo "== window upgrade benchmark"
 VQ7310_NETNS_DEVICES=0 tests/run_in_netns.sh build/release/bench/vq7310-many-upgrade-bench
+echo "== search from three adapters benchmark"
+VQ7310_NETNS_DEVICES=0 tests/run_in_netns.sh build/release/bench/vq7310-sites-bench
