@@ -1,6 +1,18 @@
 // The command-line tool's own texts.
 #pragma once
 
+// The start of every message vq7310ctl writes to standard error.
+inline constexpr char kMessagePrefix[] = "vq7310ctl: ";
+// `upgrade` with neither an address nor --all.
+inline constexpr char kNoDevicesGivenText[] =
+    "upgrade needs the address of a device, or --all to upgrade every device a search finds.";
+// An option's value that is not a whole number; %s: what was given (the option's name comes
+// before it).
+inline constexpr char kNotANumberFormat[] = "%s is not a number";
+// `help` of a command there is none of; %s: the name given.
+inline constexpr char kNoSuchCommandFormat[] =
+    "there is no command %s; the commands are list, show, upgrade and help.";
+
 inline constexpr char kNoPasswordGivenText[] =
     "This VQ7310 asks for a password and none was given. Nothing was sent to it. Give the "
     "password with --password-file FILE, or run vq7310ctl on a terminal to be asked for it.";
@@ -57,7 +69,7 @@ inline constexpr char kPowerCycleNeededText[] =
     "(power-cycle it), then see which firmware it runs with vq7310ctl show and its address.";
 inline constexpr char kEmptyPasswordText[] = "Nothing was typed.";
 inline constexpr char kOutputFailedText[] =
-    "vq7310ctl: the output could not be written in full; what it holds is incomplete.";
+    "The output could not be written in full; what it holds is incomplete.";
 // Why `--all` left a device out; %s: the carried version, or the device's and the carried one.
 inline constexpr char kLeftOutUnknownText[] =
     "Left out: its firmware version could not be read. A new search may read it.";
@@ -82,5 +94,5 @@ inline constexpr char kPagesNotReadFormat[] =
     "of their firmware, and they are not upgraded. Check that they are working and search again.";
 // A search that heard more new devices than it keeps (answers anyone can send).
 inline constexpr char kSearchFullFormat[] =
-    "vq7310ctl: more devices answered the search than the %d it keeps; the later ones are not "
+    "More devices answered the search than the %d it keeps; the later ones are not "
     "listed.";

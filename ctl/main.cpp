@@ -55,9 +55,10 @@ struct Options {
   int jobs = 8;
 };
 
-// The messages of the core, for a person: on standard error, one paragraph after another.
+// The messages of the core and vq7310ctl's own, for a person: on standard error, one paragraph
+// after another, each starting with the program's name as command-line tools' messages do.
 void SayToUser(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s%s\n", kMessagePrefix, text.c_str());
 }
 
 // What the search and the checks before the runs tell, on this process's thread: each message on
@@ -207,8 +208,7 @@ int ChooseAdapters(const std::string& wanted, Tool& tool) {
       if (wanted == adapter.name || wanted == adapter.address) tool.adapters = {adapter};
     }
     if (tool.adapters.empty()) {
-      std::fprintf(stderr, "vq7310ctl: no usable adapter is named %s. The adapters:\n",
-                   wanted.c_str());
+      SayToUser("no usable adapter is named " + wanted + ". The adapters:");
       for (const AdapterInfo& adapter : adapters) {
         std::fprintf(stderr, "  %-16s %s\n", adapter.address, adapter.description);
       }
@@ -381,8 +381,9 @@ int Search(const Options& options, Tool& tool, SearchFindings* found) {
   sink.onMessage = SayToUser;
   if (live) std::fprintf(stderr, "\r\033[2K");
   if (found->full) {
-    std::fprintf(stderr, kSearchFullFormat, kMaxSearchDevices);
-    std::fputc('\n', stderr);
+    char text[256] = {};
+    std::snprintf(text, sizeof text, kSearchFullFormat, kMaxSearchDevices);
+    SayToUser(text);
   }
   return found->devices.empty() ? kExitNothingFound : 0;
 }
@@ -454,8 +455,7 @@ CheckRefusal CheckTypedAddress(const Options& options, Tool& tool, std::uint32_t
 int Show(const Options& options, Tool& tool) {
   const std::optional<std::uint32_t> address = ParseAddress(options.addresses.front());
   if (!address) {
-    std::fprintf(stderr, "vq7310ctl: %s is not an IPv4 address\n",
-                 options.addresses.front().c_str());
+    SayToUser(options.addresses.front() + " is not an IPv4 address");
     return kExitUsage;
   }
   if (const int code = ChooseAdapters(options.adapter, tool); code != 0) return code;
@@ -597,15 +597,17 @@ bool DoneWith(const DeviceJob& job) {
 }
 
 int Upgrade(const Options& options, Tool& tool) {
-  if (options.all == !options.addresses.empty()) {
-    std::fprintf(stderr, "vq7310ctl upgrade: give the devices' addresses or --all, not both\n");
+  // Usage is checked before anything is asked of the network. --all and addresses exclude
+  // each other on the command line already.
+  if (!options.all && options.addresses.empty()) {
+    SayError(kNoDevicesGivenText);
     return kExitUsage;
   }
   std::vector<std::uint32_t> addresses;
   for (const std::string& text : options.addresses) {
     const std::optional<std::uint32_t> address = ParseAddress(text);
     if (!address) {
-      std::fprintf(stderr, "vq7310ctl: %s is not an IPv4 address\n", text.c_str());
+      SayToUser(text + " is not an IPv4 address");
       return kExitUsage;
     }
     if (std::find(addresses.begin(), addresses.end(), *address) == addresses.end()) {
@@ -618,9 +620,15 @@ int Upgrade(const Options& options, Tool& tool) {
   if (passwordFromFile) {
     std::string error;
     if (!ReadPasswordFile(options.passwordFile, &password, &error)) {
-      std::fprintf(stderr, "vq7310ctl: %s\n", error.c_str());
+      SayToUser(error);
       return kExitUsage;
     }
+  }
+  // Without a terminal to ask on, nothing is upgraded without --yes: said at once, before the
+  // search or the checks.
+  if (!options.yes && !Interactive()) {
+    SayError(kNeedsYesText);
+    return kExitUsage;
   }
   if (const int code = ChooseAdapters(options.adapter, tool); code != 0) return code;
 
@@ -718,8 +726,9 @@ int Upgrade(const Options& options, Tool& tool) {
     }
   }
   if (jobs.empty() && !options.json && std::all_of(refused.begin(), refused.end(), DoneWith)) {
-    std::fprintf(stderr, kNothingToUpgradeFormat, CarriedVersion().c_str());
-    std::fprintf(stderr, "\n");
+    char text[256] = {};
+    std::snprintf(text, sizeof text, kNothingToUpgradeFormat, CarriedVersion().c_str());
+    SayToUser(text);
   }
   bool needsPassword = false;
   if (!jobs.empty()) {
@@ -733,16 +742,12 @@ int Upgrade(const Options& options, Tool& tool) {
                    FormatTable(rows).c_str());
     }
     if (!options.yes) {
-      if (!Interactive()) {
-        SayError(kNeedsYesText);
-        return kExitUsage;
-      }
       std::fprintf(stderr, "Upgrade these %zu device(s)? Do not switch them off meanwhile. [y/N] ",
                    jobs.size());
       char answer[16] = {};
       if (std::fgets(answer, sizeof answer, stdin) == nullptr ||
           (answer[0] != 'y' && answer[0] != 'Y')) {
-        std::fprintf(stderr, "Nothing was upgraded.\n");
+        SayToUser("Nothing was upgraded.");
         return kExitFailed;
       }
     }
@@ -856,16 +861,61 @@ int main(int argc, char** argv) {
                    "which only its owner may read")
       ->type_name("FILE");
   upgrade->add_option("-j,--jobs", options.jobs, "devices upgraded at the same time")
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+              return c >= '0' && c <= '9';
+            });
+            if (digits) return {};
+            char message[256] = {};
+            std::snprintf(message, sizeof message, kNotANumberFormat, text.c_str());
+            return message;
+          },
+          "NUMBER"))
       ->check(CLI::Range(1, kMostParallelRuns))
       ->capture_default_str();
   upgrade->add_flag("--json", options.json, "one JSON object per line");
   upgrade->footer(kSignalsHelpText);
+
+  std::string helpOf;
+  CLI::App* help = app.add_subcommand("help", "Show the help of a command, or this help");
+  help->add_option("COMMAND", helpOf, "the command: list, show or upgrade");
+
+  // A usage error names the program, as every message of vq7310ctl's own does, and the help
+  // of the command it was given to.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+    std::string command;
+    for (const CLI::App* sub : failed->get_subcommands()) command = " " + sub->get_name();
+    return std::string(kMessagePrefix) + error.what() + "\n" + kMessagePrefix +
+           "see vq7310ctl help" + command + ".\n";
+  });
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error);
     return code == 0 ? kExitSucceeded : kExitUsage;
+  }
+
+  // `help COMMAND` shows what `COMMAND --help` shows; `help` alone the general help.
+  if (help->parsed()) {
+    if (helpOf.empty()) {
+      // The app's own help, not the help command's, which help() would hand it to.
+      std::printf(
+          "%s",
+          app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal).c_str());
+      return EndOutput(kExitSucceeded);
+    }
+    for (const CLI::App* command : {list, show, upgrade}) {
+      if (command->get_name() == helpOf) {
+        std::printf("%s", command->help(app.get_name()).c_str());
+        return EndOutput(kExitSucceeded);
+      }
+    }
+    char text[256] = {};
+    std::snprintf(text, sizeof text, kNoSuchCommandFormat, helpOf.c_str());
+    SayToUser(text);
+    return kExitUsage;
   }
 
   const bool listed = list->parsed();

@@ -880,12 +880,6 @@ void PrintTo(const QuickCase& c, std::ostream* out) {
 }
 
 const QuickCase kQuickCases[] = {
-    {"upgrade_without_a_terminal_or_yes_asks_for_yes",
-     true,
-     {"upgrade", "10.213.0.2"},
-     2,
-     kNeedsYesText,
-     ""},
     {"an_address_with_a_part_above_255_is_bad_usage",
      true,
      {"upgrade", "--yes", "10.213.0.256"},
@@ -897,12 +891,6 @@ const QuickCase kQuickCases[] = {
      {"show", "10.213.0"},
      2,
      "10.213.0 is not an IPv4 address",
-     ""},
-    {"all_with_addresses_is_bad_usage",
-     true,
-     {"upgrade", "--all", "--yes", "10.213.0.2"},
-     2,
-     "--all",
      ""},
     {"a_password_file_others_may_read_is_refused",
      true,
@@ -936,7 +924,16 @@ TEST_P(QuickTest, ExitsWithItsCodeAndSendsNothing) {
   const ChildResult run = Ctl(c.arguments, kQuickLimitSeconds);
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-  EXPECT_NE(run.err.find(c.err), std::string::npos) << c.err << "\nin:\n" << run.err;
+  const std::size_t at = run.err.find(c.err);
+  EXPECT_NE(at, std::string::npos) << c.err << "\nin:\n" << run.err;
+  // Every message, the core's and vq7310ctl's own, starts with the program's name: the first,
+  // and the one that says it.
+  EXPECT_EQ(run.err.rfind(kMessagePrefix, 0), 0u) << run.err;
+  if (at != std::string::npos) {
+    const std::size_t lineStart = run.err.rfind('\n', at);
+    const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+    EXPECT_EQ(run.err.compare(from, std::strlen(kMessagePrefix), kMessagePrefix), 0) << run.err;
+  }
   if (!c.outMatch.empty()) {
     const std::vector<std::string> lines = Lines(run.out);
     EXPECT_TRUE(std::any_of(
@@ -956,6 +953,90 @@ INSTANTIATE_TEST_SUITE_P(Commands, QuickTest, testing::ValuesIn(kQuickCases),
                          [](const testing::TestParamInfo<QuickCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// A command that cannot be carried out as given says so at once: the emulator is asked nothing,
+// not even a search's query.
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string err;  // in standard error
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const UsageCase kUsageCases[] = {
+    {"upgrade_all_without_a_terminal_or_yes_asks_for_yes", {"upgrade", "--all"}, kNeedsYesText},
+    {"upgrade_all_json_without_yes_asks_for_yes", {"upgrade", "--all", "--json"}, kNeedsYesText},
+    {"upgrade_of_an_address_without_a_terminal_or_yes_asks_for_yes",
+     {"upgrade", "10.213.0.2"},
+     kNeedsYesText},
+    {"upgrade_with_yes_and_no_device_asks_for_an_address_or_all",
+     {"upgrade", "--yes"},
+     kNoDevicesGivenText},
+    {"jobs_that_is_no_number_says_so",
+     {"upgrade", "--all", "--yes", "--jobs", "abc"},
+     "--jobs: abc is not a number"},
+    {"jobs_of_a_number_and_letters_says_so",
+     {"upgrade", "--yes", "-j", "4x", "10.213.0.2"},
+     "--jobs: 4x is not a number"},
+    {"all_with_addresses_is_bad_usage",
+     {"upgrade", "--all", "--yes", "10.213.0.2"},
+     "ADDRESS excludes --all"},
+};
+
+class UsageTest : public CtlTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageTest, Exits2AtOnceAndAsksTheNetworkNothing) {
+  const UsageCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(kShelf));
+
+  const ChildResult run = Ctl(c.arguments, kQuickLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find(std::string(kMessagePrefix) + c.err), std::string::npos)
+      << c.err << "\nin:\n"
+      << run.err;
+  // Each line of a usage error starts with the program's name, the pointer to the help too.
+  for (const std::string& line : Lines(run.err)) {
+    EXPECT_EQ(line.rfind(kMessagePrefix, 0), 0u) << line;
+  }
+  for (const std::string& line : Lines(EmulatorLog())) {
+    EXPECT_EQ(line.find("discovery query"), std::string::npos) << line;
+    EXPECT_EQ(line.find(": GET"), std::string::npos) << line;
+    EXPECT_EQ(line.find(": POST"), std::string::npos) << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Usage, UsageTest, testing::ValuesIn(kUsageCases),
+                         [](const testing::TestParamInfo<UsageCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// `help COMMAND` shows what `COMMAND --help` shows, and `help` alone the general help; a
+// command there is none of is bad usage.
+TEST_F(CtlTest, HelpOfACommandIsThatCommandsHelp) {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+      {{"help"}, {"--help"}},
+      {{"help", "list"}, {"list", "--help"}},
+      {{"help", "show"}, {"show", "--help"}},
+      {{"help", "upgrade"}, {"upgrade", "--help"}},
+  };
+  for (const auto& [asked, flag] : pairs) {
+    SCOPED_TRACE(asked.back());
+    const ChildResult help = Ctl(asked, kQuickLimitSeconds);
+    const ChildResult expected = Ctl(flag, kQuickLimitSeconds);
+    EXPECT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_EQ(expected.exitCode, 0) << expected.err;
+    EXPECT_FALSE(help.out.empty());
+    EXPECT_EQ(help.out, expected.out);
+  }
+  const ChildResult unknown = Ctl({"help", "remove"}, kQuickLimitSeconds);
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.err.rfind(std::string(kMessagePrefix) + "there is no command remove", 0), 0u)
+      << unknown.err;
+}
 
 TEST_F(CtlTest, ASearchFromOneOfTwoAdaptersThatFindsNothingPointsToTheAdapterOption) {
   // A second adapter with a link, on a network of its own.

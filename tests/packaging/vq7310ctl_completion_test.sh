@@ -60,10 +60,12 @@ expect() {
 
 expect "the commands the program has" "$(help_commands)" "$(offered vq7310ctl '')"
 expect "the program's own options" "$(help_options)" "$(offered vq7310ctl -)"
-for command in list show upgrade; do
+for command in list show upgrade help; do
   expect "the options of $command" "$(help_options "$command")" "$(offered vq7310ctl "$command" -)"
 done
 expect "a command from its first letters" "upgrade " "$(offered vq7310ctl up)"
+expect "the commands help shows the help of" "list show upgrade " "$(offered vq7310ctl help '')"
+expect "nothing after help's command" "" "$(offered vq7310ctl help show '')"
 expect "an option from its first letters" "--reinstall " "$(offered vq7310ctl upgrade --re)"
 expect "the command found past an option's value" "--json " \
   "$(offered vq7310ctl show --adapter eth0 --j)"
