@@ -119,15 +119,25 @@ inline constexpr char kUsageFormat[] = USER_TEXT(
     "\n"
     "A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and\n"
     "upgrades its firmware to the one image the program carries. It opens a window and takes\n"
-    "no other options and no arguments.\n"
+    "no arguments; besides these two options it takes those every Qt program takes, such as\n"
+    "-platform NAME, -style NAME and -reverse.\n"
     "\n"
     "  --help     print this help and exit\n"
-    "  --version  print the program's name and version and exit\n"
+    "  --version  print the program's version and that of the firmware it carries, and exit\n"
     "\n"
     "Ports: UDP 4444 out (the device search, to 224.0.1.149), UDP 5200 in (the devices'\n"
     "answers), TCP 80 out (the device's web pages).\n");
 inline constexpr char kVersionFormat[] = "%s %u.%u.%u.%u\n";
 inline constexpr char kVersionUnknownFormat[] = USER_TEXT("VQ7310", "%s (version unknown)\n");
+// Said before the usage after a bad command line; filled with the program's name and the
+// argument at fault.
+inline constexpr char kUnknownOptionFormat[] = USER_TEXT("VQ7310", "%s: unknown option %s\n");
+inline constexpr char kUnexpectedArgumentFormat[] =
+    USER_TEXT("VQ7310", "%s: unexpected argument %s\n");
+inline constexpr char kMissingValueFormat[] =
+    USER_TEXT("VQ7310", "%s: option %s needs a value\n");
+inline constexpr char kTwoRequestsFormat[] =
+    USER_TEXT("VQ7310", "%s: %s cannot be given with another --help or --version\n");
 
 // Started where no display can be opened; filled with the program's name.
 inline constexpr char kNoDisplayFormat[] =

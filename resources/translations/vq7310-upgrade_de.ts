@@ -178,7 +178,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="108"/>
-        <location filename="../../app/app_texts.h" line="149"/>
+        <location filename="../../app/app_texts.h" line="159"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -203,10 +203,11 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
 
 A desktop wizard that finds a Meridel VQ7310 VoIP device on the local network and
 upgrades its firmware to the one image the program carries. It opens a window and takes
-no other options and no arguments.
+no arguments; besides these two options it takes those every Qt program takes, such as
+-platform NAME, -style NAME and -reverse.
 
   --help     print this help and exit
-  --version  print the program&apos;s name and version and exit
+  --version  print the program&apos;s version and that of the firmware it carries, and exit
 
 Ports: UDP 4444 out (the device search, to 224.0.1.149), UDP 5200 in (the devices&apos;
 answers), TCP 80 out (the device&apos;s web pages).
@@ -215,17 +216,18 @@ answers), TCP 80 out (the device&apos;s web pages).
 
 Ein Assistent für den Desktop, der ein Meridel VQ7310 VoIP-Gerät im lokalen Netzwerk
 findet und seine Firmware auf das eine Image bringt, das das Programm mitführt. Er öffnet
-ein Fenster und nimmt keine anderen Optionen und keine Argumente an.
+ein Fenster und nimmt keine Argumente an; neben diesen zwei Optionen nimmt er die an, die
+jedes Qt-Programm annimmt, etwa -platform NAME, -style NAME und -reverse.
 
   --help     diese Hilfe ausgeben und beenden
-  --version  Namen und Version des Programms ausgeben und beenden
+  --version  die Version des Programms und die der mitgeführten Firmware ausgeben und beenden
 
 Ports: UDP 4444 ausgehend (die Gerätesuche, an 224.0.1.149), UDP 5200 eingehend (die
 Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="130"/>
+        <location filename="../../app/app_texts.h" line="131"/>
         <source>%s (version unknown)
 </source>
         <translation>%s (Version unbekannt)
@@ -233,47 +235,75 @@ Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="134"/>
+        <source>%s: unknown option %s
+</source>
+        <translation>%s: unbekannte Option %s
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="136"/>
+        <source>%s: unexpected argument %s
+</source>
+        <translation>%s: unerwartetes Argument %s
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="138"/>
+        <source>%s: option %s needs a value
+</source>
+        <translation>%s: Option %s braucht einen Wert
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="140"/>
+        <source>%s: %s cannot be given with another --help or --version
+</source>
+        <translation>%s: %s kann nicht zusammen mit einem weiteren --help oder --version angegeben werden
+</translation>
+    </message>
+    <message>
+        <location filename="../../app/app_texts.h" line="144"/>
         <source>%s: this program needs a graphical display, and none could be opened.
 </source>
         <translation>%s: Dieses Programm braucht eine grafische Anzeige, und es konnte keine geöffnet werden.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="137"/>
+        <location filename="../../app/app_texts.h" line="147"/>
         <source>%s: a Wayland session was found, but Qt&apos;s Wayland support is missing. Install the package qt6-wayland, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, aber die Wayland-Unterstützung von Qt fehlt. Installieren Sie das Paket qt6-wayland, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="141"/>
+        <location filename="../../app/app_texts.h" line="151"/>
         <source>%s: a Wayland session was found, but it could not be opened. Check that its compositor runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, konnte aber nicht geöffnet werden. Prüfen Sie, ob ihr Compositor läuft und WAYLAND_DISPLAY ihn nennt, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="148"/>
+        <location filename="../../app/app_texts.h" line="158"/>
         <source>Enter Password</source>
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="150"/>
+        <location filename="../../app/app_texts.h" line="160"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="152"/>
+        <location filename="../../app/app_texts.h" line="162"/>
         <source>This device is password protected.</source>
         <translation>Das Gerät ist passwortgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="154"/>
+        <location filename="../../app/app_texts.h" line="164"/>
         <source>Please enter the correct password to access the device</source>
         <translation>Bitte geben Sie das Passwort des Geräts ein</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="155"/>
+        <location filename="../../app/app_texts.h" line="165"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>

@@ -1,6 +1,6 @@
-// The built program's command line: --help, --version and anything else, answered without a
-// display (the cases run with neither DISPLAY nor WAYLAND_DISPLAY, where the window would end
-// with the no-display message).
+// The built program's command line: --help, --version, Qt's own options and anything else,
+// answered without a display (the cases run with neither DISPLAY nor WAYLAND_DISPLAY, where the
+// window would end with the no-display message).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +26,7 @@ void PrintTo(const ArgumentCase& c, std::ostream* out) {
 }
 
 const std::vector<std::string> kUsage = {"Usage: vq7310-upgrade [--help | --version]",
-                                         "no other options",
+                                         "-platform NAME",
                                          "UDP 4444",
                                          "224.0.1.149",
                                          "UDP 5200",
@@ -34,23 +34,53 @@ const std::vector<std::string> kUsage = {"Usage: vq7310-upgrade [--help | --vers
 
 const ArgumentCase kArgumentCases[] = {
     {"help_prints_the_usage_to_standard_output_and_exits_0", {"--help"}, 0, Stream::kOut, kUsage},
-    {"version_prints_the_name_and_version_and_exits_0",
+    {"version_prints_the_program_and_the_carried_firmware_and_exits_0",
      {"--version"},
      0,
      Stream::kOut,
-     {"vq7310-upgrade " VQ7310_VERSION "\n"}},
-    {"an_unknown_option_prints_the_usage_to_standard_error_and_exits_2",
-     {"--verbose"},
+     {"vq7310-upgrade " VQ7310_VERSION "\nFirmware Version: 0.3.19 for VQ7310\n"}},
+    {"an_unknown_option_is_named_before_the_usage_and_exits_2",
+     {"--frobnicate"},
      2,
      Stream::kErr,
-     kUsage},
-    {"an_argument_that_is_no_option_is_refused_the_same_way",
+     {"vq7310-upgrade: unknown option --frobnicate\nUsage: vq7310-upgrade"}},
+    {"an_argument_that_is_no_option_is_named_the_same_way",
      {"192.168.1.20"},
      2,
      Stream::kErr,
+     {"vq7310-upgrade: unexpected argument 192.168.1.20\nUsage: vq7310-upgrade"}},
+    {"help_with_a_further_argument_is_refused",
+     {"--help", "extra"},
+     2,
+     Stream::kErr,
+     {"unexpected argument extra\n", "Usage: vq7310-upgrade"}},
+    {"help_and_version_together_are_refused",
+     {"--help", "--version"},
+     2,
+     Stream::kErr,
+     {"vq7310-upgrade: --version cannot be given with another --help or --version\n"}},
+    {"a_single_dash_option_qt_does_not_take_is_refused",
+     {"-h"},
+     2,
+     Stream::kErr,
+     {"unknown option -h\n"}},
+    // Qt's own options are left for Qt, with their values, in either form.
+    {"qt_platform_and_reverse_are_taken_with_version",
+     {"-platform", "offscreen", "-reverse", "--version"},
+     0,
+     Stream::kOut,
+     {"vq7310-upgrade " VQ7310_VERSION "\n"}},
+    {"qt_options_with_two_dashes_and_an_equals_sign_are_taken_with_help",
+     {"--platform", "xcb", "-style=Fusion", "--style", "Fusion", "-qwindowgeometry", "640x480",
+      "--help"},
+     0,
+     Stream::kOut,
      kUsage},
-    {"help_with_a_further_argument_is_refused", {"--help", "extra"}, 2, Stream::kErr, kUsage},
-    {"a_single_dash_is_refused", {"-h"}, 2, Stream::kErr, kUsage},
+    {"a_qt_option_that_lacks_its_value_is_named",
+     {"--version", "-platform"},
+     2,
+     Stream::kErr,
+     {"vq7310-upgrade: option -platform needs a value\n"}},
 };
 
 class CommandLineTest : public testing::TestWithParam<ArgumentCase> {};

@@ -2,7 +2,9 @@
 // brings the first wizard forward and ends with 0 without a window, also when a crashed run
 // left its socket behind before the first start, and also without XDG_RUNTIME_DIR, where the
 // socket lies in the private directory Qt makes for the user under the temporary directory
-// (and Qt's note about that fallback is printed once, not once per question).
+// (and Qt's note about that fallback is printed once, not once per question). The platform
+// also reaches Qt as Qt's own option on the command line, where the environment names one that
+// cannot open here.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/app/child_process.h"
 
@@ -39,6 +42,7 @@ bool Answers(const std::string& path) {
 struct StartCase {
   const char* name;
   bool runtimeDirectory;  // XDG_RUNTIME_DIR is set; else TMPDIR only
+  bool platformOption;    // -platform offscreen given, over an X platform without a display
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
@@ -61,6 +65,11 @@ TEST_P(SecondStartTest, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
   ASSERT_NE(mkdtemp(directory), nullptr);
   const fs::path root = directory;
   ChildEnvironment environment{{"QT_QPA_PLATFORM=offscreen"}, {}};
+  std::vector<std::string> command = {VQ7310_PROGRAM};
+  if (c.platformOption) {
+    environment = {{"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}};
+    command.insert(command.end(), {"-platform", "offscreen"});
+  }
   fs::path runtime;
   if (c.runtimeDirectory) {
     runtime = root;
@@ -86,7 +95,7 @@ TEST_P(SecondStartTest, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
     close(fd);
   }
 
-  const pid_t first = StartChild({VQ7310_PROGRAM}, environment);
+  const pid_t first = StartChild(command, environment);
   ASSERT_GT(first, 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!Answers(socketPath) && std::chrono::steady_clock::now() < deadline) {
@@ -95,7 +104,7 @@ TEST_P(SecondStartTest, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
   EXPECT_TRUE(Answers(socketPath));
 
   const auto started = std::chrono::steady_clock::now();
-  const ChildResult second = RunChild({VQ7310_PROGRAM}, environment);
+  const ChildResult second = RunChild(command, environment);
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(CountOf(second.err, "XDG_RUNTIME_DIR"), c.runtimeDirectory ? 0 : 1) << second.err;
@@ -111,8 +120,10 @@ TEST_P(SecondStartTest, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SecondStartTest,
-                         testing::Values(StartCase{"in_the_runtime_directory", true},
-                                         StartCase{"without_a_runtime_directory", false}),
+                         testing::Values(StartCase{"in_the_runtime_directory", true, false},
+                                         StartCase{"without_a_runtime_directory", false, false},
+                                         StartCase{"with_the_platform_as_qt_s_own_option", true,
+                                                   true}),
                          [](const testing::TestParamInfo<StartCase>& param) {
                            return std::string(param.param.name);
                          });
