@@ -134,8 +134,7 @@ inline constexpr char kVersionUnknownFormat[] = USER_TEXT("VQ7310", "%s (version
 inline constexpr char kUnknownOptionFormat[] = USER_TEXT("VQ7310", "%s: unknown option %s\n");
 inline constexpr char kUnexpectedArgumentFormat[] =
     USER_TEXT("VQ7310", "%s: unexpected argument %s\n");
-inline constexpr char kMissingValueFormat[] =
-    USER_TEXT("VQ7310", "%s: option %s needs a value\n");
+inline constexpr char kMissingValueFormat[] = USER_TEXT("VQ7310", "%s: option %s needs a value\n");
 inline constexpr char kTwoRequestsFormat[] =
     USER_TEXT("VQ7310", "%s: %s cannot be given with another --help or --version\n");
 

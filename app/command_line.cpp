@@ -18,9 +18,10 @@ constexpr int kUsageErrorExitCode = 2;
 // with one dash (Qt also takes them with two). Those that take a value take the next argument;
 // -style and -stylesheet also take it after an equals sign, -qmljsdebugger only so.
 constexpr const char* kQtValueOptions[] = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",    "-qwindowgeometry",
-    "-qwindowicon", "-qwindowtitle",    "-session",       "-display",   "-geometry",
-    "-title",       "-icon",            "-style",         "-stylesheet",
+    "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",
+    "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-session",
+    "-display",         "-geometry",           "-title",         "-icon",
+    "-style",           "-stylesheet",
 };
 constexpr const char* kQtFlagOptions[] = {"-reverse", "-widgetcount", "-nograb", "-dograb",
                                           "-testability"};

@@ -178,7 +178,7 @@ im selben Netzwerk wie der Computer mit dieser Tovian-Anwendung hängt.</transla
     </message>
     <message>
         <location filename="../../app/app_texts.h" line="108"/>
-        <location filename="../../app/app_texts.h" line="159"/>
+        <location filename="../../app/app_texts.h" line="158"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -248,62 +248,62 @@ Antworten der Geräte), TCP 80 ausgehend (die Webseiten des Geräts).
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="138"/>
+        <location filename="../../app/app_texts.h" line="137"/>
         <source>%s: option %s needs a value
 </source>
         <translation>%s: Option %s braucht einen Wert
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="140"/>
+        <location filename="../../app/app_texts.h" line="139"/>
         <source>%s: %s cannot be given with another --help or --version
 </source>
         <translation>%s: %s kann nicht zusammen mit einem weiteren --help oder --version angegeben werden
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="144"/>
+        <location filename="../../app/app_texts.h" line="143"/>
         <source>%s: this program needs a graphical display, and none could be opened.
 </source>
         <translation>%s: Dieses Programm braucht eine grafische Anzeige, und es konnte keine geöffnet werden.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="147"/>
+        <location filename="../../app/app_texts.h" line="146"/>
         <source>%s: a Wayland session was found, but Qt&apos;s Wayland support is missing. Install the package qt6-wayland, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, aber die Wayland-Unterstützung von Qt fehlt. Installieren Sie das Paket qt6-wayland, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="151"/>
+        <location filename="../../app/app_texts.h" line="150"/>
         <source>%s: a Wayland session was found, but it could not be opened. Check that its compositor runs and that WAYLAND_DISPLAY names it, or run this program under Xwayland with DISPLAY set.
 </source>
         <translation>%s: Eine Wayland-Sitzung wurde gefunden, konnte aber nicht geöffnet werden. Prüfen Sie, ob ihr Compositor läuft und WAYLAND_DISPLAY ihn nennt, oder starten Sie dieses Programm unter Xwayland mit gesetztem DISPLAY.
 </translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="158"/>
+        <location filename="../../app/app_texts.h" line="157"/>
         <source>Enter Password</source>
         <translation>Passwort eingeben</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="160"/>
+        <location filename="../../app/app_texts.h" line="159"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="162"/>
+        <location filename="../../app/app_texts.h" line="161"/>
         <source>This device is password protected.</source>
         <translation>Das Gerät ist passwortgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="164"/>
+        <location filename="../../app/app_texts.h" line="163"/>
         <source>Please enter the correct password to access the device</source>
         <translation>Bitte geben Sie das Passwort des Geräts ein</translation>
     </message>
     <message>
-        <location filename="../../app/app_texts.h" line="165"/>
+        <location filename="../../app/app_texts.h" line="164"/>
         <source>Password</source>
         <translation>Passwort</translation>
     </message>

@@ -119,13 +119,11 @@ TEST_P(SecondStartTest, TheSecondStartEndsWithZeroWhileTheFirstWizardRunsOn) {
   fs::remove_all(root, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, SecondStartTest,
-                         testing::Values(StartCase{"in_the_runtime_directory", true, false},
-                                         StartCase{"without_a_runtime_directory", false, false},
-                                         StartCase{"with_the_platform_as_qt_s_own_option", true,
-                                                   true}),
-                         [](const testing::TestParamInfo<StartCase>& param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Places, SecondStartTest,
+    testing::Values(StartCase{"in_the_runtime_directory", true, false},
+                    StartCase{"without_a_runtime_directory", false, false},
+                    StartCase{"with_the_platform_as_qt_s_own_option", true, true}),
+    [](const testing::TestParamInfo<StartCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
