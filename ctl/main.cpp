@@ -71,8 +71,13 @@ bool ParseMacText(const std::string& text, unsigned char* mac) {
     digits += c;
   }
   if (digits.size() != 2 * kMacLength) return false;
-  for (int i = 0; i < kMacLength; ++i) {
-    mac[i] = static_cast<unsigned char>(std::stoi(digits.substr(2 * i, 2), nullptr, 16));
+  const auto nibble = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0
+               ? c - '0'
+               : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+  };
+  for (std::size_t i = 0; i < kMacLength; ++i) {
+    mac[i] = static_cast<unsigned char>(nibble(digits[2 * i]) * 16 + nibble(digits[2 * i + 1]));
   }
   return true;
 }
