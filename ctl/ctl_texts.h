@@ -21,6 +21,13 @@ inline constexpr char kFirstInterruptText[] =
     "Interrupted: no further device is started; the upgrades under way are finished, which can "
     "take a few minutes. Press Ctrl+C again (or send SIGTERM or SIGHUP again) to end them at "
     "once, which may leave those devices unusable.";
+// --max-failures N was reached; %d: N.
+inline constexpr char kMaxFailuresReachedFormat[] =
+    "%d device(s) failed or are unconfirmed (--max-failures): no further device is started; "
+    "the upgrades under way are finished.";
+// A device not started for it; %d: N.
+inline constexpr char kNotStartedAfterFailuresFormat[] =
+    "Not started: %d device(s) had failed or were unconfirmed (--max-failures).";
 inline constexpr char kSecondInterruptText[] =
     "Interrupted again: the upgrades under way were ended at once. A device that was being "
     "upgraded may be unusable now; do not switch it off, and search for it again in a few "
@@ -79,6 +86,11 @@ inline constexpr char kLeftOutNewerFormat[] = "Left out: it runs newer firmware 
 inline constexpr char kLeftOutTwoAddressesFormat[] =
     "Left out: its MAC address answered from two addresses, here and at %s, which cannot be told "
     "apart.";
+inline constexpr char kLeftOutExcludedText[] =
+    "Left out: its MAC address was given to --exclude. Nothing was sent to it.";
+// A value of --exclude that is no MAC address; %s: what was given.
+inline constexpr char kNotAMacFormat[] =
+    "%s is not a MAC address (such as 00:16:E3:73:10:01, with or without colons)";
 // %s: the carried version.
 inline constexpr char kNothingToUpgradeFormat[] =
     "Every device found runs firmware %s or newer: nothing to upgrade.";

@@ -336,8 +336,13 @@ class Runner {
       Wait();
     }
     for (; next < jobs_.size(); ++next) {
-      jobs_[next].outcome = JobOutcome::kNotStarted;
-      listener_.Finished(jobs_[next]);
+      DeviceJob& job = jobs_[next];
+      job.outcome = JobOutcome::kNotStarted;
+      if (failuresReached_) {
+        job.reason = "max_failures";
+        job.messages.push_back(FailuresText(kNotStartedAfterFailuresFormat));
+      }
+      listener_.Finished(job);
     }
     return !abandoned_;
   }
@@ -386,6 +391,27 @@ class Runner {
     job.messages.emplace_back(kRunStartFailedText);
     listener_.Said(job, kRunStartFailedText);
     listener_.Finished(job);
+    CountFailure(job);
+  }
+
+  // A run that failed or ended unconfirmed counts towards settings.maxFailures; the last one it
+  // allows stops the starting of further devices, as the first interrupt does.
+  void CountFailure(const DeviceJob& job) {
+    if (job.outcome != JobOutcome::kFailed && job.outcome != JobOutcome::kUnconfirmed) return;
+    ++failures_;
+    if (settings_.maxFailures <= 0 || failures_ < settings_.maxFailures || failuresReached_) {
+      return;
+    }
+    failuresReached_ = true;
+    stopping_ = true;
+    listener_.Note(FailuresText(kMaxFailuresReachedFormat));
+  }
+
+  // %d: settings.maxFailures.
+  std::string FailuresText(const char* format) const {
+    char text[256] = {};
+    std::snprintf(text, sizeof text, format, settings_.maxFailures);
+    return text;
   }
 
   void Wait() {
@@ -586,6 +612,7 @@ class Runner {
       listener_.Said(job, kRunEndedUnexpectedlyText);
     }
     listener_.Finished(job);
+    CountFailure(job);
   }
 
   std::vector<DeviceJob>& jobs_;
@@ -597,6 +624,8 @@ class Runner {
   InterruptCounter interrupts_;
   int running_ = 0;
   int interruptsSeen_ = 0;
+  int failures_ = 0;              // runs failed or unconfirmed
+  bool failuresReached_ = false;  // settings.maxFailures of them: no further device starts
   bool stopping_ = false;
   bool abandoned_ = false;
   bool toldLowered_ = false;
@@ -633,12 +662,13 @@ const char* JobOutcomeName(JobOutcome outcome) {
 }
 
 const LeftOutInfo& LeftOutRow(LeftOut reason) {
-  static constexpr LeftOutInfo kNotLeftOut = {"", false};
+  static constexpr LeftOutInfo kNotLeftOut = {"", false, false};
   static constexpr std::pair<LeftOut, LeftOutInfo> kRows[] = {
-      {LeftOut::kVersionUnknown, {"unknown", false}},
-      {LeftOut::kSameVersion, {"same", true}},
-      {LeftOut::kNewerVersion, {"newer", true}},
-      {LeftOut::kTwoAddresses, {"two_addresses", false}},
+      {LeftOut::kVersionUnknown, {"unknown", false, false}},
+      {LeftOut::kSameVersion, {"same", true, true}},
+      {LeftOut::kNewerVersion, {"newer", true, true}},
+      {LeftOut::kTwoAddresses, {"two_addresses", false, false}},
+      {LeftOut::kExcluded, {"excluded", false, true}},
   };
   for (const auto& [row, info] : kRows) {
     if (row == reason) return info;

@@ -39,7 +39,7 @@ enum class JobOutcome {
   kFailed,
   kUnconfirmed,  // the device took the firmware; its new version could not be read
   kRefused,      // nothing was sent: not the device meant, or it cannot be upgraded
-  kNotStarted,   // left out after the first Ctrl+C
+  kNotStarted,   // left out after the first Ctrl+C, or once --max-failures devices failed
   kInterrupted,  // its run was ended by the second Ctrl+C
   kLeftOut,      // found by the search of `--all`, and not taken into the run (see LeftOut)
 };
@@ -51,12 +51,16 @@ enum class LeftOut {
   kSameVersion,     // it runs the carried version
   kNewerVersion,    // it runs a newer one
   kTwoAddresses,    // its MAC address answered from two addresses: they cannot be told apart
+  kExcluded,        // its MAC address was given to --exclude
 };
 
 struct LeftOutInfo {
-  const char* name;  // in JSON, as "reason": "unknown", "same", "newer", "two_addresses"
-  // Known to run the carried or a newer version: leaving it out does not fail the run.
+  // In JSON, as "reason": "unknown", "same", "newer", "two_addresses", "excluded".
+  const char* name;
+  // Known to run the carried or a newer version.
   bool upToDate;
+  // Leaving it out does not fail the run: it is up to date, or the person chose to leave it out.
+  bool passes;
 };
 [[nodiscard]] const LeftOutInfo& LeftOutRow(LeftOut reason);
 
@@ -113,6 +117,9 @@ struct JobSettings {
   // nothing.
   std::vector<const DiscoveryChannel*> channels;
   int parallel = 8;
+  // Once this many runs have failed or ended unconfirmed no further device is started: those
+  // end "not started". 0: no limit.
+  int maxFailures = 0;
   // The password for every device that asks for one; null: such a device fails. Each run
   // takes its own copy as it starts; this one is wiped once the last run has taken it.
   Password* password = nullptr;
@@ -132,7 +139,8 @@ inline constexpr int kSpareDescriptors = 8;
 
 // Runs every job and returns when all have finished. No more runs go on at once than the limit of
 // open files allows (raised first as far as it goes); the others wait their turn. The first
-// interrupt (SIGINT, SIGTERM or SIGHUP) stops starting new devices and lets the running ones
+// interrupt (SIGINT, SIGTERM or SIGHUP), like the last failure settings.maxFailures allows, stops
+// starting new devices and lets the running ones
 // finish; a second of any of them ends the running ones at once: each is reported interrupted,
 // and its thread is held at its next event. False when that happened: those threads stop only
 // with the process, which must end as soon as it has written the outcomes, without running

@@ -4,10 +4,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -53,7 +56,39 @@ struct Options {
   bool reinstall = false;
   std::string passwordFile;
   int jobs = 8;
+  int maxFailures = 0;  // 0: no limit
+  std::vector<std::string> exclude;  // MAC addresses, as typed
 };
+
+// A MAC address as an administrator may type it: six bytes in hexadecimal, in either case, with
+// colons (or hyphens or dots) anywhere between the digits or none at all: 00:16:E3:73:10:01,
+// 0016e3731001, 0016E37310:01. False when the text is none.
+bool ParseMacText(const std::string& text, unsigned char* mac) {
+  std::string digits;
+  for (const char c : text) {
+    if (c == ':' || c == '-' || c == '.') continue;
+    if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+    digits += c;
+  }
+  if (digits.size() != 2 * kMacLength) return false;
+  const auto nibble = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0
+               ? c - '0'
+               : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+  };
+  for (std::size_t i = 0; i < kMacLength; ++i) {
+    mac[i] = static_cast<unsigned char>(nibble(digits[2 * i]) * 16 + nibble(digits[2 * i + 1]));
+  }
+  return true;
+}
+
+// Whether the record's MAC address is among the excluded ones.
+bool Excluded(const std::vector<std::array<unsigned char, kMacLength>>& excluded,
+              const DeviceRecord& record) {
+  return std::any_of(excluded.begin(), excluded.end(), [&](const auto& mac) {
+    return std::memcmp(mac.data(), record.mac, kMacLength) == 0;
+  });
+}
 
 // The messages of the core and vq7310ctl's own, for a person: on standard error, one paragraph
 // after another, each starting with the program's name as command-line tools' messages do.
@@ -582,6 +617,8 @@ std::string LeftOutText(const DeviceJob& job) {
       std::snprintf(text, sizeof text, kLeftOutTwoAddressesFormat,
                     AddressText(job.record.twinAddress).c_str());
       return text;
+    case LeftOut::kExcluded:
+      return kLeftOutExcludedText;
     case LeftOut::kVersionUnknown:
     case LeftOut::kNo:
       break;
@@ -589,11 +626,29 @@ std::string LeftOutText(const DeviceJob& job) {
   return kLeftOutUnknownText;
 }
 
-// A device has done its part when it runs the carried version now, or was left out by `--all`
-// because it already ran that or a newer one.
+// A device has done its part when it runs the carried version now, or was left out because it
+// already ran that or a newer one, or because --exclude named it.
 bool DoneWith(const DeviceJob& job) {
   return job.outcome == JobOutcome::kSucceeded ||
-         (job.outcome == JobOutcome::kLeftOut && LeftOutRow(job.leftOut).upToDate);
+         (job.outcome == JobOutcome::kLeftOut && LeftOutRow(job.leftOut).passes);
+}
+
+// Left out by --exclude.
+bool ExcludedJob(const DeviceJob& job) {
+  return job.outcome == JobOutcome::kLeftOut && job.leftOut == LeftOut::kExcluded;
+}
+
+// The device runs the carried version or a newer one, and nothing is to be done with it.
+bool UpToDate(const DeviceJob& job) {
+  return job.outcome == JobOutcome::kLeftOut && LeftOutRow(job.leftOut).upToDate;
+}
+
+// A device left out by --exclude, before anything is sent to it.
+void Exclude(DeviceJob& job) {
+  job.outcome = JobOutcome::kLeftOut;
+  job.leftOut = LeftOut::kExcluded;
+  job.reason.clear();
+  job.messages = {LeftOutText(job)};
 }
 
 int Upgrade(const Options& options, Tool& tool) {
@@ -613,6 +668,12 @@ int Upgrade(const Options& options, Tool& tool) {
     if (std::find(addresses.begin(), addresses.end(), *address) == addresses.end()) {
       addresses.push_back(*address);
     }
+  }
+  // The values of --exclude were checked when the command line was read.
+  std::vector<std::array<unsigned char, kMacLength>> excluded;
+  for (const std::string& text : options.exclude) {
+    std::array<unsigned char, kMacLength> mac{};
+    if (ParseMacText(text, mac.data())) excluded.push_back(mac);
   }
   // A password file that will not do is refused before anything is asked of the network.
   Password password;
@@ -646,7 +707,8 @@ int Upgrade(const Options& options, Tool& tool) {
       job.adapter = device.heardOn[0];
       if (const AdapterInfo* adapter = AdapterAt(tool, job.adapter))
         job.adapterName = adapter->name;
-      job.leftOut = LeftOutBy(job.record);
+      // The person's choice comes before every other reason to leave it out.
+      job.leftOut = Excluded(excluded, job.record) ? LeftOut::kExcluded : LeftOutBy(job.record);
       if (job.leftOut != LeftOut::kNo) {
         job.outcome = JobOutcome::kLeftOut;
         job.sameMacAt = job.record.twinAddress;
@@ -668,8 +730,16 @@ int Upgrade(const Options& options, Tool& tool) {
         job.adapterName = adapter->name;
       if (!options.json) SayToUser(ReachedByText(tool, address, job.adapter));
       DeviceRecord record{};
-      if (const CheckRefusal refusal =
-              CheckTypedAddress(options, tool, address, job.adapter, &record)) {
+      const CheckRefusal refusal = CheckTypedAddress(options, tool, address, job.adapter, &record);
+      // A device whose page shows an excluded MAC address is left out, whatever else its check
+      // found.
+      if (ShowsAVq7310(refusal) && Excluded(excluded, record)) {
+        job.record = record;
+        Exclude(job);
+        refused.push_back(job);
+        continue;
+      }
+      if (refusal) {
         job.outcome = JobOutcome::kRefused;
         job.messages.push_back(refusal.message);
         job.reason = RefusalReasonName(refusal.reason);
@@ -725,7 +795,12 @@ int Upgrade(const Options& options, Tool& tool) {
       SayToUser(AddressText(job.address) + ": refused. " + job.messages.back());
     }
   }
-  if (jobs.empty() && !options.json && std::all_of(refused.begin(), refused.end(), DoneWith)) {
+  // Nothing to upgrade when every device is up to date, leaving aside those --exclude named.
+  const bool upToDate = std::all_of(refused.begin(), refused.end(), [](const DeviceJob& job) {
+    return UpToDate(job) || ExcludedJob(job);
+  });
+  if (jobs.empty() && !options.json && upToDate &&
+      !std::all_of(refused.begin(), refused.end(), ExcludedJob)) {
     char text[256] = {};
     std::snprintf(text, sizeof text, kNothingToUpgradeFormat, CarriedVersion().c_str());
     SayToUser(text);
@@ -756,6 +831,7 @@ int Upgrade(const Options& options, Tool& tool) {
   JobSettings settings;
   for (const auto& channel : tool.channels) settings.channels.push_back(channel.get());
   settings.parallel = options.jobs;
+  settings.maxFailures = options.maxFailures;
   settings.askOn = Interactive() ? STDIN_FILENO : -1;
   if (passwordFromFile) {
     settings.password = &password;
@@ -860,20 +936,47 @@ int main(int argc, char** argv) {
                    "the password for the devices that ask for one: the first line of FILE, "
                    "which only its owner may read")
       ->type_name("FILE");
+  const CLI::Validator number(
+      [](const std::string& text) -> std::string {
+        const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        });
+        if (digits) return {};
+        char message[256] = {};
+        std::snprintf(message, sizeof message, kNotANumberFormat, text.c_str());
+        return message;
+      },
+      "NUMBER");
   upgrade->add_option("-j,--jobs", options.jobs, "devices upgraded at the same time")
-      ->check(CLI::Validator(
-          [](const std::string& text) -> std::string {
-            const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-              return c >= '0' && c <= '9';
-            });
-            if (digits) return {};
-            char message[256] = {};
-            std::snprintf(message, sizeof message, kNotANumberFormat, text.c_str());
-            return message;
-          },
-          "NUMBER"))
+      ->check(number)
       ->check(CLI::Range(1, kMostParallelRuns))
       ->capture_default_str();
+  upgrade
+      ->add_option("--max-failures", options.maxFailures,
+                   "start no further device once N have failed or are unconfirmed; the rest "
+                   "end \"not started\"")
+      ->type_name("N")
+      ->check(number)
+      ->check(CLI::Range(1, std::numeric_limits<int>::max()).description("1 OR MORE"));
+  upgrade
+      ->add_option("--exclude", options.exclude,
+                   "leave out the device with this MAC address (repeatable, or a comma list), "
+                   "with or without colons, in either case")
+      ->type_name("MAC")
+      // One value each time, so that the addresses after it stay addresses.
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->delimiter(',')
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            unsigned char mac[kMacLength] = {};
+            if (ParseMacText(text, mac)) return {};
+            char message[256] = {};
+            std::snprintf(message, sizeof message, kNotAMacFormat, text.c_str());
+            return message;
+          },
+          ""));
   upgrade->add_flag("--json", options.json, "one JSON object per line");
   upgrade->footer(kSignalsHelpText);
 

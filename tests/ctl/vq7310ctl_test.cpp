@@ -672,6 +672,192 @@ INSTANTIATE_TEST_SUITE_P(All, LeftOutTest, testing::ValuesIn(kLeftOutCases),
                            return std::string(row.param.name);
                          });
 
+// ---- --max-failures: no further device once that many failed or are unconfirmed.
+
+struct MaxFailuresCase {
+  const char* name;
+  std::vector<std::string> devices;  // the emulator's options, from 10.213.0.2 on
+  std::vector<std::string> arguments;
+  std::map<std::string, int> outcomes;  // how many of each
+  bool reached;                         // the run says the limit was reached
+};
+
+void PrintTo(const MaxFailuresCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string MaxFailuresText(const char* format, int limit) {
+  char text[256] = {};
+  std::snprintf(text, sizeof text, format, limit);
+  return text;
+}
+
+const MaxFailuresCase kMaxFailuresCases[] = {
+    {"two_of_four_failing_devices_fail_and_the_others_are_not_started",
+     {"--address", "10.213.0.2", "--upload-fails", "--devices", "4"},
+     {"--jobs", "1", "--max-failures", "2"},
+     {{"failed", 2}, {"not started", 2}},
+     true},
+    // An unconfirmed device counts as a failed one.
+    {"an_unconfirmed_device_counts_as_a_failure",
+     {"--address", "10.213.0.2", "--pages-down-after-reset", "200000", "--address", "10.213.0.3",
+      "--upload-fails", "--devices", "2"},
+     {"--jobs", "1", "--max-failures", "2"},
+     {{"unconfirmed", 1}, {"failed", 1}, {"not started", 1}},
+     true},
+    // The devices under way when the limit is reached finish, and succeeded ones do not count.
+    {"devices_under_way_finish_and_successes_do_not_count",
+     {"--address", "10.213.0.2", "--upload-fails", "--address", "10.213.0.3", "--devices", "3"},
+     {"--jobs", "3", "--max-failures", "1"},
+     {{"failed", 1}, {"succeeded", 2}, {"not started", 1}},
+     true},
+    {"a_limit_not_reached_starts_every_device",
+     {"--address", "10.213.0.2", "--upload-fails", "--address", "10.213.0.3", "--devices", "2"},
+     {"--jobs", "1", "--max-failures", "2"},
+     {{"failed", 1}, {"succeeded", 2}},
+     false},
+};
+
+class MaxFailuresTest : public CtlTest, public testing::WithParamInterface<MaxFailuresCase> {};
+
+TEST_P(MaxFailuresTest, StartsNoFurtherDeviceOnceReached) {
+  const MaxFailuresCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator(c.devices));
+  std::vector<std::string> arguments = {"upgrade", "--all", "--yes", "--json"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+  const ChildResult run = Ctl(arguments, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  const int limit = std::stoi(c.arguments.back());
+  const std::vector<std::string> reachedNote = {
+      MaxFailuresText(kMaxFailuresReachedFormat, limit)};
+  EXPECT_EQ(Notes(lines), c.reached ? reachedNote : std::vector<std::string>{});
+  std::map<std::string, int> counts;
+  const std::string log = EmulatorLog();
+  for (const auto& [address, outcome] : ByAddress(lines, "outcome")) {
+    SCOPED_TRACE(address);
+    const std::string name = outcome.value("outcome", "");
+    ++counts[name];
+    if (name == "not started") {
+      EXPECT_EQ(outcome["reason"], "max_failures");
+      EXPECT_EQ(outcome["messages"],
+                json::array({MaxFailuresText(kNotStartedAfterFailuresFormat, limit)}));
+      EXPECT_EQ(PostsTo(log, address), std::vector<std::string>{});
+    }
+  }
+  EXPECT_EQ(counts, c.outcomes) << run.out;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["type"], "summary");
+  EXPECT_EQ(lines.back()["outcomes"], json(c.outcomes));
+  EXPECT_EQ(lines.back()["exit_code"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MaxFailuresTest, testing::ValuesIn(kMaxFailuresCases),
+                         [](const testing::TestParamInfo<MaxFailuresCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// The text run says the same of the devices not started, in its lines and its table.
+TEST_F(CtlTest, MaxFailuresNamesTheDevicesNotStartedInTheTextOutput) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartEmulator({"--address", "10.213.0.2", "--upload-fails", "--devices", "3"}));
+
+  const ChildResult run =
+      Ctl({"upgrade", "--all", "--yes", "--jobs", "1", "--max-failures", "1"}, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.out.find(MaxFailuresText(kMaxFailuresReachedFormat, 1)), std::string::npos)
+      << run.out;
+  int failed = 0;
+  for (const char* address : {"10.213.0.2", "10.213.0.3", "10.213.0.4"}) {
+    const std::string a = address;
+    if (std::regex_search(run.out, std::regex(a + " .* failed +vqc0\n"))) {
+      ++failed;
+      continue;
+    }
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(a + " .* not started +vqc0\n"))) << run.out;
+    EXPECT_NE(run.out.find(a + ": " + MaxFailuresText(kNotStartedAfterFailuresFormat, 1)),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_EQ(failed, 1) << run.out;
+}
+
+// ---- --exclude: devices left out by their MAC addresses, before anything is sent to them.
+
+struct ExcludeCase {
+  const char* name;
+  std::vector<std::string> arguments;       // after "upgrade --yes --json"
+  std::map<std::string, std::string> outcomes;  // by address
+  int exitCode;
+};
+
+void PrintTo(const ExcludeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Four older devices from 10.213.0.2 on, MAC addresses 00:16:E3:0A:0B:0C on.
+const ExcludeCase kExcludeCases[] = {
+    {"all_leaves_out_two_excluded_ones_given_in_either_form",
+     {"--all", "--exclude", "00:16:e3:0a:0b:0d", "--exclude", "0016E30A0B0F"},
+     {{"10.213.0.2", "succeeded"},
+      {"10.213.0.3", "left out"},
+      {"10.213.0.4", "succeeded"},
+      {"10.213.0.5", "left out"}},
+     0},
+    {"a_comma_list_excludes_each_of_its_macs",
+     {"--all", "--exclude", "0016E30A0B:0C,00-16-E3-0A-0B-0D,0016.e30a.0b0e", "--exclude",
+      "00:16:E3:0A:0B:0F"},
+     {{"10.213.0.2", "left out"},
+      {"10.213.0.3", "left out"},
+      {"10.213.0.4", "left out"},
+      {"10.213.0.5", "left out"}},
+     0},
+    {"a_typed_address_whose_page_shows_an_excluded_mac_is_left_out",
+     {"--exclude", "00:16:E3:0A:0B:0D", "10.213.0.2", "10.213.0.3"},
+     {{"10.213.0.2", "succeeded"}, {"10.213.0.3", "left out"}},
+     0},
+    // Nothing of a MAC address no device has.
+    {"a_mac_no_device_has_leaves_nothing_out",
+     {"--exclude", "00:16:E3:00:00:01", "10.213.0.4"},
+     {{"10.213.0.4", "succeeded"}},
+     0},
+};
+
+class ExcludeTest : public CtlTest, public testing::WithParamInterface<ExcludeCase> {};
+
+TEST_P(ExcludeTest, LeavesOutTheDevicesNamedAndSendsThemNothing) {
+  const ExcludeCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartEmulator({"--address", "10.213.0.2", "--devices", "4"}));
+  std::vector<std::string> arguments = {"upgrade", "--yes", "--json"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+  const ChildResult run = Ctl(arguments, kUpgradeLimitSeconds);
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  std::map<std::string, std::string> outcomes;
+  const std::string log = EmulatorLog();
+  for (const auto& [address, outcome] : ByAddress(lines, "outcome")) {
+    SCOPED_TRACE(address);
+    outcomes[address] = outcome.value("outcome", "");
+    if (outcomes[address] != "left out") continue;
+    EXPECT_EQ(outcome["reason"], "excluded");
+    EXPECT_EQ(outcome["messages"], json::array({kLeftOutExcludedText}));
+    EXPECT_EQ(PostsTo(log, address), std::vector<std::string>{});
+  }
+  EXPECT_EQ(outcomes, c.outcomes) << run.out;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["exit_code"], c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exclude, ExcludeTest, testing::ValuesIn(kExcludeCases),
+                         [](const testing::TestParamInfo<ExcludeCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
 // The port held on the namespace's one adapter.
 constexpr char kPortHeldText[] =
     "Cannot open the discovery socket, UDP port 5200, on vqc0 (10.213.0.1). Another program, such "
@@ -981,6 +1167,18 @@ const UsageCase kUsageCases[] = {
     {"jobs_of_a_number_and_letters_says_so",
      {"upgrade", "--yes", "-j", "4x", "10.213.0.2"},
      "--jobs: 4x is not a number"},
+    {"max_failures_that_is_no_number_says_so",
+     {"upgrade", "--all", "--yes", "--max-failures", "two"},
+     "--max-failures: two is not a number"},
+    {"max_failures_of_0_is_bad_usage",
+     {"upgrade", "--all", "--yes", "--max-failures", "0"},
+     "--max-failures: Value 0 not in range"},
+    {"a_malformed_mac_to_exclude_says_so",
+     {"upgrade", "--all", "--yes", "--exclude", "00:16:E3:0A:0B:0G"},
+     "--exclude: 00:16:E3:0A:0B:0G is not a MAC address"},
+    {"a_short_mac_in_a_comma_list_to_exclude_says_so",
+     {"upgrade", "--yes", "--exclude", "0016E30A0B0C,0016E30A0B", "10.213.0.2"},
+     "--exclude: 0016E30A0B is not a MAC address"},
     {"all_with_addresses_is_bad_usage",
      {"upgrade", "--all", "--yes", "10.213.0.2"},
      "ADDRESS excludes --all"},
