@@ -56,7 +56,7 @@ struct Options {
   bool reinstall = false;
   std::string passwordFile;
   int jobs = 8;
-  int maxFailures = 0;  // 0: no limit
+  int maxFailures = 0;               // 0: no limit
   std::vector<std::string> exclude;  // MAC addresses, as typed
 };
 

@@ -731,8 +731,7 @@ TEST_P(MaxFailuresTest, StartsNoFurtherDeviceOnceReached) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::vector<json> lines = JsonLines(run.out);
   const int limit = std::stoi(c.arguments.back());
-  const std::vector<std::string> reachedNote = {
-      MaxFailuresText(kMaxFailuresReachedFormat, limit)};
+  const std::vector<std::string> reachedNote = {MaxFailuresText(kMaxFailuresReachedFormat, limit)};
   EXPECT_EQ(Notes(lines), c.reached ? reachedNote : std::vector<std::string>{});
   std::map<std::string, int> counts;
   const std::string log = EmulatorLog();
@@ -764,8 +763,8 @@ TEST_F(CtlTest, MaxFailuresNamesTheDevicesNotStartedInTheTextOutput) {
   ASSERT_NO_FATAL_FAILURE(
       StartEmulator({"--address", "10.213.0.2", "--upload-fails", "--devices", "3"}));
 
-  const ChildResult run =
-      Ctl({"upgrade", "--all", "--yes", "--jobs", "1", "--max-failures", "1"}, kUpgradeLimitSeconds);
+  const ChildResult run = Ctl({"upgrade", "--all", "--yes", "--jobs", "1", "--max-failures", "1"},
+                              kUpgradeLimitSeconds);
 
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.out.find(MaxFailuresText(kMaxFailuresReachedFormat, 1)), std::string::npos)
@@ -789,7 +788,7 @@ TEST_F(CtlTest, MaxFailuresNamesTheDevicesNotStartedInTheTextOutput) {
 
 struct ExcludeCase {
   const char* name;
-  std::vector<std::string> arguments;       // after "upgrade --yes --json"
+  std::vector<std::string> arguments;           // after "upgrade --yes --json"
   std::map<std::string, std::string> outcomes;  // by address
   int exitCode;
 };
