@@ -33,6 +33,16 @@ inline constexpr auto kEmulatorLogPollInterval = std::chrono::milliseconds(50);
 inline constexpr auto kLinkUpLimit = std::chrono::seconds(5);
 inline constexpr auto kLinkPollInterval = std::chrono::milliseconds(20);
 
+// A span of the steady clock in seconds.
+inline double Seconds(std::chrono::steady_clock::duration span) {
+  return std::chrono::duration<double>(span).count();
+}
+
+// How a figure stands against its goal, in the words every benchmark prints.
+inline const char* Verdict(bool met) {
+  return met ? "goal met" : "goal NOT met";
+}
+
 inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());

@@ -52,6 +52,8 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using bench::Seconds;
+using bench::Verdict;
 using nlohmann::json;
 
 constexpr int kDefaultManyDevices = 64;
@@ -72,10 +74,6 @@ constexpr auto kMemorySampleInterval = std::chrono::milliseconds(100);
 constexpr auto kRunLimit = std::chrono::seconds(300);
 constexpr auto kSecondInterruptAfter = std::chrono::seconds(1);
 constexpr auto kKillAfter = std::chrono::seconds(10);
-
-double Seconds(SteadyClock::duration span) {
-  return std::chrono::duration<double>(span).count();
-}
 
 double CpuSeconds(const rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -259,10 +257,6 @@ CtlRun RunCtl(int devices, int jobs) {
   }
   run.ok = run.fault.empty();
   return run;
-}
-
-const char* Verdict(bool met) {
-  return met ? "goal met" : "goal NOT met";
 }
 
 }  // namespace

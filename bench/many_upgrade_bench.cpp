@@ -41,6 +41,7 @@
 
 #include "app/tovian_dlg.h"
 #include "bench/bench_support.h"
+#include "bench/window_wait.h"
 #include "platform/clock.h"
 #include "upgrade/upgrade_texts.h"
 #include "wizard/controls.h"
@@ -54,6 +55,9 @@ namespace {
 
 using bench::Median;
 using SteadyClock = std::chrono::steady_clock;
+using bench::Seconds;
+using bench::Verdict;
+using bench::WaitUntil;
 
 constexpr int kClockRate = 20;
 constexpr int kManyDevices = 16;
@@ -63,7 +67,6 @@ constexpr int kMaxRounds = 7;
 constexpr double kRatioGoal = 1.5;
 constexpr double kLatencyGoalMs = 50;
 constexpr int kProbeIntervalMs = 10;
-constexpr int kPollIntervalMs = 2;
 // The rounds go on while the last one still fits in this.
 constexpr auto kBudget = std::chrono::seconds(120);
 // Generous real-time limits for a search and for the runs of a side.
@@ -72,26 +75,6 @@ constexpr auto kRunsLimit = std::chrono::seconds(300);
 constexpr auto kExposeLimit = std::chrono::seconds(5);
 constexpr char kComputer[] = "10.215.0.1";
 constexpr char kAdapter[] = "vqb0";
-
-double Seconds(SteadyClock::duration span) {
-  return std::chrono::duration<double>(span).count();
-}
-
-// Runs the window's event loop until `done` holds (looked at every kPollIntervalMs, the thread
-// asleep in between) or the limit passes; whether it holds.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(kPollIntervalMs);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(limit, &loop, [&loop] { loop.quit(); });
-  poll.start();
-  loop.exec();
-  return done();
-}
 
 // The main window, its message boxes answered OK at once and noted.
 class BenchWindow : public CTovianDlg {
@@ -217,10 +200,6 @@ Side RunSide(BenchWindow& window, int devices, LatencyProbe* probe) {
   }
   side.ok = side.fault.empty();
   return side;
-}
-
-const char* Verdict(bool met) {
-  return met ? "goal met" : "goal NOT met";
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ namespace {
 
 using bench::Median;
 using SteadyClock = std::chrono::steady_clock;
+using bench::Seconds;
+using bench::Verdict;
 
 constexpr int kRounds = 3;  // counted rounds, after the warm-up search
 constexpr int kDevices = 300;
@@ -84,10 +86,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Seconds(SteadyClock::duration span) {
-  return std::chrono::duration<double>(span).count();
 }
 
 // The peak resident set starts again from the current one.
@@ -373,10 +371,6 @@ IdleRound RunIdleRound(const QSize& size, double windowSeconds, double searchSec
   round.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
              static_cast<bool>(fields >> round.windowCpu >> round.searchCpu >> round.peakMiB);
   return round;
-}
-
-const char* Verdict(bool met) {
-  return met ? "goal met" : "goal NOT met";
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 
 #include "app/tovian_dlg.h"
 #include "bench/bench_support.h"
+#include "bench/window_wait.h"
 #include "discovery/discovery_protocol.h"
 #include "link/http_connection.h"
 #include "platform/clock.h"
@@ -58,6 +59,9 @@ namespace {
 
 using bench::Median;
 using SteadyClock = std::chrono::steady_clock;
+using bench::Seconds;
+using bench::Verdict;
+using bench::WaitUntil;
 
 constexpr int kRounds = 3;
 constexpr int kSiteCount = 3;
@@ -70,29 +74,8 @@ constexpr double kBoundSeconds =
 // rows' drawing after the last probe. A search from one adapter after another would take three
 // times the bound.
 constexpr double kDrawingAllowanceSeconds = 0.1;
-constexpr int kPollIntervalMs = 2;
 constexpr auto kSearchLimit = std::chrono::seconds(120);
 constexpr auto kExposeLimit = std::chrono::seconds(5);
-
-double Seconds(SteadyClock::duration span) {
-  return std::chrono::duration<double>(span).count();
-}
-
-// Runs the window's event loop until `done` holds (looked at every kPollIntervalMs) or the
-// limit passes; whether it holds.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(kPollIntervalMs);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(limit, &loop, [&loop] { loop.quit(); });
-  poll.start();
-  loop.exec();
-  return done();
-}
 
 // One device of a site, as the list must show it.
 struct SiteDevice {
@@ -255,10 +238,6 @@ Round RunRound(BenchWindow& window, QTreeWidget& list, FullListPaint& fullList,
   round.fullListSeconds = Seconds(fullList.when - click);
   round.fault = CheckList(list, crowd);
   return round;
-}
-
-const char* Verdict(bool met) {
-  return met ? "goal met" : "goal NOT met";
 }
 
 }  // namespace
